@@ -1,0 +1,41 @@
+# Compiler flags and the helper that turns one source folder into one component.
+
+set(SOTTO_WARNINGS -Wall -Wextra)
+if(SOTTO_WERROR)
+  list(APPEND SOTTO_WARNINGS -Werror)
+endif()
+
+if(SOTTO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set_property(GLOBAL PROPERTY SOTTO_COMPONENTS "")
+
+# sotto_component(NAME dir...) : every .cpp/.c of the given folders (not recursive)
+# becomes one object library that libsotto is assembled from.
+function(sotto_component name)
+  set(sources "")
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} OBJECT ${sources})
+  target_compile_options(${name} PRIVATE ${SOTTO_WARNINGS})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/engine/include>
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+  set_property(GLOBAL APPEND PROPERTY SOTTO_COMPONENTS ${name})
+endfunction()
+
+# Libraries a component needs from the system (plain link names such as "asound"),
+# passed on to libsotto and to its pkg-config file.
+set_property(GLOBAL PROPERTY SOTTO_LINK_LIBS "")
+function(sotto_link_system_library component lib)
+  target_link_libraries(${component} PUBLIC ${lib})
+  set_property(GLOBAL APPEND PROPERTY SOTTO_LINK_LIBS ${lib})
+endfunction()

@@ -1,0 +1,124 @@
+// The decoder's input record: the loaded frame, its bit cursor and the Layer III
+// main-data reservoir, with the bit reader working on it.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "codecs/mpeg/frame_header.h"
+
+struct Engine;
+
+namespace sotto::mpeg {
+
+inline constexpr uint32_t kFrameBufferBytes = 2048;
+inline constexpr uint32_t kFrameBufferWords = kFrameBufferBytes / 4;
+inline constexpr uint32_t kReservoirBytes = 4096;
+
+struct BitStream {
+    Engine *engine = nullptr;
+    // The loaded bytes as 32-bit words whose values are the stream's big-endian
+    // words (first stream byte in bits 31..24). One guard word past the end is
+    // always zero; `loaded_words` words hold data and the word at that index is
+    // zero too, so reads past the loaded data yield zero bits and never leave the
+    // buffer whatever a damaged frame asks for.
+    std::array<uint32_t, kFrameBufferWords + 1> frame_words{};
+    uint32_t loaded_words = 0;
+    uint32_t word = 0;       // index of the word being read
+    uint32_t bits_left = 32; // unread bits of that word, 1..32
+
+    std::array<uint8_t, kReservoirBytes> reservoir{};
+    uint32_t reservoir_frame_start = 0; // offset of this frame's own main data
+    uint32_t reservoir_write = 0;       // offset where the next main data goes
+    uint32_t reservoir_fill = 0;        // bytes of the ring that hold main data
+
+    uint32_t in_sync = 0;
+    uint32_t read_state = 0;
+    uint32_t lookahead_valid = 0;
+    FrameHeader lookahead{};
+};
+
+inline constexpr std::array<uint32_t, 17> kBitMask = [] {
+    std::array<uint32_t, 17> m{};
+    for (uint32_t n = 0; n <= 16; ++n) m[n] = (1u << n) - 1u;
+    return m;
+}();
+
+// Puts the cursor on the first loaded bit.
+inline void reset_cursor(BitStream &s) {
+    s.word = 0;
+    s.bits_left = 32;
+}
+
+// Declares how many bytes of frame_words hold data: the rest of the last word and
+// the word after it become zero, so reads beyond them see zero bits.
+inline void set_loaded_bytes(BitStream &s, uint32_t bytes) {
+    bytes = std::min(bytes, kFrameBufferBytes);
+    uint32_t full = bytes / 4, rest = bytes % 4;
+    if (rest != 0) {
+        s.frame_words[full] &= ~(0xFFFFFFFFu >> (8 * rest));
+        ++full;
+    }
+    s.loaded_words = full;
+    s.frame_words[full] = 0;
+}
+
+// Copies `count` stream bytes into frame_words starting at byte offset 0, in the
+// word order the bit reader expects, and declares them loaded.
+inline void load_frame_bytes(BitStream &s, const uint8_t *bytes, uint32_t count) {
+    count = std::min(count, kFrameBufferBytes);
+    uint32_t words = count / 4;
+    for (uint32_t i = 0; i < words; ++i) {
+        const uint8_t *b = bytes + 4 * i;
+        s.frame_words[i] = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    }
+    uint32_t last = 0;
+    for (uint32_t i = 4 * words; i < count; ++i) last |= uint32_t(bytes[i]) << (24 - 8 * (i % 4));
+    if (count % 4 != 0) s.frame_words[words] = last;
+    set_loaded_bytes(s, count);
+}
+
+inline uint32_t loaded_word(const BitStream &s, uint32_t index) {
+    return s.frame_words[std::min(index, s.loaded_words)];
+}
+
+// Next n bits (0..16) as an unsigned value; n from 17 to 32 only advances the cursor.
+inline uint32_t get_bits(BitStream &s, uint32_t n) {
+    if (n == 0) return 0;
+    uint32_t w = loaded_word(s, s.word);
+    int32_t d = int32_t(s.bits_left) - int32_t(n);
+    uint32_t mask = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+    if (d > 0) {
+        s.bits_left = uint32_t(d);
+        return (w >> d) & mask;
+    }
+    s.word = std::min(s.word + 1, s.loaded_words);
+    if (d == 0) {
+        s.bits_left = 32;
+        return w & mask;
+    }
+    uint32_t next = loaded_word(s, s.word);
+    s.bits_left = uint32_t(32 + d);
+    return ((w << -d) | (next >> (32 + d))) & mask;
+}
+
+// Moves the cursor back by n bits (1..32).
+inline void unget_bits(BitStream &s, uint32_t n) {
+    s.bits_left += n;
+    if (s.bits_left > 32) {
+        s.bits_left -= 32;
+        if (s.word > 0) --s.word;
+    }
+}
+
+// Puts the cursor `bits` bits after the start of the loaded data.
+inline void set_bit_position(BitStream &s, uint32_t bits) {
+    s.word = std::min(bits / 32, s.loaded_words);
+    s.bits_left = 32 - bits % 32;
+}
+
+// Bits consumed since the start of the loaded data (saturates at the loaded end).
+inline uint32_t bit_position(const BitStream &s) { return s.word * 32 + (32 - s.bits_left); }
+
+} // namespace sotto::mpeg

@@ -1,0 +1,33 @@
+// Polyphase synthesis filter bank: rows of 32 subband samples become 16-bit PCM.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace sotto::mpeg {
+
+struct SynthesisState {
+    std::array<float, 272> buffer_a{};
+    std::array<float, 272> buffer_b{};
+    float *current_buffer = buffer_a.data();
+    float *input_row = nullptr;  // 32 subband samples of the next call
+    float *gain_row = nullptr;   // 32 per-subband gains, or null (owned by the state)
+    int32_t rate_shift = 0;      // 0 full, 1 half, 2 quarter rate
+    int32_t ring_position = 0;   // 0..15
+    int16_t *pcm_out = nullptr;  // write cursor into the PCM block
+    int32_t pcm_stride = 1;      // 2 interleaved stereo, 1 single channel
+
+    SynthesisState() = default;
+    SynthesisState(const SynthesisState &) = delete;
+    SynthesisState &operator=(const SynthesisState &) = delete;
+    ~SynthesisState();
+};
+
+// Zeroes the history, ring position 0, current buffer A.
+void synthesis_reset(SynthesisState &state);
+// Consumes the 32 floats at input_row and appends 32 >> rate_shift samples.
+void synthesize(SynthesisState &state);
+// Appends 32 >> rate_shift zero samples; does nothing for a null state.
+void write_silence(SynthesisState *state);
+
+} // namespace sotto::mpeg

@@ -1,0 +1,34 @@
+/* The table of services that modules call back into. */
+#ifndef SOTTO_SERVICES_H
+#define SOTTO_SERVICES_H
+
+#include "sotto/types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ModuleServices {
+    int32_t (*input_read)(Engine *engine, void *buffer, uint32_t count);
+    int32_t (*input_seek)(Engine *engine, uint32_t position);
+    int32_t (*codec_reset)(Engine *engine);
+    int32_t (*stream_set_integer)(Engine *engine, const char *name, int32_t value);
+    int32_t (*stream_get_integer)(Engine *engine, const char *name, int32_t *value);
+    int32_t (*stream_set_string)(Engine *engine, const char *name, const char *text);
+    int32_t (*stream_get_string)(Engine *engine, const char *name, char *out);
+    int32_t (*stream_remove)(Engine *engine, const char *name);
+    int32_t (*engine_set_integer)(Engine *engine, const char *name, int32_t value);
+    int32_t (*engine_get_integer)(Engine *engine, const char *name, int32_t *value);
+    int32_t (*engine_set_string)(Engine *engine, const char *name, const char *text);
+    int32_t (*engine_get_string)(Engine *engine, const char *name, char *out);
+    int32_t (*engine_remove)(Engine *engine, const char *name);
+    int32_t (*engine_watch)(Engine *engine, const char *name, void *user_data,
+                            PropertyWatchFn callback, PropertyWatcher **handle);
+    int32_t (*engine_unwatch)(Engine *engine, PropertyWatcher *handle);
+} ModuleServices;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

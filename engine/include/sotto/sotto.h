@@ -1,0 +1,8 @@
+/* Everything a host needs to drive the engine. */
+#ifndef SOTTO_SOTTO_H
+#define SOTTO_SOTTO_H
+
+#include "sotto/builtin.h"
+#include "sotto/engine.h"
+
+#endif
