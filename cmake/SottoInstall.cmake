@@ -21,6 +21,12 @@ set(SOTTO_PC_LIBS_PRIVATE "-lstdc++ -lm -pthread")
 foreach(lib IN LISTS system_libs)
   string(APPEND SOTTO_PC_LIBS_PRIVATE " -l${lib}")
 endforeach()
+# A static libsotto needs its dependencies on every link line, not only with --static.
+if(BUILD_SHARED_LIBS)
+  set(SOTTO_PC_LIBS "-lsotto")
+else()
+  set(SOTTO_PC_LIBS "-lsotto ${SOTTO_PC_LIBS_PRIVATE}")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/sotto.pc.in ${PROJECT_BINARY_DIR}/sotto.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/sotto.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
