@@ -1,0 +1,138 @@
+// The decode step: one block from the codec into the output's buffer (or the engine's
+// default buffer), under the recovery point that decoder errors escape to; then
+// progress, format changes and the write.
+#include "engine/decode_escape.h"
+#include "engine/engine_core.h"
+#include "engine/report.h"
+
+namespace {
+
+// Change flags of a block against the format of the block before it.
+uint32_t format_changes(const PcmBlock &pcm, const AudioFormat &before)
+{
+    uint32_t flags = 0;
+    if (pcm.bytes_per_sample != before.bytes_per_sample) {
+        flags |= CONTROL_BYTES_PER_SAMPLE;
+    }
+    if (pcm.channels != before.channels) {
+        flags |= CONTROL_CHANNELS | CONTROL_FORMAT;
+    }
+    if (pcm.sample_rate != before.sample_rate) {
+        flags |= CONTROL_FORMAT;
+    }
+    return flags;
+}
+
+// Runs the codec's decode; a decoder error raised inside it ends here.
+int32_t run_decode(const CodecChannel &codec, PcmBlock *pcm, CodecStreamInfo *info)
+{
+    try {
+        return codec.descriptor->decode(codec.instance, pcm, info);
+    } catch (const sotto::DecodeEscape &) {
+        return STATUS_DECODE_ERROR;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+void raise_decode_error(Engine *engine)
+{
+    (void)engine;
+    throw sotto::DecodeEscape{};
+}
+
+void update_progress(Engine *engine)
+{
+    if (!sotto::engine_usable(engine)) {
+        return;
+    }
+    const InputChannel &input = *engine->input;
+    const CodecChannel &codec = *engine->codec;
+    StreamInfo &stream = *engine->stream;
+
+    float fraction = 0.0f;
+    if (sotto::codec_selected(engine) && codec.descriptor->byte_to_fraction != nullptr) {
+        fraction = codec.descriptor->byte_to_fraction(codec.instance, input.position);
+    } else if (input.size != 0) {
+        fraction = static_cast<float>(static_cast<double>(input.position) / input.size);
+    }
+    stream.progress = fraction > 1.0f ? 1.0f : fraction;
+
+    double seconds = 0.0;
+    if (stream.info.duration_ms != 0) {
+        seconds = static_cast<double>(stream.info.duration_ms) * stream.progress * 0.001;
+    } else if (stream.info.bit_rate != 0) {
+        seconds = static_cast<double>(input.position) / (static_cast<double>(stream.info.bit_rate) * 125.0);
+    }
+    split_seconds(static_cast<float>(seconds), &stream.elapsed);
+}
+
+int32_t decode_block(Engine *engine, void *buffer)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    if (engine->input->state != 1) {
+        return sotto::report_internal(engine, "input not open");
+    }
+    const CodecChannel &codec = *engine->codec;
+    if (codec.descriptor == nullptr) {
+        return STATUS_NO_CODEC;
+    }
+    EngineCore &core = *engine->core;
+    // The codec may write up to block_size bytes; the default buffer must hold them.
+    if (buffer == nullptr && codec.block_size > EngineCore::kDefaultBufferBytes) {
+        return STATUS_BAD_PARAMETER;
+    }
+    PcmBlock &pcm = *engine->pcm;
+    const AudioFormat before{pcm.bytes_per_sample, pcm.sample_rate, pcm.channels};
+    pcm.data = buffer != nullptr ? buffer : core.default_buffer.data();
+    pcm.bytes_per_sample = 2;
+    engine->stream->info.changes = 0;
+
+    const int32_t status = run_decode(codec, &pcm, &engine->stream->info);
+    if (status != STATUS_OK) {
+        return status;
+    }
+    update_progress(engine);
+    pcm.flags = format_changes(pcm, before);
+    return STATUS_OK;
+}
+
+int32_t decode_step(Engine *engine)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    if (engine->output->state != 1) {
+        return sotto::report_internal(engine, "output not open");
+    }
+    FilterNode *head = sotto::output_head(engine);
+    void *buffer = head->descriptor.output.get_buffer(head, engine->codec->block_size);
+
+    const int32_t status = decode_block(engine, buffer);
+    if (status != STATUS_OK) {
+        return status;
+    }
+    PcmBlock &pcm = *engine->pcm;
+    if (pcm.flags != 0) {
+        OutputControl format{};
+        format.bytes_per_sample = pcm.bytes_per_sample;
+        format.sample_rate = pcm.sample_rate;
+        format.channels = pcm.channels;
+        if (output_control(engine, &format, pcm.flags) == STATUS_NO_OUTPUT_MODULE) {
+            return STATUS_NO_OUTPUT_MODULE;
+        }
+    }
+    if (engine->output->instance != nullptr && (engine->output->capabilities & OUTPUT_HAS_DELAY)) {
+        uint32_t delay = 0;
+        pcm.output_delay = head->descriptor.output.delay(head, &delay) == STATUS_OK ? delay : 0;
+    }
+    output_write(engine, pcm.data, pcm.frames * pcm.bytes_per_sample * pcm.channels, pcm.bytes_per_sample,
+                 pcm.channels, pcm.sample_rate);
+    return STATUS_OK;
+}
+
+} // extern "C"

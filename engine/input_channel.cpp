@@ -1,0 +1,270 @@
+// The input channel: the input module instance for the current stream, its start and
+// stop (which also select and tell the codec), and the read and seek services.
+#include <cmath>
+#include <cstring>
+
+#include "engine/engine_core.h"
+#include "engine/owned_text.h"
+#include "engine/report.h"
+
+namespace {
+
+constexpr int32_t kByName = -1;
+
+InputFilter &chain_of(FilterNode *node) { return node->descriptor.input; }
+
+void reset_stream_info(Engine *engine)
+{
+    StreamInfo &stream = *engine->stream;
+    PropertyList *properties = stream.info.properties;
+    stream = StreamInfo{};
+    stream.info.properties = properties;
+    property_list_clear(properties);
+}
+
+void reset_input_position(InputChannel &input)
+{
+    input.capabilities = 0;
+    input.size = 0;
+    input.position = 0;
+    input.mime_type = "unknown";
+}
+
+bool same_instance(const InputChannel &input, const ModuleEntry &entry, const char *name)
+{
+    return input.instance != nullptr && input.descriptor == &entry.descriptor.input &&
+           input.name != nullptr && std::strcmp(input.name, name) == 0;
+}
+
+// NaN and values below 0 become 0, values above 1 become 1.
+float clamp_fraction(float fraction)
+{
+    if (!(fraction > 0.0f)) {
+        return 0.0f;
+    }
+    return fraction > 1.0f ? 1.0f : fraction;
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t input_check_state(Engine *engine, uint32_t wanted)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    const InputChannel &input = *engine->input;
+    if (input.descriptor == nullptr) {
+        return sotto::report_internal(engine, "null input module");
+    }
+    if (input.instance == nullptr) {
+        return sotto::report_internal(engine, "null input instance");
+    }
+    if (input.state == wanted) {
+        return STATUS_OK;
+    }
+    return sotto::report_internal(engine, wanted == 1 ? "input not open" : "input not closed");
+}
+
+int32_t input_open(Engine *engine, const char *name, int32_t module_number)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    if (name == nullptr) {
+        name = "";
+    }
+    ModuleEntry *entry = find_input_module(engine, module_number, name);
+    if (entry == nullptr) {
+        return module_number == kByName ? STATUS_NO_INPUT_MODULE : STATUS_NO_SUCH_MODULE;
+    }
+    InputChannel &input = *engine->input;
+    if (same_instance(input, *entry, name)) {
+        return STATUS_OK;
+    }
+    sotto::OwnedText copy = sotto::copy_text(name);
+    input_release(engine);
+    input.state = 0;
+    if (!copy) {
+        return STATUS_NO_MEMORY;
+    }
+    delete[] input.name;
+    input.name = copy.release();
+    input.descriptor = &entry->descriptor.input;
+    const int32_t status = input.descriptor->new_instance(&input.instance, input.name, entry, engine);
+    if (status != STATUS_OK) {
+        input.instance = nullptr;
+        return status;
+    }
+    input.capabilities = 0;
+    return STATUS_OK;
+}
+
+int32_t input_release(Engine *engine)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    InputChannel &input = *engine->input;
+    delete[] input.name;
+    input.name = nullptr;
+    if (input.instance == nullptr) {
+        return STATUS_OK;
+    }
+    if (input.descriptor == nullptr) {
+        return sotto::report_internal(engine, "null input module");
+    }
+    if (input.state == 1) {
+        input_stop(engine);
+    }
+    input.descriptor->delete_instance(input.instance);
+    input.instance = nullptr;
+    return STATUS_OK;
+}
+
+int32_t input_start(Engine *engine)
+{
+    if (const int32_t status = input_check_state(engine, 0); status != STATUS_OK) {
+        return status;
+    }
+    InputChannel &input = *engine->input;
+    reset_stream_info(engine);
+    reset_input_position(input);
+    FilterNode *head = sotto::input_head(engine);
+    const int32_t opened = chain_of(head).open(head);
+    if (opened != STATUS_OK) {
+        return opened;
+    }
+    input.state = 1;
+    if (input.size == 0) {
+        input.size = chain_of(head).size(head);
+    }
+    input.capabilities = chain_of(head).seekable(head);
+
+    int32_t status = select_codec(engine);
+    const CodecChannel &codec = *engine->codec;
+    if (status == STATUS_OK && codec.descriptor->start != nullptr) {
+        status = codec.descriptor->start(codec.instance, input.mime_type, input.name);
+    }
+    if (status != STATUS_OK) {
+        input_stop(engine);
+        return status;
+    }
+    if ((input.capabilities & INPUT_SEEKABLE) && codec.descriptor->scan != nullptr) {
+        codec.descriptor->scan(codec.instance, &engine->stream->info);
+    }
+    return STATUS_OK;
+}
+
+int32_t input_stop(Engine *engine)
+{
+    if (const int32_t status = input_check_state(engine, 1); status != STATUS_OK) {
+        return status;
+    }
+    reset_input_position(*engine->input);
+    FilterNode *head = sotto::input_head(engine);
+    const int32_t closed = chain_of(head).close(head);
+    engine->input->state = 0;
+    const CodecChannel &codec = *engine->codec;
+    if (sotto::codec_selected(engine) && codec.descriptor->stop != nullptr) {
+        codec.descriptor->stop(codec.instance);
+    }
+    return closed;
+}
+
+int32_t input_read(Engine *engine, void *buffer, uint32_t count)
+{
+    if (const int32_t status = input_check_state(engine, 1); status != STATUS_OK) {
+        return status;
+    }
+    FilterNode *head = sotto::input_head(engine);
+    const int32_t n = chain_of(head).read(head, buffer, count);
+    if (n > 0) {
+        engine->input->position += static_cast<uint32_t>(n);
+        return STATUS_OK;
+    }
+    return n == 0 ? STATUS_END_OF_INPUT : n;
+}
+
+int32_t input_seek(Engine *engine, uint32_t position)
+{
+    if (const int32_t status = input_check_state(engine, 1); status != STATUS_OK) {
+        return status;
+    }
+    InputChannel &input = *engine->input;
+    if (!(input.capabilities & INPUT_SEEKABLE) || input.size == 0) {
+        return STATUS_FAILED;
+    }
+    if (position > input.size) {
+        position = input.size;
+    }
+    input.position = position;
+
+    const CodecChannel &codec = *engine->codec;
+    StreamInfo &stream = *engine->stream;
+    const bool has_codec = sotto::codec_selected(engine);
+    if (has_codec && codec.descriptor->byte_to_fraction != nullptr) {
+        stream.progress = codec.descriptor->byte_to_fraction(codec.instance, position);
+    } else {
+        stream.progress = static_cast<float>(static_cast<double>(position) / input.size);
+    }
+    const double seconds = static_cast<double>(stream.info.duration_ms) * stream.progress * 0.001;
+    split_seconds(static_cast<float>(seconds), &stream.elapsed);
+    if (has_codec && codec.descriptor->seek != nullptr) {
+        codec.descriptor->seek(codec.instance, position);
+    }
+    FilterNode *head = sotto::input_head(engine);
+    return chain_of(head).seek(head, position);
+}
+
+int32_t input_seek_fraction(Engine *engine, float fraction)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    fraction = clamp_fraction(fraction);
+    const CodecChannel &codec = *engine->codec;
+    if (sotto::codec_selected(engine) && codec.descriptor->time_to_byte_fraction != nullptr) {
+        fraction = clamp_fraction(codec.descriptor->time_to_byte_fraction(codec.instance, fraction));
+    }
+    const double target = std::trunc(static_cast<double>(engine->input->size) * fraction);
+    return input_seek(engine, static_cast<uint32_t>(target));
+}
+
+int32_t input_seek_seconds(Engine *engine, float seconds)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    if (seconds < 0.0f) {
+        seconds = 0.0f;
+    }
+    const uint32_t duration_ms = engine->stream->info.duration_ms;
+    if (duration_ms == 0) {
+        return input_seek_fraction(engine, 0.0f);
+    }
+    return input_seek_fraction(engine, static_cast<float>(seconds * 1000.0 / duration_ms));
+}
+
+int32_t input_seek_time(Engine *engine, const ElapsedTime *time)
+{
+    if (time == nullptr) {
+        return STATUS_BAD_PARAMETER;
+    }
+    return input_seek_seconds(engine, time_to_seconds(time));
+}
+
+int32_t input_command(Engine *engine, int32_t a, int32_t b, int32_t c)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    if (engine->input->instance == nullptr) {
+        return STATUS_INTERNAL;
+    }
+    FilterNode *head = sotto::input_head(engine);
+    return chain_of(head).command(head, a, b, c);
+}
+
+} // extern "C"
