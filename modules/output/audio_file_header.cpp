@@ -11,7 +11,8 @@ namespace {
 constexpr uint32_t largest_field = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t sun_unknown_size = 0xFFFFFFFFu;
 constexpr uint32_t sun_linear_16_encoding = 3;
-constexpr uint32_t sun_header_bytes = 24;
+// The smallest header readers accept: the 24 bytes of fields and a 4-byte empty note.
+constexpr uint32_t sun_header_bytes = 28;
 constexpr uint32_t wav_header_rest = 36;  // RIFF size = data + everything after "RIFF" size
 constexpr uint32_t aiff_header_rest = 46; // FORM size = data + everything after FORM size
 
@@ -87,6 +88,7 @@ void write_sun(ByteWriter &w, const AudioFileHeaderFields &f) {
     w.be32(sun_linear_16_encoding);
     w.be32(f.sample_rate);
     w.be32(f.channels);
+    w.be32(0); // empty annotation
 }
 
 } // namespace

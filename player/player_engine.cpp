@@ -1,0 +1,52 @@
+#include "player/player_engine.h"
+
+#include <cstring>
+
+namespace sotto {
+namespace {
+
+constexpr const char *write_failure_category = "cannot write output file";
+
+extern "C" void record_failure(void *user_data, int32_t, int32_t, const char *category,
+                               const char *) {
+    if (user_data == nullptr || category == nullptr)
+        return;
+    if (std::strcmp(category, write_failure_category) == 0)
+        static_cast<RunReport *>(user_data)->output_write_failed = true;
+}
+
+// The order fixes the module numbers, and lookups ask the newest module first: the
+// WAVE codec before the MPEG codec, the wave device output before the file output.
+void register_builtin_modules(Engine *engine) {
+    CodecModule codec{};
+    wave_codec_register(&codec);
+    register_codec_module(engine, &codec);
+
+    InputModule input{};
+    file_input_register(&input);
+    register_input_module(engine, &input);
+
+    OutputModule output{};
+    file_output_register(&output);
+    register_output_module(engine, &output);
+}
+
+} // namespace
+
+EngineHandle create_player_engine(RunReport &report) {
+    Engine *engine = nullptr;
+    if (engine_new(&engine) != STATUS_OK) {
+        if (engine != nullptr)
+            engine_delete(engine);
+        return nullptr;
+    }
+    EngineHandle handle(engine);
+    register_builtin_modules(engine);
+    engine->user_data = &report;
+    engine->error_callback = record_failure;
+    engine->callback_a = record_failure;
+    engine->callback_b = record_failure;
+    return handle;
+}
+
+} // namespace sotto
