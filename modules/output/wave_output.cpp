@@ -1,0 +1,388 @@
+#include "modules/output/wave_output.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "modules/output/wave_output_volume.h"
+
+namespace sotto {
+
+using platform::HEADER_DONE;
+using platform::HEADER_PREPARED;
+using platform::PlatformResult;
+
+namespace {
+
+constexpr uint32_t POLL_MS = 10;
+constexpr uint32_t WAIT_POLLS = 1001;
+constexpr uint32_t BUSY_RETRY_MS = 50;
+constexpr uint32_t OPEN_ATTEMPTS = 10;
+constexpr uint32_t FLUSH_SETTLE_MS = 100;
+constexpr uint32_t QUEUED = 1; // the user word of a header queued on the device
+
+void on_playback_rate(void *user_data, const char *name, const void *value)
+{
+    (void)name;
+    static_cast<WaveOutput *>(user_data)->playback_rate_changed(static_cast<const int32_t *>(value));
+}
+
+} // namespace
+
+WaveOutput::WaveOutput(std::unique_ptr<platform::SoundSystem> system, uint32_t device_id,
+                       ModuleEntry *entry, Engine *engine)
+    : entry_(entry), engine_(engine), system_(std::move(system)), device_id_(device_id)
+{
+    watch_playback_rate();
+}
+
+WaveOutput::~WaveOutput()
+{
+    if (engine_ != nullptr && rate_watch_ != nullptr && engine_->services.engine_unwatch != nullptr) {
+        engine_->services.engine_unwatch(engine_, rate_watch_);
+    }
+    // The device must not keep buffers that are about to be freed.
+    close_device();
+    mixer_.close();
+}
+
+void WaveOutput::watch_playback_rate()
+{
+    if (engine_ == nullptr || engine_->services.engine_watch == nullptr) {
+        return;
+    }
+    engine_->services.engine_watch(engine_, PLAYBACK_RATE_PROPERTY, this, on_playback_rate,
+                                   &rate_watch_);
+}
+
+void WaveOutput::playback_rate_changed(const int32_t *rate)
+{
+    if (device_ == nullptr) {
+        return;
+    }
+    uint32_t factor = 0;
+    if (rate != nullptr) {
+        // The watcher's value is an integer only for an integer property; a text set
+        // under this name is not a rate.
+        int32_t value = 0;
+        auto get = engine_ != nullptr ? engine_->services.engine_get_integer : nullptr;
+        if (get != nullptr && get(engine_, PLAYBACK_RATE_PROPERTY, &value) != STATUS_OK) {
+            return;
+        }
+        factor = static_cast<uint32_t>(get != nullptr ? value : *rate);
+    }
+    device_->set_playback_rate(factor);
+}
+
+void WaveOutput::report(const char *category, const char *message) const
+{
+    if (engine_ == nullptr || engine_->error_callback == nullptr) {
+        return;
+    }
+    engine_->error_callback(engine_->user_data, entry_ != nullptr ? entry_->number : 0, 0, category,
+                            message);
+}
+
+int32_t WaveOutput::open()
+{
+    close_device();
+    mixer_.close();
+    next_header_ = 0;
+    frames_written_ = 0;
+    sample_rate_ = 0;
+    channels_ = 0;
+    volume_ = 0;
+    muted_ = false;
+    paused_ = false;
+    balance_ = 0.5f;
+    capabilities_ = CAPABILITIES;
+
+    const int32_t status = open_device(44100, 2);
+    if (status != STATUS_OK) {
+        return status;
+    }
+    for (DeviceBuffer &buffer : buffers_) {
+        buffer.header.user = 0;
+        buffer.header.flags.store(0);
+    }
+    const int32_t code = mixer_.open(*system_, *device_, [this](const char *text) { report(text, ""); });
+    if (code != 0) {
+        report("cannot open mixer", std::to_string(code).c_str());
+    }
+    return STATUS_OK;
+}
+
+int32_t WaveOutput::close()
+{
+    close_device();
+    mixer_.close();
+    return STATUS_OK;
+}
+
+int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels)
+{
+    if (device_ != nullptr) {
+        if (sample_rate == sample_rate_ && channels == channels_) {
+            return STATUS_OK;
+        }
+        close_device();
+        frames_written_ = 0;
+    }
+    const platform::PcmFormat format{sample_rate, channels};
+    uint32_t attempt = 0;
+    for (;;) {
+        PlatformResult result = system_->open(device_id_, format, device_);
+        if (result == PlatformResult::ok && device_ != nullptr) {
+            break;
+        }
+        device_.reset();
+        if (result == PlatformResult::already_allocated) {
+            system_->sleep(BUSY_RETRY_MS);
+            if (++attempt == OPEN_ATTEMPTS) {
+                return STATUS_DEVICE_BUSY;
+            }
+            continue;
+        }
+        if (result == PlatformResult::bad_device || result == PlatformResult::no_driver) {
+            return STATUS_BAD_DEVICE;
+        }
+        return STATUS_OPEN_FAILED;
+    }
+
+    uint32_t word = 0;
+    const bool read = device_->volume(word) == PlatformResult::ok;
+    if (muted_) {
+        // A reopened device stays silent; the volume and balance to restore on unmute
+        // are kept, not replaced by the silent device's.
+        device_->set_volume(0);
+    } else {
+        if (read) {
+            volume_ = word;
+        }
+        balance_ = read ? balance_of_volume_word(word) : 0.5f;
+    }
+    sample_rate_ = sample_rate;
+    channels_ = channels;
+    return STATUS_OK;
+}
+
+void WaveOutput::wait_for(DeviceBuffer &buffer)
+{
+    platform::WaveHeader &header = buffer.header;
+    if (header.has(HEADER_PREPARED) && header.user == QUEUED && !header.has(HEADER_DONE)) {
+        for (uint32_t polls = 0; polls < WAIT_POLLS; ++polls) {
+            system_->sleep(POLL_MS);
+            if (header.has(HEADER_DONE)) {
+                break;
+            }
+        }
+        if (!header.has(HEADER_DONE) && device_ != nullptr) {
+            // The device did not give the buffer back. Stop it, so that it lets go of
+            // every buffer before one is reused, reallocated or freed.
+            device_->reset();
+            frames_written_ = 0;
+        }
+    }
+    if (header.has(HEADER_PREPARED)) {
+        header.user = 0;
+        header.clear(HEADER_DONE);
+    }
+}
+
+void WaveOutput::drain()
+{
+    if (paused_) {
+        if (device_ != nullptr) {
+            device_->restart();
+        }
+        paused_ = false;
+    }
+    for (DeviceBuffer &buffer : buffers_) {
+        wait_for(buffer);
+    }
+}
+
+void WaveOutput::unprepare(DeviceBuffer &buffer)
+{
+    if (buffer.header.has(HEADER_PREPARED) && device_ != nullptr) {
+        device_->unprepare(buffer.header);
+    }
+    buffer.header.flags.store(0);
+}
+
+void WaveOutput::close_device()
+{
+    if (device_ == nullptr) {
+        return;
+    }
+    drain();
+    device_->reset();
+    frames_written_ = 0;
+    for (DeviceBuffer &buffer : buffers_) {
+        if (buffer.header.has(HEADER_PREPARED)) {
+            unprepare(buffer);
+        }
+    }
+    device_.reset();
+}
+
+void *WaveOutput::get_buffer(uint32_t min_bytes)
+{
+    DeviceBuffer &buffer = buffers_[next_header_];
+    platform::WaveHeader &header = buffer.header;
+    if (header.has(HEADER_PREPARED)) {
+        wait_for(buffer);
+    }
+    if (buffer.memory != nullptr && header.length >= min_bytes) {
+        return buffer.memory.get();
+    }
+    unprepare(buffer);
+    buffer.memory.reset();
+    header.data = nullptr;
+    header.loops = 0;
+    header.length = min_bytes;
+    buffer.memory.reset(new (std::nothrow) uint8_t[min_bytes]);
+    if (buffer.memory == nullptr) {
+        header.length = 0;
+        return nullptr;
+    }
+    header.data = buffer.memory.get();
+    return header.data;
+}
+
+int32_t WaveOutput::write(const void *data, uint32_t bytes, uint32_t bytes_per_sample,
+                          uint32_t channels)
+{
+    if (data == nullptr || device_ == nullptr) {
+        return -1;
+    }
+    DeviceBuffer &buffer = buffers_[next_header_];
+    if (data != buffer.memory.get()) {
+        // PCM that was not decoded into the buffer handed out: copy it in, so that the
+        // device plays what was written.
+        void *memory = get_buffer(bytes);
+        if (memory == nullptr) {
+            return -1;
+        }
+        std::memcpy(memory, data, bytes);
+    }
+    platform::WaveHeader &header = buffer.header;
+    if (!header.has(HEADER_PREPARED) && device_->prepare(header) != PlatformResult::ok) {
+        return -1;
+    }
+    header.user = QUEUED;
+    if (bytes < header.length) {
+        header.length = bytes;
+    }
+    if (device_->write(header) != PlatformResult::ok) {
+        header.user = 0;
+        return -1;
+    }
+    const uint32_t frame_bytes = bytes_per_sample * channels;
+    if (frame_bytes != 0) {
+        frames_written_ += bytes / frame_bytes;
+    }
+    next_header_ = (next_header_ + 1) % BUFFER_COUNT;
+    return static_cast<int32_t>(bytes);
+}
+
+void WaveOutput::flush()
+{
+    if (device_ != nullptr) {
+        device_->reset();
+    }
+    system_->sleep(FLUSH_SETTLE_MS);
+    frames_written_ = 0;
+    drain();
+}
+
+void WaveOutput::set_device_volume(uint32_t word)
+{
+    if (device_ != nullptr) {
+        device_->set_volume(word);
+    }
+}
+
+void WaveOutput::apply_volume(const OutputControl &record, uint32_t mask)
+{
+    if (mask & CONTROL_BALANCE) {
+        balance_ = balance_from_percent(record.balance);
+    }
+    if (mask & CONTROL_VOLUME) {
+        volume_ = volume_word_for_percent(record.volume, balance_);
+    } else if (mask & CONTROL_BALANCE) {
+        volume_ = volume_word_for_balance(volume_, balance_);
+    }
+    if ((mask & (CONTROL_VOLUME | CONTROL_BALANCE)) && !muted_) {
+        set_device_volume(volume_);
+    }
+}
+
+int32_t WaveOutput::control(const OutputControl *record, uint32_t mask)
+{
+    if (mask & CONTROL_FLUSH) {
+        flush();
+    }
+    if ((mask & CONTROL_PAUSE) && !paused_ && device_ != nullptr) {
+        device_->pause();
+        paused_ = true;
+    }
+    if ((mask & CONTROL_RESUME) && paused_) {
+        if (device_ != nullptr) {
+            device_->restart();
+        }
+        paused_ = false;
+    }
+    // The remaining requests carry their values in the record; without one only the
+    // stream end (which needs nothing) can be meant.
+    if (record != nullptr && (mask & (CONTROL_CHANNELS | CONTROL_FORMAT))) {
+        open_device(record->sample_rate, record->channels);
+    }
+    if (mask & CONTROL_MUTE) {
+        muted_ = true;
+        set_device_volume(0);
+    }
+    if (mask & CONTROL_UNMUTE) {
+        muted_ = false;
+        set_device_volume(volume_);
+    }
+    if (record != nullptr && (mask & CONTROL_MIXER_LEVEL)) {
+        mixer_.set_level(record->mixer_level);
+    }
+    if (record != nullptr) {
+        apply_volume(*record, mask);
+    }
+    return STATUS_OK;
+}
+
+int32_t WaveOutput::inquire(OutputControl *record, uint32_t mask)
+{
+    if (record == nullptr) {
+        return STATUS_BAD_PARAMETER;
+    }
+    if (mask & CONTROL_MIXER_LEVEL) {
+        mixer_.read_level(record->mixer_level);
+    }
+    if (mask & CONTROL_VOLUME) {
+        record->volume = percent_of_volume_word(volume_);
+    }
+    if (mask & CONTROL_BALANCE) {
+        record->balance = static_cast<uint32_t>(balance_ * 100.0f);
+    }
+    return STATUS_OK;
+}
+
+int32_t WaveOutput::delay(uint32_t &milliseconds)
+{
+    milliseconds = 0;
+    uint32_t played = 0;
+    if (device_ == nullptr || sample_rate_ == 0 || device_->position(played) != PlatformResult::ok) {
+        return STATUS_OK;
+    }
+    if (frames_written_ > played) {
+        milliseconds = static_cast<uint32_t>(uint64_t{frames_written_ - played} * 1000 / sample_rate_);
+    }
+    return STATUS_OK;
+}
+
+} // namespace sotto

@@ -1,0 +1,35 @@
+// The machine's sound devices: how many there are, their names, opening one, finding
+// its mixer, and the thread sleep the wave output waits with. One object per user; a
+// backend may keep per-device settings (such as the volume) in it across opens.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/mixer_device.h"
+#include "platform/platform_result.h"
+#include "platform/wave_device.h"
+
+namespace sotto::platform {
+
+// Device number of the system's default device.
+inline constexpr uint32_t DEFAULT_DEVICE = 0xFFFFFFFFu;
+
+class SoundSystem {
+public:
+    virtual ~SoundSystem() = default;
+
+    virtual uint32_t device_count() = 0;
+    // Product name of device `device_id` (0 to count - 1, or DEFAULT_DEVICE).
+    virtual PlatformResult device_name(uint32_t device_id, std::string &name) = 0;
+    virtual PlatformResult open(uint32_t device_id, const PcmFormat &format,
+                                std::unique_ptr<WaveDevice> &device) = 0;
+    // The mixer that belongs to an open device.
+    virtual PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) = 0;
+    virtual void sleep(uint32_t milliseconds) = 0;
+};
+
+using SoundSystemFactory = std::unique_ptr<SoundSystem> (*)();
+
+} // namespace sotto::platform

@@ -1,0 +1,42 @@
+// An open sound device that plays queued 16-bit PCM buffers in order.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform_result.h"
+#include "platform/wave_header.h"
+
+namespace sotto::platform {
+
+// Volume word: left level in the low 16 bits, right level in the high 16 bits.
+inline constexpr uint32_t FULL_VOLUME = 0xFFFFFFFFu;
+// Playback rate: a 16.16 fixed-point speed factor; 0 also means normal speed.
+inline constexpr uint32_t NORMAL_RATE = 0x10000u;
+
+struct PcmFormat {
+    uint32_t sample_rate = 44100;
+    uint32_t channels = 2; // 16-bit samples, interleaved
+};
+
+class WaveDevice {
+public:
+    virtual ~WaveDevice() = default; // closes the device; reset it first
+
+    // A header must be prepared before it is queued and unprepared before its memory
+    // is freed or resized.
+    virtual PlatformResult prepare(WaveHeader &header) = 0;
+    virtual PlatformResult unprepare(WaveHeader &header) = 0;
+    // Queues a prepared header behind the ones already queued.
+    virtual PlatformResult write(WaveHeader &header) = 0;
+    // Stops at once, marks every queued header done and sets the position to 0.
+    virtual PlatformResult reset() = 0;
+    virtual PlatformResult pause() = 0;
+    virtual PlatformResult restart() = 0;
+    // Sample frames played since the device was opened or reset.
+    virtual PlatformResult position(uint32_t &frames) = 0;
+    virtual PlatformResult volume(uint32_t &word) = 0;
+    virtual PlatformResult set_volume(uint32_t word) = 0;
+    virtual PlatformResult set_playback_rate(uint32_t rate) = 0;
+};
+
+} // namespace sotto::platform
