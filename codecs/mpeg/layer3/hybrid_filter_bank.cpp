@@ -1,0 +1,145 @@
+// Layer III hybrid filter bank: alias reduction, IMDCT with windowing and overlap-add,
+// and the frequency inversion of odd subbands (folded into their window tables).
+#include <algorithm>
+
+#include "codecs/mpeg/layer3/imdct.h"
+#include "codecs/mpeg/layer3/layer3_state.h"
+#include "codecs/mpeg/tables/hybrid_filter_bank_tables.h"
+
+namespace sotto::mpeg {
+
+namespace {
+
+constexpr int subband_count = 32;
+constexpr int subband_lines = 18;
+constexpr int short_block_type = 2;
+
+const std::array<float, 36> &window_for(int block_type, int subband) {
+    const int odd = (subband & 1) != 0 ? odd_subband_window_offset : 0;
+    return imdct_windows[static_cast<std::size_t>((block_type & 3) + odd)];
+}
+
+// The first half of a windowed block is added to the stored half of the previous one;
+// its second half is stored for the next granule.
+void overlap_add(Layer3Channel &channel, int subband, const float *block) {
+    auto &overlap = channel.overlap[static_cast<std::size_t>(subband)];
+    for (int t = 0; t < subband_lines; ++t) {
+        channel.hybrid_out[static_cast<std::size_t>(t)][static_cast<std::size_t>(subband)] =
+            block[t] + overlap[static_cast<std::size_t>(t)];
+        overlap[static_cast<std::size_t>(t)] = block[t + subband_lines];
+    }
+}
+
+void alias_butterflies(float *xr, int subband) {
+    float *below = xr + subband_lines * subband - 1;
+    float *above = xr + subband_lines * subband;
+    for (int i = 0; i < 8; ++i) {
+        const float a = below[-i];
+        const float b = above[i];
+        below[-i] = a * alias_coefficients.cs[static_cast<std::size_t>(i)] -
+                    b * alias_coefficients.ca[static_cast<std::size_t>(i)];
+        above[i] = b * alias_coefficients.cs[static_cast<std::size_t>(i)] +
+                   a * alias_coefficients.ca[static_cast<std::size_t>(i)];
+    }
+}
+
+// Subbands above the last one that may hold a non-zero line (after the alias
+// butterflies, which spread one subband upwards) only release their overlap.
+int long_block_subbands(const Layer3Channel &channel) {
+    const int zero = channel.zero_subbands;
+    return zero <= 0 ? subband_count : std::clamp(33 - zero, 0, subband_count);
+}
+
+} // namespace
+
+void alias_reduce(const GranuleInfo &granule, Layer3Channel &channel) {
+    int last_boundary = subband_count - 1;
+    if (granule.block_type == short_block_type) {
+        if (granule.mixed_block_flag == 0) {
+            return;
+        }
+        last_boundary = 1;
+    }
+    for (int subband = 1; subband <= last_boundary; ++subband) {
+        alias_butterflies(channel.xr.data(), subband);
+    }
+}
+
+void imdct_long(Layer3Channel &channel, int32_t subband, int32_t block_type) {
+    float block[36];
+    imdct36(channel.xr.data() + subband_lines * subband, block);
+    const auto &window = window_for(block_type, subband);
+    for (int i = 0; i < 36; ++i) {
+        block[i] *= window[static_cast<std::size_t>(i)];
+    }
+    overlap_add(channel, subband, block);
+}
+
+void imdct_short(Layer3Channel &channel, int32_t subband) {
+    // Three overlapping short windows at lines 6, 12 and 18 of the 36-line block.
+    float block[36] = {};
+    const auto &window = window_for(short_block_type, subband);
+    const float *lines = channel.xr.data() + subband_lines * subband;
+    for (int w = 0; w < 3; ++w) {
+        float y[12];
+        imdct12(lines + w, 3, y);
+        float *target = block + 6 + 6 * w;
+        for (int i = 0; i < 12; ++i) {
+            target[i] += y[i] * window[static_cast<std::size_t>(i)];
+        }
+    }
+    overlap_add(channel, subband, block);
+}
+
+void overlap_only(Layer3Channel &channel, int32_t subband) {
+    auto &overlap = channel.overlap[static_cast<std::size_t>(subband)];
+    for (int t = 0; t < subband_lines; ++t) {
+        channel.hybrid_out[static_cast<std::size_t>(t)][static_cast<std::size_t>(subband)] =
+            overlap[static_cast<std::size_t>(t)];
+        overlap[static_cast<std::size_t>(t)] = 0.0f;
+    }
+}
+
+void hybrid_transform(const GranuleInfo &granule, Layer3Channel &channel, int32_t rate_shift) {
+    const int rate_limit = subband_count >> std::clamp(rate_shift, 0, 2);
+    int transformed = 0;
+    if (granule.block_type == short_block_type) {
+        // Short blocks transform every subband the output rate keeps: the reordered
+        // short-block lines do not follow the silent-subband count, and a transform of
+        // a silent subband releases the previous granule's overlap exactly as
+        // overlap_only does.
+        transformed = rate_limit;
+        const int long_subbands = granule.mixed_block_flag != 0 ? std::min(2, transformed) : 0;
+        for (int subband = 0; subband < long_subbands; ++subband) {
+            imdct_long(channel, subband, 0);
+        }
+        for (int subband = long_subbands; subband < transformed; ++subband) {
+            imdct_short(channel, subband);
+        }
+    } else {
+        transformed = std::min(long_block_subbands(channel), rate_limit);
+        for (int subband = 0; subband < transformed; ++subband) {
+            imdct_long(channel, subband, granule.block_type);
+        }
+    }
+    for (int subband = transformed; subband < subband_count; ++subband) {
+        overlap_only(channel, subband);
+    }
+}
+
+void layer3_silence(int32_t granule_count, SynthesisState *left, SynthesisState *right) {
+    // In mix mode both outputs are one state, which takes one row per time slot.
+    if (right == left) {
+        right = nullptr;
+    }
+    for (int granule = 0; granule < granule_count; ++granule) {
+        for (int slot = 0; slot < subband_lines; ++slot) {
+            write_silence(left);
+        }
+        for (int slot = 0; slot < subband_lines; ++slot) {
+            write_silence(right);
+        }
+    }
+}
+
+} // namespace sotto::mpeg
