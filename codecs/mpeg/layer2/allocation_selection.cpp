@@ -37,3 +37,18 @@ const AllocationTable *select_allocation_table(const FrameHeader &header) {
 }
 
 } // namespace sotto::mpeg
+
+namespace sotto::mpeg {
+
+bool set_up_frame(const FrameHeader &header, Layer2State &state) {
+    const AllocationTable *table = select_allocation_table(header);
+    if (table == nullptr) return false;
+    state.channels = header.mode == kModeSingleChannel ? 1 : 2;
+    state.sblimit = table->sblimit;
+    state.bound = header.mode == kModeJointStereo ? (header.mode_extension & 3) * 4 + 4 : 0;
+    if (state.bound > state.sblimit) return false;
+    for (int32_t sb = 0; sb < state.sblimit; ++sb) state.subbands[size_t(sb)].table_entry = table->entries[size_t(sb)];
+    return true;
+}
+
+} // namespace sotto::mpeg
