@@ -1,0 +1,311 @@
+// The WAVE codec through a real engine: chunk walk, sample conversion, where the
+// samples end, and the formats it refuses.
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits>
+#include <thread>
+#include <unistd.h>
+
+#include "sotto/sotto.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wave_file_builder.h"
+#include "wave_decode_harness.h"
+
+namespace sotto::testing {
+namespace {
+
+std::vector<uint8_t> bytes_of(std::initializer_list<int> values) {
+    std::vector<uint8_t> out;
+    for (int v : values)
+        out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+std::vector<uint8_t> float_bytes(std::initializer_list<float> values) {
+    std::vector<uint8_t> out;
+    for (float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        put_le32(out, bits);
+    }
+    return out;
+}
+
+class WaveCodecTest : public ::testing::Test {
+  protected:
+    DecodedStream decode(const std::vector<uint8_t> &file, const std::string &name = "in.wav") {
+        const std::string path = dir_.file(name);
+        write_file(path, file);
+        return decode_with_engine(path);
+    }
+
+    TempDir dir_;
+};
+
+struct ConversionCase {
+    const char *label;
+    FormatFields format;
+    std::vector<uint8_t> samples;
+    std::vector<int16_t> expected;
+};
+
+class SampleFormatTest : public WaveCodecTest, public ::testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(SampleFormatTest, ConvertsToSixteenBitPcm) {
+    const ConversionCase &c = GetParam();
+    const DecodedStream out =
+        decode(WaveFileBuilder().format(c.format).data(c.samples).chunk("LIST", {1, 2, 3, 4}).bytes());
+    ASSERT_EQ(out.start_status, STATUS_OK);
+    EXPECT_EQ(out.end_status, STATUS_END_OF_INPUT);
+    EXPECT_EQ(out.pcm, pcm16_bytes(c.expected));
+    EXPECT_EQ(out.channels, c.format.channels);
+    EXPECT_EQ(out.sample_rate, c.format.rate);
+}
+
+const float nan_value = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SampleFormatTest,
+    ::testing::Values(
+        ConversionCase{"pcm16", pcm_format(2, 16), pcm16_bytes({1, -2, 32767, -32768}),
+                       {1, -2, 32767, -32768}},
+        ConversionCase{"pcm8", with_rate(pcm_format(1, 8), 8000), bytes_of({0, 128, 255, 1}),
+                       {-32768, 0, 32512, -32512}},
+        ConversionCase{"pcm24",
+                       pcm_format(1, 24),
+                       bytes_of({0xFF, 0x34, 0x12, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF}),
+                       {0x1234, -32768, -1}},
+        ConversionCase{"pcm32",
+                       pcm_format(1, 32),
+                       bytes_of({0xFF, 0xFF, 0x34, 0x12, 0x00, 0x00, 0x00, 0x80}),
+                       {0x1234, -32768}},
+        ConversionCase{"float32",
+                       tagged_format(wave_format_float, 1, 32),
+                       float_bytes({0.0f, 0.5f, -1.0f, 1.0f, 2.0f, -3.0f, nan_value, -0.25f}),
+                       {0, 16384, -32768, 32767, 32767, -32768, 0, -8192}},
+        ConversionCase{"extensible_pcm24",
+                       extensible_format(1, 2, 24),
+                       bytes_of({0x00, 0x00, 0x40, 0x00, 0xFF, 0xBF}), {0x4000, -16385}},
+        ConversionCase{"extensible_float",
+                       extensible_format(3, 1, 32),
+                       float_bytes({0.25f}), {8192}}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(WaveCodecTest, RefusesFormatsItCannotDescribeAsPcm) {
+    struct Case {
+        const char *label;
+        FormatFields format;
+    };
+    const Case cases[] = {
+        {"ADPCM", tagged_format(2, 2, 4)},
+        {"A-law", tagged_format(6, 2, 8)},
+        {"mu-law", tagged_format(7, 2, 8)},
+        {"64-bit float", tagged_format(wave_format_float, 2, 64)},
+        {"extensible A-law", extensible_format(6, 2, 8)},
+        {"extensible without sub-format", tagged_format(wave_format_extensible, 2, 16)},
+        {"no channels", pcm_format(0, 16)},
+        {"byte rate 0", with_byte_rate(pcm_format(), 0)},
+        {"sample rate 0", with_byte_rate(with_rate(pcm_format(), 0), 4)},
+    };
+    for (const Case &c : cases) {
+        const DecodedStream out = decode(WaveFileBuilder().format(c.format).data(ramp_pcm16(64)).bytes());
+        EXPECT_EQ(out.start_status, STATUS_BAD_STREAM) << c.label;
+        EXPECT_TRUE(out.pcm.empty()) << c.label;
+    }
+}
+
+TEST_F(WaveCodecTest, RefusesStreamsWithoutTheStructureItNeeds) {
+    struct Case {
+        const char *label;
+        std::vector<uint8_t> file;
+        int32_t status;
+    };
+    std::vector<uint8_t> not_wave = WaveFileBuilder().format(pcm_format()).data(ramp_pcm16(8)).bytes();
+    std::memcpy(not_wave.data() + 8, "AVI ", 4);
+    const Case cases[] = {
+        {"not RIFF/WAVE", not_wave, STATUS_BAD_STREAM},
+        {"no format before the data", WaveFileBuilder().data(ramp_pcm16(8)).bytes(), STATUS_BAD_STREAM},
+        {"data body beyond 8192",
+         WaveFileBuilder().format(pcm_format()).chunk("JUNK", std::vector<uint8_t>(8200)).data(ramp_pcm16(8)).bytes(),
+         STATUS_BAD_STREAM},
+        {"no data chunk", WaveFileBuilder().format(pcm_format()).bytes(), STATUS_END_OF_INPUT},
+        {"short file", bytes_of({'R', 'I', 'F', 'F'}), STATUS_END_OF_INPUT},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decode(c.file).start_status, c.status) << c.label;
+}
+
+TEST_F(WaveCodecTest, CanonicalFileDeliversFullBlocksAndScanDescribesIt) {
+    const std::vector<uint8_t> samples = ramp_pcm16(2 * 44100 * 2); // two seconds of stereo
+    const DecodedStream out = decode(WaveFileBuilder().format(pcm_format()).data(samples).bytes());
+    ASSERT_EQ(out.start_status, STATUS_OK);
+    EXPECT_EQ(out.pcm, samples);
+    EXPECT_EQ(out.write_sizes.front(), 4096u);
+    EXPECT_EQ(out.info.duration_ms, 2000u);
+    EXPECT_EQ(out.info.bit_rate, 1411u);
+    EXPECT_EQ(out.info.sample_rate, 44100u);
+    EXPECT_EQ(out.info.channels, 2u);
+    EXPECT_STREQ(out.info.mime_type, "audio/pcm");
+}
+
+TEST_F(WaveCodecTest, DeliversTheShortLastPieceAsWholeFrames) {
+    const std::vector<uint8_t> samples = ramp_pcm16(5000); // 10000 bytes
+    const DecodedStream out = decode(WaveFileBuilder().format(pcm_format()).data(samples).bytes());
+    EXPECT_EQ(out.pcm, samples);
+    EXPECT_EQ(out.write_sizes, (std::vector<uint32_t>{4096, 4096, 1808}));
+}
+
+TEST_F(WaveCodecTest, NeverDeliversMoreThanOneBlockWhateverTheSourceWidth) {
+    for (uint16_t bits : {8, 24, 32}) {
+        const std::vector<uint8_t> source(9000 * (bits / 8), 0x11);
+        const DecodedStream out =
+            decode(WaveFileBuilder().format(pcm_format(1, bits)).data(source).bytes());
+        ASSERT_EQ(out.start_status, STATUS_OK) << bits;
+        EXPECT_EQ(out.pcm.size(), 18000u) << bits;
+        for (uint32_t size : out.write_sizes)
+            EXPECT_LE(size, 4096u) << bits;
+    }
+}
+
+TEST_F(WaveCodecTest, WhereTheSamplesEnd) {
+    const std::vector<uint8_t> samples = ramp_pcm16(600);
+    const std::vector<uint8_t> trailer = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 'd'};
+    auto with_trailer = [&](std::optional<uint32_t> size_field) {
+        WaveFileBuilder builder;
+        builder.format(pcm_format()).data(samples, size_field);
+        std::vector<uint8_t> file = builder.bytes();
+        file.insert(file.end(), trailer.begin(), trailer.end());
+        return file;
+    };
+    std::vector<uint8_t> to_input_end = samples;
+    to_input_end.insert(to_input_end.end(), trailer.begin(), trailer.end()); // 12 bytes: 3 frames
+
+    struct Case {
+        const char *label;
+        std::vector<uint8_t> file;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"data size ends the samples", with_trailer(std::nullopt), samples},
+        {"size 0xFFFFFFFF plays to the end of the input", with_trailer(0xFFFFFFFFu), to_input_end},
+        {"size 0 plays to the end of the input", with_trailer(0), to_input_end},
+        {"size beyond the file ends with the file", with_trailer(100000),
+         std::vector<uint8_t>(to_input_end.begin(), to_input_end.end())},
+    };
+    for (const Case &c : cases) {
+        const DecodedStream out = decode(c.file);
+        ASSERT_EQ(out.start_status, STATUS_OK) << c.label;
+        EXPECT_EQ(out.pcm, c.expected) << c.label;
+    }
+}
+
+TEST_F(WaveCodecTest, WalksOverOtherChunksAndPadBytes) {
+    const std::vector<uint8_t> samples = ramp_pcm16(300);
+    const std::vector<uint8_t> file = WaveFileBuilder()
+                                          .chunk("LIST", std::vector<uint8_t>(7, 'x')) // odd: padded
+                                          .format(with_extra_bytes(pcm_format(), 2))
+                                          .chunk("fact", std::vector<uint8_t>(26, 0))
+                                          .data(samples)
+                                          .bytes();
+    const DecodedStream out = decode(file);
+    ASSERT_EQ(out.start_status, STATUS_OK);
+    EXPECT_EQ(out.pcm, samples);
+}
+
+TEST_F(WaveCodecTest, MonoModeIsKeptButDoesNotChangeTheSamples) {
+    const std::vector<uint8_t> samples = ramp_pcm16(1000);
+    const std::string path = dir_.file("stereo.wav");
+    write_file(path, WaveFileBuilder().format(pcm_format()).data(samples).bytes());
+    EXPECT_EQ(decode_with_engine(path, 2).pcm, samples);
+
+    CodecModule codec{};
+    wave_codec_register(&codec);
+    void *instance = nullptr;
+    ASSERT_EQ(codec.new_instance(&instance, "unknown", "x.wav", nullptr, nullptr), STATUS_OK);
+    CodecSettings settings{2, 0, nullptr};
+    EXPECT_EQ(codec.set_settings(instance, &settings, SETTINGS_MONO_MODE), STATUS_OK);
+    CodecSettings read_back{};
+    EXPECT_EQ(codec.get_settings(instance, &read_back, SETTINGS_MONO_MODE), STATUS_OK);
+    EXPECT_EQ(read_back.mono_mode, 2);
+    codec.delete_instance(instance);
+}
+
+// A named pipe cannot seek: chunks are skipped by reading, and with no known size
+// the last frames still arrive.
+TEST_F(WaveCodecTest, ReadsAStreamThatCannotSeek) {
+    const std::vector<uint8_t> samples = ramp_pcm16(3001 * 2);
+    const std::vector<uint8_t> file = WaveFileBuilder()
+                                          .format(with_extra_bytes(pcm_format(), 2))
+                                          .chunk("LIST", std::vector<uint8_t>(5, 'y'))
+                                          .data(samples, 0xFFFFFFFFu)
+                                          .bytes();
+    const std::string path = dir_.file("pipe.wav");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        std::size_t done = 0;
+        while (done < file.size()) {
+            const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+    const DecodedStream out = decode_with_engine(path);
+    writer.join();
+    ASSERT_EQ(out.start_status, STATUS_OK);
+    EXPECT_EQ(out.pcm, samples);
+}
+
+TEST(WaveCodecModule, ProbeDecidesByTypeOrExtension) {
+    CodecModule codec{};
+    ASSERT_EQ(wave_codec_register(&codec), STATUS_OK);
+    struct Case {
+        const char *type;
+        const char *name;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"audio/x-wave", "song.mp3", STATUS_OK}, {"audio/wave", nullptr, STATUS_OK},
+        {"unknown", "a.b.wav", STATUS_OK},       {"audio/unknown", "x.wav", STATUS_OK},
+        {"audio", "x.wav", STATUS_OK},           {"unknown", "wav", STATUS_FAILED},
+        {"unknown", "x.wav.mp3", STATUS_FAILED}, {"unknown", "song.WAV", STATUS_FAILED},
+        {"unknown", "song.wave", STATUS_FAILED}, {"unknown", "", STATUS_FAILED},
+        {"unknown", nullptr, STATUS_FAILED},     {"audio/mpeg", "x.wav", STATUS_FAILED},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(codec.probe(c.type, c.name), c.expected) << c.type << " " << (c.name ? c.name : "(none)");
+}
+
+TEST(WaveCodecModule, QueryAnswers) {
+    CodecModule codec{};
+    wave_codec_register(&codec);
+    ModuleInfo info{};
+    EXPECT_EQ(codec.query(&info, QUERY_IDENTITY | QUERY_DEVICE_COUNT | QUERY_BLOCK_SIZE), STATUS_OK);
+    EXPECT_STREQ(info.name, "WAVE Audio Codec");
+    EXPECT_STREQ(info.text, "Version 1.0");
+    EXPECT_EQ(info.index, 1);
+    EXPECT_EQ(info.block_size, 0u) << "nothing else is answered with the identity";
+
+    info = {};
+    EXPECT_EQ(codec.query(&info, QUERY_DEVICE | QUERY_BLOCK_SIZE | QUERY_CODEC_FLAGS), STATUS_OK);
+    EXPECT_STREQ(info.name, "any wav stream");
+    EXPECT_STREQ(info.text, "");
+    EXPECT_EQ(info.flags, 0u);
+    EXPECT_EQ(info.block_size, 4096u);
+
+    info = {};
+    info.index = 1;
+    EXPECT_EQ(codec.query(&info, QUERY_DEVICE | QUERY_BLOCK_SIZE), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(info.block_size, 0u);
+}
+
+} // namespace
+} // namespace sotto::testing

@@ -1,0 +1,90 @@
+#include "wave_decode_harness.h"
+
+#include <memory>
+
+namespace sotto::testing {
+namespace {
+
+DecodedStream *capture_of(Engine *engine) { return static_cast<DecodedStream *>(engine->user_data); }
+
+struct CaptureInstance {
+    DecodedStream *capture;
+};
+
+int32_t capture_new(void **out, const char *, ModuleEntry *, Engine *engine) {
+    *out = new CaptureInstance{capture_of(engine)};
+    return STATUS_OK;
+}
+
+int32_t capture_delete(void *instance) {
+    delete static_cast<CaptureInstance *>(instance);
+    return STATUS_OK;
+}
+
+int32_t capture_open(void *) { return STATUS_OK; }
+int32_t capture_close(void *) { return STATUS_OK; }
+
+int32_t capture_write(void *instance, const void *data, uint32_t bytes, uint32_t, uint32_t channels,
+                      uint32_t rate) {
+    DecodedStream &capture = *static_cast<CaptureInstance *>(instance)->capture;
+    const auto *in = static_cast<const uint8_t *>(data);
+    capture.pcm.insert(capture.pcm.end(), in, in + bytes);
+    capture.write_sizes.push_back(bytes);
+    capture.channels = channels;
+    capture.sample_rate = rate;
+    return static_cast<int32_t>(bytes);
+}
+
+OutputModule capture_module() {
+    OutputModule module{};
+    module.version = MODULE_INTERFACE_VERSION;
+    module.new_instance = capture_new;
+    module.delete_instance = capture_delete;
+    module.open = capture_open;
+    module.close = capture_close;
+    module.write = capture_write;
+    return module;
+}
+
+struct EngineDeleter {
+    void operator()(Engine *engine) const { engine_delete(engine); }
+};
+
+} // namespace
+
+DecodedStream decode_with_engine(const std::string &path, int32_t mono_mode) {
+    DecodedStream result;
+    Engine *raw = nullptr;
+    if (engine_new(&raw) != STATUS_OK) {
+        result.start_status = STATUS_INTERNAL;
+        return result;
+    }
+    std::unique_ptr<Engine, EngineDeleter> engine(raw);
+    engine->user_data = &result;
+
+    CodecModule codec{};
+    wave_codec_register(&codec);
+    register_codec_module(raw, &codec);
+    InputModule input{};
+    file_input_register(&input);
+    register_input_module(raw, &input);
+    const OutputModule output = capture_module();
+    register_output_module(raw, &output);
+
+    set_mono_mode(raw, mono_mode);
+    output_open(raw, "capture", 0);
+    output_start(raw);
+    input_open(raw, path.c_str(), -1);
+    result.start_status = input_start(raw);
+    if (result.start_status != STATUS_OK)
+        return result;
+    result.info = engine->stream->info;
+    int32_t status;
+    while ((status = decode_step(raw)) == STATUS_OK) {
+    }
+    result.end_status = status;
+    input_stop(raw);
+    return result;
+}
+
+} // namespace sotto::testing

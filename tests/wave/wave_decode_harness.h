@@ -1,0 +1,25 @@
+// Decodes a file through a real engine with the file input, the WAVE codec and an
+// output that keeps everything written to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sotto/sotto.h"
+
+namespace sotto::testing {
+
+struct DecodedStream {
+    int32_t start_status = STATUS_OK;
+    int32_t end_status = STATUS_OK;
+    std::vector<uint8_t> pcm;
+    std::vector<uint32_t> write_sizes;
+    uint32_t sample_rate = 0;
+    uint32_t channels = 0;
+    CodecStreamInfo info{}; // as left by the codec's scan
+};
+
+DecodedStream decode_with_engine(const std::string &path, int32_t mono_mode = 0);
+
+} // namespace sotto::testing
