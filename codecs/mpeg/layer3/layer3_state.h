@@ -29,6 +29,10 @@ struct GranuleInfo {
     int32_t count1table_select = 0;
     std::array<std::array<int32_t, 3>, 13> scalefac_s{}; // [band][window]; band 12 stays 0
     std::array<int32_t, 22> scalefac_l{};                // band 21 stays 0
+    // Bit widths the scale factors were read with (lower sampling frequencies): the
+    // largest value of a width marks an intensity band that is not intensity coded.
+    std::array<uint8_t, 13> slen_s{};
+    std::array<uint8_t, 22> slen_l{};
 };
 
 struct Layer3Channel {

@@ -1,0 +1,183 @@
+#include "codecs/mpeg/layer3/spectrum_decoder.h"
+
+#include <algorithm>
+#include <array>
+
+#include "codecs/mpeg/layer3/band_layout.h"
+#include "codecs/mpeg/layer3/band_plan.h"
+#include "codecs/mpeg/layer3/huffman_reader.h"
+#include "codecs/mpeg/tables/huffman_trees.h"
+#include "codecs/mpeg/tables/requantisation_tables.h"
+
+namespace sotto::mpeg {
+
+namespace {
+
+// Writes requantised values band after band in the order of a BandPlan, and remembers
+// the lines of the last four values so that an overrunning quadruple can be undone.
+class SpectrumWriter {
+public:
+    SpectrumWriter(const BandPlan &plan, float *xr, const float *pow43)
+        : band_(plan.bands.data()), end_(plan.bands.data() + plan.count), xr_(xr), pow43_(pow43) {
+        load_band();
+    }
+
+    int32_t position() const { return position_; }
+    int32_t pairs_left() const { return pairs_left_; }
+
+    void enter_band_if_done() {
+        if (pairs_left_ == 0) {
+            ++band_;
+            load_band();
+        }
+    }
+
+    void use_pairs(int32_t pairs) { pairs_left_ -= pairs; }
+
+    // A big value: escape extension, then the sign.
+    void store_big(int32_t magnitude, uint32_t linbits, MainDataBits &bits) {
+        if (magnitude == 0) {
+            store(0.0f);
+            return;
+        }
+        if (magnitude == 15 && linbits != 0) magnitude += int32_t(bits.take(linbits));
+        float value = pow43_[magnitude] * scale_;
+        store(bits.take_bit() != 0 ? -value : value);
+    }
+
+    // A quadruple value, magnitude 0 or 1.
+    void store_small(int32_t magnitude, MainDataBits &bits) {
+        if (magnitude == 0) {
+            store(0.0f);
+            return;
+        }
+        store(bits.take_bit() != 0 ? -scale_ : scale_);
+    }
+
+    // Clears the lines of the last four values stored.
+    void clear_last_four() {
+        int32_t count = std::min(stored_, 4);
+        for (int32_t i = 1; i <= count; ++i) xr_[recent_[size_t((stored_ - i) & 3)]] = 0.0f;
+    }
+
+    // Consecutive lines (long blocks): moves back over the last four values instead.
+    void rewind_four() { position_ = std::max(position_ - 4, 0); }
+
+    // Zeroes what is left of the current band and of every later band.
+    void zero_remaining_bands() {
+        while (true) {
+            for (int32_t i = 0; i < 2 * pairs_left_; ++i, position_ += step_) xr_[position_] = 0.0f;
+            pairs_left_ = 0;
+            if (band_ + 1 >= end_) return;
+            ++band_;
+            load_band();
+        }
+    }
+
+private:
+    void load_band() {
+        position_ = band_->position;
+        step_ = band_->step;
+        pairs_left_ = band_->pairs;
+        scale_ = band_->scale;
+    }
+
+    void store(float value) {
+        xr_[position_] = value;
+        recent_[size_t(stored_++ & 3)] = position_;
+        position_ += step_;
+    }
+
+    const BandStep *band_;
+    const BandStep *end_;
+    float *xr_;
+    const float *pow43_;
+    int32_t position_ = 0;
+    int32_t step_ = 1;
+    int32_t pairs_left_ = 0;
+    float scale_ = 0.0f;
+    int32_t stored_ = 0;
+    std::array<int32_t, 4> recent_{};
+};
+
+struct Regions {
+    std::array<int32_t, 3> lines;
+};
+
+Regions region_lengths(const GranuleInfo &g) {
+    int32_t b = 2 * g.big_values;
+    if (b <= g.region1_start) return {{b, 0, 0}};
+    if (b <= g.region2_start) return {{g.region1_start, b - g.region1_start, 0}};
+    return {{g.region1_start, g.region2_start - g.region1_start, b - g.region2_start}};
+}
+
+void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, MainDataBits &bits) {
+    Regions regions = region_lengths(g);
+    for (size_t r = 0; r < 3; ++r) {
+        const HuffmanTableEntry &table = kHuffmanTables[size_t(g.table_select[r])];
+        const uint32_t linbits = uint32_t(table.linbits);
+        int32_t pairs = regions.lines[r] / 2;
+        while (pairs > 0) {
+            out.enter_band_if_done();
+            int32_t chunk = std::min(pairs, out.pairs_left());
+            pairs -= chunk;
+            out.use_pairs(chunk);
+            for (int32_t i = 0; i < chunk; ++i) {
+                int32_t leaf = decode_huffman_leaf(table.tree, bits);
+                out.store_big(leaf >> 4, linbits, bits);
+                out.store_big(leaf & 15, linbits, bits);
+            }
+        }
+    }
+}
+
+// Returns the bits left in the budget afterwards (negative after an overrun).
+int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, MainDataBits &bits, uint32_t end) {
+    const int16_t *tree = kHuffmanTables[size_t(kCount1TableA + g.count1table_select)].tree;
+    int32_t quadruples = (kSpectrumLines - 2 * g.big_values) / 4;
+    int32_t budget = int32_t(end - bits.position());
+    for (; quadruples > 0 && budget > 0; --quadruples) {
+        int32_t leaf = decode_huffman_leaf(tree, bits);
+        out.enter_band_if_done();
+        out.store_small((leaf >> 3) & 1, bits);
+        out.store_small((leaf >> 2) & 1, bits);
+        out.use_pairs(1);
+        out.enter_band_if_done();
+        out.store_small((leaf >> 1) & 1, bits);
+        out.store_small(leaf & 1, bits);
+        out.use_pairs(1);
+        budget = int32_t(end - bits.position());
+    }
+    return budget;
+}
+
+} // namespace
+
+void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t granule,
+                     int32_t channel, uint32_t part2_start) {
+    const GranuleInfo &g = state.granules[size_t(granule)][size_t(channel)];
+    Layer3Channel &c = state.channels[size_t(channel)];
+    const uint32_t end = part2_start + uint32_t(g.part2_3_length);
+
+    BandPlan plan;
+    build_band_plan(header, g, state.ms_stereo != 0, plan);
+    SpectrumWriter out(plan, c.xr.data(), requantisation_tables().pow43.data());
+    MainDataBits bits(stream, bit_position(stream));
+
+    decode_big_values(g, out, bits);
+    int32_t budget = decode_quadruples(g, out, bits, end);
+
+    if (g.block_type == 2) {
+        if (budget < 0) out.clear_last_four();
+        out.zero_remaining_bands();
+        c.zero_subbands = 0;
+    } else {
+        if (budget < 0) out.rewind_four();
+        int32_t position = out.position();
+        std::fill(c.xr.begin() + position, c.xr.end(), 0.0f);
+        c.zero_subbands = (kSpectrumLines - position) / 18;
+    }
+    set_bit_position(stream, end);
+}
+
+} // namespace sotto::mpeg
