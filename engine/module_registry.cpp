@@ -146,17 +146,9 @@ int32_t default_query(ModuleInfo *info, uint32_t flags)
     return STATUS_OK;
 }
 
-template <typename Descriptor>
-int32_t query_stream_module(ModuleEntry *entry, const Descriptor &descriptor, ModuleInfo *info,
-                            uint32_t flags)
+template <typename Descriptor> int32_t query_stream_module(const Descriptor &descriptor, ModuleInfo *info, uint32_t flags)
 {
-    if (entry == nullptr) {
-        return STATUS_NO_SUCH_MODULE;
-    }
-    if (descriptor.query != nullptr) {
-        return descriptor.query(info, flags);
-    }
-    return default_query(info, flags);
+    return descriptor.query != nullptr ? descriptor.query(info, flags) : default_query(info, flags);
 }
 
 } // namespace
@@ -243,8 +235,8 @@ int32_t query_input_module(Engine *engine, int32_t number, ModuleInfo *info, uin
     if (!sotto::engine_usable(engine) || info == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
-    ModuleEntry *entry = find_input_module(engine, number, nullptr);
-    return query_stream_module(entry, entry != nullptr ? entry->descriptor.input : InputModule{}, info, flags);
+    const ModuleEntry *entry = find_input_module(engine, number, nullptr);
+    return entry != nullptr ? query_stream_module(entry->descriptor.input, info, flags) : STATUS_NO_SUCH_MODULE;
 }
 
 int32_t query_output_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags)
@@ -252,8 +244,8 @@ int32_t query_output_module(Engine *engine, int32_t number, ModuleInfo *info, ui
     if (!sotto::engine_usable(engine) || info == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
-    ModuleEntry *entry = find_output_module(engine, number, nullptr);
-    return query_stream_module(entry, entry != nullptr ? entry->descriptor.output : OutputModule{}, info, flags);
+    const ModuleEntry *entry = find_output_module(engine, number, nullptr);
+    return entry != nullptr ? query_stream_module(entry->descriptor.output, info, flags) : STATUS_NO_SUCH_MODULE;
 }
 
 int32_t query_codec_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags)

@@ -104,10 +104,12 @@ TEST_F(LifecycleTest, ReportPassesUserDataSourceAndTexts)
         int32_t source, reserved;
         std::string category, message;
     };
-    static Seen seen; // the callback has no other way out
+    Seen seen{};
     engine->user_data = &seen;
     engine->error_callback = [](void *user_data, int32_t source, int32_t reserved, const char *category,
-                                const char *message) { seen = {user_data, source, reserved, category, message}; };
+                                const char *message) {
+        *static_cast<Seen *>(user_data) = {user_data, source, reserved, category, message};
+    };
     engine_report(engine, 4, "cannot open input file", "file not found");
     EXPECT_EQ(seen.user_data, &seen);
     EXPECT_EQ(seen.source, 4);
