@@ -93,10 +93,19 @@ void write_header(FileOutput &output, std::optional<uint64_t> data_bytes) {
     write_all(output, header.data(), header.size());
 }
 
+// Moves everything written so far out of the stream's buffer, so that a failure shows
+// here and not as a silently failing seek.
+void flush_or_report(FileOutput &output) {
+    errno = 0;
+    if (std::fflush(output.stream) != 0)
+        report_write_failure(output, errno != 0 ? errno : EIO);
+}
+
 // Rewrites the header with the final sizes where it was first written.
 void patch_header(FileOutput &output) {
     if (output.format == OutputFileFormat::raw || !output.header_position)
         return;
+    flush_or_report(output);
     if (fseeko(output.stream, *output.header_position, SEEK_SET) != 0)
         return;
     write_header(output, output.data_bytes);

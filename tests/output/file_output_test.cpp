@@ -1,0 +1,249 @@
+// The file output module through its descriptor.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "sotto/builtin.h"
+#include "sotto/engine.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wave_file_builder.h"
+
+namespace sotto::testing {
+namespace {
+
+struct Report {
+    int32_t source;
+    std::string category;
+    std::string message;
+};
+
+class FileOutputTest : public ::testing::Test {
+  protected:
+    FileOutputTest() {
+        file_output_register(&module_);
+        entry_.number = 3;
+        engine_.user_data = &reports_;
+        engine_.error_callback = [](void *user, int32_t source, int32_t, const char *category,
+                                    const char *message) {
+            static_cast<std::vector<Report> *>(user)->push_back({source, category, message});
+        };
+    }
+    ~FileOutputTest() override { release(); }
+
+    void release() {
+        if (instance_ != nullptr)
+            module_.delete_instance(instance_);
+        instance_ = nullptr;
+    }
+
+    int32_t create(const char *name) { return module_.new_instance(&instance_, name, &entry_, &engine_); }
+
+    int32_t open(const std::string &name) {
+        release();
+        EXPECT_EQ(create(name.c_str()), STATUS_OK);
+        return module_.open(instance_);
+    }
+
+    int32_t write(const std::vector<uint8_t> &pcm, uint32_t channels, uint32_t rate) {
+        return module_.write(instance_, pcm.data(), static_cast<uint32_t>(pcm.size()), 2, channels, rate);
+    }
+
+    // Writes the PCM in blocks of at most 4096 bytes and closes the output.
+    void write_all_and_close(const std::string &name, const std::vector<uint8_t> &pcm, uint32_t channels,
+                             uint32_t rate) {
+        ASSERT_EQ(open(name), STATUS_OK);
+        for (std::size_t at = 0; at < pcm.size(); at += 4096) {
+            const std::vector<uint8_t> block(pcm.begin() + static_cast<long>(at),
+                                             pcm.begin() + static_cast<long>(std::min(pcm.size(), at + 4096)));
+            ASSERT_EQ(write(block, channels, rate), static_cast<int32_t>(block.size()));
+        }
+        ASSERT_EQ(module_.close(instance_), STATUS_OK);
+    }
+
+    OutputModule module_{};
+    ModuleEntry entry_{};
+    Engine engine_{};
+    std::vector<Report> reports_;
+    void *instance_ = nullptr;
+    TempDir dir_;
+};
+
+TEST_F(FileOutputTest, QueryAnswers) {
+    ModuleInfo info{};
+    EXPECT_EQ(module_.query(&info, QUERY_IDENTITY | QUERY_DEVICE_COUNT), STATUS_OK);
+    EXPECT_STREQ(info.name, "Output To File");
+    EXPECT_STREQ(info.text, "Version 1.2");
+    EXPECT_EQ(info.index, 3);
+    struct Device {
+        const char *name;
+        const char *text;
+        uint32_t flags;
+    };
+    const Device devices[] = {{"*, or raw:*", "file name (raw PCM format)", 1},
+                              {"wav:*", "file name (WAV format)", 1},
+                              {"-", "standard output", 0}};
+    for (int32_t i = 0; i < 3; ++i) {
+        info = {};
+        info.index = i;
+        EXPECT_EQ(module_.query(&info, QUERY_DEVICE), STATUS_OK);
+        EXPECT_STREQ(info.name, devices[i].name);
+        EXPECT_STREQ(info.text, devices[i].text);
+        EXPECT_EQ(info.flags, devices[i].flags);
+    }
+    info = {};
+    info.index = 3;
+    EXPECT_EQ(module_.query(&info, QUERY_DEVICE), STATUS_BAD_PARAMETER);
+}
+
+TEST_F(FileOutputTest, RefusesAMissingOrEmptyName) {
+    for (const char *name : {static_cast<const char *>(nullptr), ""}) {
+        reports_.clear();
+        EXPECT_EQ(create(name), STATUS_BAD_PARAMETER);
+        EXPECT_EQ(instance_, nullptr);
+        ASSERT_EQ(reports_.size(), 1u);
+        EXPECT_EQ(reports_[0].source, 3);
+        EXPECT_EQ(reports_[0].category, "internal error");
+        EXPECT_EQ(reports_[0].message, "null params or null/empty output name");
+    }
+}
+
+TEST_F(FileOutputTest, WavOfOneThousandBytesAtTwentyTwoKilohertzMono) {
+    const std::vector<uint8_t> pcm = ramp_pcm16(500);
+    write_all_and_close("wav:" + dir_.file("out.wav"), pcm, 1, 22050);
+    const std::vector<uint8_t> file = read_file(dir_.file("out.wav"));
+    ASSERT_EQ(file.size(), 1044u);
+    EXPECT_EQ(le32_at(file, 4), 1036u);
+    EXPECT_EQ(le16_at(file, 22), 1u);
+    EXPECT_EQ(le32_at(file, 24), 22050u);
+    EXPECT_EQ(le32_at(file, 28), 44100u);
+    EXPECT_EQ(le16_at(file, 32), 2u);
+    EXPECT_EQ(le32_at(file, 40), 1000u);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44, file.end()), pcm);
+}
+
+TEST_F(FileOutputTest, WavWithoutWritesHoldsTheDefaultHeader) {
+    ASSERT_EQ(open("wav:" + dir_.file("empty.wav")), STATUS_OK);
+    ASSERT_EQ(module_.close(instance_), STATUS_OK);
+    const std::vector<uint8_t> file = read_file(dir_.file("empty.wav"));
+    ASSERT_EQ(file.size(), 44u);
+    EXPECT_EQ(le16_at(file, 22), 2u);
+    EXPECT_EQ(le32_at(file, 24), 44100u);
+    EXPECT_EQ(le32_at(file, 40), 0u);
+}
+
+TEST_F(FileOutputTest, HeaderKeepsTheFormatOfTheFirstWrite) {
+    ASSERT_EQ(open("wav:" + dir_.file("first.wav")), STATUS_OK);
+    ASSERT_EQ(write(ramp_pcm16(8), 2, 48000), 16);
+    ASSERT_EQ(write(ramp_pcm16(4), 1, 44100), 8);
+    ASSERT_EQ(module_.close(instance_), STATUS_OK);
+    const std::vector<uint8_t> file = read_file(dir_.file("first.wav"));
+    EXPECT_EQ(le32_at(file, 24), 48000u);
+    EXPECT_EQ(le16_at(file, 22), 2u);
+    EXPECT_EQ(le32_at(file, 40), 24u);
+}
+
+TEST_F(FileOutputTest, RawNamesHoldOnlyThePcm) {
+    const std::vector<uint8_t> pcm = ramp_pcm16(100);
+    for (const char *name : {"out.pcm", "raw:out.pcm"}) {
+        write_all_and_close(std::string(name).starts_with("raw:") ? "raw:" + dir_.file("out.pcm") : dir_.file(name),
+                            pcm, 2, 44100);
+        EXPECT_EQ(read_file(dir_.file("out.pcm")), pcm) << name;
+    }
+}
+
+TEST_F(FileOutputTest, OpenFailures) {
+    struct Case {
+        std::string name;
+        int32_t status;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {dir_.file("missing/out.wav"), STATUS_OPEN_FAILED, std::strerror(ENOENT)},
+        {"wav:" + dir_.path().string(), STATUS_OPEN_FAILED, std::strerror(EISDIR)},
+    };
+    if (geteuid() != 0) {
+        const std::string locked = dir_.file("locked");
+        std::filesystem::create_directory(locked);
+        chmod(locked.c_str(), 0500);
+        cases.push_back({locked + "/out.wav", STATUS_PERMISSION_DENIED, "permission denied"});
+    }
+    for (const Case &c : cases) {
+        reports_.clear();
+        EXPECT_EQ(open(c.name), c.status) << c.name;
+        ASSERT_EQ(reports_.size(), 1u) << c.name;
+        EXPECT_EQ(reports_[0].category, "cannot open output file");
+        EXPECT_EQ(reports_[0].message, c.message);
+    }
+}
+
+TEST_F(FileOutputTest, FullDiskIsReportedOnce) {
+    ASSERT_EQ(open("raw:/dev/full"), STATUS_OK);
+    int32_t failed_writes = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (write(ramp_pcm16(2048), 2, 44100) == 0)
+            ++failed_writes;
+    }
+    EXPECT_NE(module_.close(instance_), STATUS_OK);
+    EXPECT_GT(failed_writes, 0);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].source, 3);
+    EXPECT_EQ(reports_[0].category, "cannot write output file");
+    EXPECT_EQ(reports_[0].message, std::strerror(ENOSPC));
+}
+
+TEST_F(FileOutputTest, FullDiskAtTheFinalFlushIsReported) {
+    ASSERT_EQ(open("wav:/dev/full"), STATUS_OK);
+    ASSERT_EQ(write(ramp_pcm16(8), 2, 44100), 16) << "small enough to stay in the stream's buffer";
+    EXPECT_NE(module_.close(instance_), STATUS_OK);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].category, "cannot write output file");
+    EXPECT_EQ(reports_[0].message, std::strerror(ENOSPC));
+}
+
+bool sox_available() { return std::system("sox --version >/dev/null 2>&1") == 0; }
+
+std::string sox_info(const std::string &option, const std::string &path) {
+    const std::string command = "sox --i " + option + " '" + path + "' 2>/dev/null";
+    std::string out;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[128];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+TEST_F(FileOutputTest, AiffAndSunFilesReadBackWithSox) {
+    if (!sox_available())
+        GTEST_SKIP() << "sox is not installed";
+    struct Case {
+        const char *prefix;
+        const char *file;
+        uint32_t channels;
+        uint32_t rate;
+    };
+    const std::vector<uint8_t> pcm = ramp_pcm16(6000);
+    for (const Case &c : {Case{"aiff:", "out.aiff", 2, 48000}, Case{"aiff:", "mono.aiff", 1, 22050},
+                          Case{"sun:", "out.au", 2, 44100}, Case{"sun:", "mono.au", 1, 8000}}) {
+        const std::string path = dir_.file(c.file);
+        write_all_and_close(c.prefix + path, pcm, c.channels, c.rate);
+        EXPECT_EQ(sox_info("-r", path), std::to_string(c.rate)) << c.file;
+        EXPECT_EQ(sox_info("-c", path), std::to_string(c.channels)) << c.file;
+        const std::string raw = path + ".raw";
+        const std::string command =
+            "sox '" + path + "' -t raw -e signed-integer -b 16 -L '" + raw + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.file;
+        EXPECT_EQ(read_file(raw), pcm) << c.file;
+    }
+}
+
+} // namespace
+} // namespace sotto::testing
