@@ -45,3 +45,26 @@ struct FrameInfo {
 };
 
 } // namespace sotto::mpeg
+
+namespace sotto::mpeg {
+
+// Splits a 32-bit header word (first stream byte in bits 31..24) into its fields.
+FrameHeader parse_header(uint32_t word);
+// True when the sync pattern's 11 top bits of a header word are all set.
+constexpr bool has_sync(uint32_t word) { return (word & 0xFFE00000u) == 0xFFE00000u; }
+// False for free format, reserved values, padding at 48/32 kHz (and their lower-rate
+// versions), MPEG-1 Layer II rate/mode pairs the standard forbids, and MPEG-2.5 below
+// Layer III.
+bool header_valid(const FrameHeader &header);
+// Bit rate in kbit/s and sample rate in Hz; 0 for reserved or out-of-range fields.
+int32_t header_bitrate(const FrameHeader &header);
+int32_t header_sample_rate(const FrameHeader &header);
+FrameInfo frame_info(const FrameHeader &header);
+// Bytes of the whole frame including its 4 header bytes (0 for an invalid header).
+uint32_t frame_length(const FrameHeader &header);
+// Bytes of Layer III side information for this version and mode.
+uint32_t side_info_length(const FrameHeader &header);
+// PCM frames (samples per channel) that one frame of this header decodes to.
+uint32_t frame_samples(const FrameHeader &header);
+
+} // namespace sotto::mpeg

@@ -7,6 +7,7 @@
 // current buffer only, each output being a 16-term dot product over one of its rows.
 #include "codecs/mpeg/synthesis.h"
 
+#include <cstddef>
 #include <algorithm>
 #include <cmath>
 

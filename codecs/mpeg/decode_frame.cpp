@@ -1,0 +1,75 @@
+// One frame: read it, choose the output rate and the routing of the two channels into
+// the PCM block, and run the layer decoder.
+#include "codecs/mpeg/frame_reader.h"
+#include "codecs/mpeg/layer3/layer3_state.h"
+#include "codecs/mpeg/mpeg_decoder.h"
+
+namespace sotto::mpeg {
+namespace {
+
+int32_t rate_shift_for(int32_t rate_reduction, int32_t sample_rate) {
+    if (rate_reduction == 1) return sample_rate >= 32000 ? 1 : 0;
+    if (rate_reduction == 2) return sample_rate >= 32000 ? 2 : sample_rate >= 16000 ? 1 : 0;
+    return 0;
+}
+
+struct Outputs {
+    SynthesisState *left = nullptr;
+    SynthesisState *right = nullptr;
+    uint32_t channels = 0;
+};
+
+void route(SynthesisState &state, int16_t *out, int32_t stride) {
+    state.pcm_out = out;
+    state.pcm_stride = stride;
+}
+
+// Mono modes other than left, right and mix play stereo.
+Outputs choose_outputs(MpegDecoder &d, int16_t *pcm) {
+    if (d.frame.header.mode == kModeSingleChannel) {
+        route(d.synth_left, pcm, 1);
+        return {&d.synth_left, nullptr, 1};
+    }
+    switch (d.mono_mode) {
+    case 1: route(d.synth_left, pcm, 1); return {&d.synth_left, nullptr, 1};
+    case 2: route(d.synth_right, pcm, 1); return {nullptr, &d.synth_right, 1};
+    case 3: route(d.synth_left, pcm, 1); return {&d.synth_left, &d.synth_left, 1};
+    default:
+        route(d.synth_left, pcm, 2);
+        route(d.synth_right, pcm + 1, 2);
+        return {&d.synth_left, &d.synth_right, 2};
+    }
+}
+
+} // namespace
+
+int32_t decode_frame(MpegDecoder &d, PcmBlock &pcm) {
+    const int32_t status = read_frame(d.stream, d.frame.header);
+    if (status != STATUS_OK) return status;
+    const FrameHeader &header = d.frame.header;
+
+    const int32_t rate = header_sample_rate(header);
+    const int32_t shift = rate_shift_for(d.rate_reduction, rate);
+    pcm.sample_rate = uint32_t(rate >> shift);
+    d.synth_left.rate_shift = shift;
+    d.synth_right.rate_shift = shift;
+
+    const Outputs outputs = choose_outputs(d, static_cast<int16_t *>(pcm.data));
+    pcm.channels = outputs.channels;
+
+    d.frame.engine = d.engine;
+    d.frame.rate_shift = shift;
+    switch (header.layer_code) {
+    case kLayer1Code: decode_layer1(d.stream, d.frame, outputs.left, outputs.right); break;
+    case kLayer2Code: decode_layer2(d.stream, d.frame, outputs.left, outputs.right); break;
+    default:
+        d.layer3->engine = d.engine;
+        d.layer3->rate_shift = shift;
+        layer3_decode_frame(d.stream, d.frame, *d.layer3, outputs.left, outputs.right);
+        break;
+    }
+    pcm.frames = frame_samples(header) >> shift;
+    return STATUS_OK;
+}
+
+} // namespace sotto::mpeg

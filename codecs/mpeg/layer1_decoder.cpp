@@ -1,0 +1,149 @@
+// Layer I: bit allocation, scale factors and the 12 samples of each subband, then 12
+// synthesis calls per output.
+#include <cstddef>
+#include <array>
+
+#include "codecs/mpeg/layer_decoders.h"
+#include "codecs/mpeg/tables/layer1_dequantisation.h"
+#include "codecs/mpeg/tables/scale_factor_table.h"
+#include "sotto/channels.h"
+
+namespace sotto::mpeg {
+namespace {
+
+constexpr int kSubbands = 32;
+constexpr int kSlots = 12;
+constexpr uint32_t kForbiddenAllocation = 15;
+constexpr uint32_t kForbiddenScaleFactor = 63;
+
+struct Layer1Subband {
+    std::array<uint32_t, 2> allocation{};
+    std::array<float, 2> scalefactor{};
+};
+
+struct Layer1State {
+    int channels = 2; // 1 in single channel
+    int bound = 32;   // first subband sharing allocation and samples
+    std::array<Layer1Subband, kSubbands> subbands{};
+    // [channel][slot][subband]: each slot is the row the synthesis reads.
+    std::array<std::array<std::array<float, kSubbands>, kSlots>, 2> samples{};
+    Engine *engine = nullptr;
+};
+
+void prepare(const FrameHeader &header, Layer1State &state) {
+    state.channels = header.mode == kModeSingleChannel ? 1 : 2;
+    state.bound = header.mode == kModeJointStereo ? header.mode_extension * 4 + 4 : kSubbands;
+}
+
+uint32_t read_allocation(BitStream &stream, const Layer1State &state) {
+    const uint32_t value = get_bits(stream, 4);
+    if (value == kForbiddenAllocation) raise_decode_error(state.engine);
+    return value;
+}
+
+void read_allocations(BitStream &stream, Layer1State &state) {
+    for (int sb = 0; sb < kSubbands; ++sb) {
+        auto &allocation = state.subbands[size_t(sb)].allocation;
+        if (state.channels == 1) {
+            allocation = {read_allocation(stream, state), 0};
+        } else if (sb < state.bound) {
+            allocation[0] = read_allocation(stream, state);
+            allocation[1] = read_allocation(stream, state);
+        } else {
+            allocation[0] = read_allocation(stream, state);
+            allocation[1] = allocation[0];
+        }
+    }
+}
+
+float read_scalefactor(BitStream &stream, const Layer1State &state) {
+    const uint32_t index = get_bits(stream, 6);
+    if (index == kForbiddenScaleFactor) raise_decode_error(state.engine);
+    return kScaleFactors[index];
+}
+
+void read_scalefactors(BitStream &stream, Layer1State &state) {
+    for (auto &subband : state.subbands)
+        for (int ch = 0; ch < state.channels; ++ch)
+            if (subband.allocation[size_t(ch)] != 0) subband.scalefactor[size_t(ch)] = read_scalefactor(stream, state);
+}
+
+float dequantise(uint32_t code, uint32_t allocation, float scalefactor) {
+    const double value = (double(code) + double(kLayer1Offset[allocation])) * double(kLayer1Multiplier[allocation]) *
+                         double(scalefactor);
+    return float(value);
+}
+
+void read_sample_rows(BitStream &stream, Layer1State &state) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        for (int sb = 0; sb < kSubbands; ++sb) {
+            const Layer1Subband &subband = state.subbands[size_t(sb)];
+            if (sb >= state.bound) {
+                const uint32_t a = subband.allocation[0];
+                const uint32_t code = a != 0 ? get_bits(stream, a + 1) : 0;
+                for (int ch = 0; ch < 2; ++ch)
+                    state.samples[size_t(ch)][size_t(slot)][size_t(sb)] =
+                        a != 0 ? dequantise(code, a, subband.scalefactor[size_t(ch)]) : 0.0f;
+                continue;
+            }
+            for (int ch = 0; ch < state.channels; ++ch) {
+                const uint32_t a = subband.allocation[size_t(ch)];
+                state.samples[size_t(ch)][size_t(slot)][size_t(sb)] =
+                    a != 0 ? dequantise(get_bits(stream, a + 1), a, subband.scalefactor[size_t(ch)]) : 0.0f;
+            }
+        }
+    }
+}
+
+void feed_mixed(Layer1State &state, SynthesisState &output, int subbands) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        auto &row = state.samples[0][size_t(slot)];
+        const auto &other = state.samples[1][size_t(slot)];
+        for (int k = 0; k < subbands; ++k) row[size_t(k)] = (row[size_t(k)] + other[size_t(k)]) * 0.5f;
+        output.input_row = row.data();
+        synthesize(output);
+    }
+}
+
+void feed_channel(Layer1State &state, int channel, SynthesisState &output) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        output.input_row = state.samples[size_t(channel)][size_t(slot)].data();
+        synthesize(output);
+    }
+}
+
+// Under rate reduction only the lowest 32 >> shift subbands reach the synthesis; the
+// rest of each row is cleared so that no stale value from a higher band is filtered.
+void clear_unused_subbands(Layer1State &state, int subbands) {
+    for (auto &channel : state.samples)
+        for (auto &row : channel)
+            for (int k = subbands; k < kSubbands; ++k) row[size_t(k)] = 0.0f;
+}
+
+void feed_synthesis(Layer1State &state, SynthesisState *left, SynthesisState *right) {
+    const SynthesisState *timing = left != nullptr ? left : right;
+    if (timing == nullptr) return;
+    const int shift = timing->rate_shift < 0 ? 0 : timing->rate_shift > 2 ? 2 : timing->rate_shift;
+    const int subbands = kSubbands >> shift;
+    if (subbands < kSubbands) clear_unused_subbands(state, subbands);
+    if (left != nullptr && left == right) {
+        feed_mixed(state, *left, subbands);
+        return;
+    }
+    if (left != nullptr) feed_channel(state, 0, *left);
+    if (right != nullptr) feed_channel(state, state.channels == 2 ? 1 : 0, *right);
+}
+
+} // namespace
+
+void decode_layer1(BitStream &stream, MpegFrame &frame, SynthesisState *left, SynthesisState *right) {
+    Layer1State state;
+    state.engine = frame.engine;
+    prepare(frame.header, state);
+    read_allocations(stream, state);
+    read_scalefactors(stream, state);
+    read_sample_rows(stream, state);
+    feed_synthesis(state, left, right);
+}
+
+} // namespace sotto::mpeg

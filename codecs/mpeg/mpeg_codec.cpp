@@ -1,0 +1,178 @@
+// The MPEG codec module: its descriptor, instance lifecycle, the per-call decode driver
+// and the settings (mono mode, rate reduction, equalizer).
+#include <cstring>
+#include <new>
+
+#include "codecs/mpeg/equalizer.h"
+#include "codecs/mpeg/frame_reader.h"
+#include "codecs/mpeg/layer3/layer3_state.h"
+#include "codecs/mpeg/mpeg_decoder.h"
+#include "modules/module_query.h"
+#include "sotto/builtin.h"
+#include "sotto/engine.h"
+
+namespace sotto::mpeg {
+namespace {
+
+constexpr uint32_t kBlockBytes = 4608; // 1152 frames x 2 channels x 2 bytes
+constexpr uint32_t kCodecFlags = 3;
+
+constexpr DeviceDescription kDevices[] = {{"MP1, MP2, MP3", "MPEG 1 or 2 audio", 0}};
+constexpr ModuleIdentity kIdentity{"MPEG Audio Codec", "Version 1.2", kDevices};
+
+MpegDecoder &as_decoder(void *instance) { return *static_cast<MpegDecoder *>(instance); }
+
+uint32_t input_size(const MpegDecoder &d) {
+    return d.engine != nullptr && d.engine->input != nullptr ? d.engine->input->size : 0;
+}
+
+int32_t probe(const char *, const char *) { return STATUS_OK; }
+
+int32_t query(ModuleInfo *info, uint32_t flags) {
+    bool finished = false;
+    const int32_t status = answer_module_query(kIdentity, info, flags, finished);
+    if (status != STATUS_OK || finished) return status;
+    if (flags & QUERY_BLOCK_SIZE) info->block_size = kBlockBytes;
+    if (flags & QUERY_CODEC_FLAGS) info->flags = kCodecFlags;
+    return STATUS_OK;
+}
+
+int32_t new_instance(void **out, const char *, const char *, ModuleEntry *, Engine *engine) {
+    if (out == nullptr) return STATUS_BAD_PARAMETER;
+    *out = nullptr;
+    auto *decoder = new (std::nothrow) MpegDecoder;
+    if (decoder == nullptr) return STATUS_NO_MEMORY;
+    decoder->layer3.reset(layer3_state_new());
+    if (decoder->layer3 == nullptr) {
+        delete decoder;
+        return STATUS_NO_MEMORY;
+    }
+    decoder->engine = engine;
+    stream_init(decoder->stream, engine);
+    full_reset(*decoder);
+    *out = decoder;
+    return STATUS_OK;
+}
+
+int32_t delete_instance(void *instance) {
+    delete static_cast<MpegDecoder *>(instance);
+    return STATUS_OK;
+}
+
+bool same_text(const char *a, const char *b) {
+    return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
+}
+
+int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
+    MpegDecoder &d = as_decoder(instance);
+    const int32_t status = decode_frame(d, *pcm);
+    if (status != STATUS_OK) return status;
+    if (!same_text(info->mime_type, d.mime_type)) {
+        info->mime_type = d.mime_type;
+        info->changes |= INFO_TYPE_CHANGED;
+    }
+    d.frames_since_seek += pcm->frames;
+    if (d.vbr_header_found) return STATUS_OK;
+    publish_frame_info(d, *pcm, *info);
+    return STATUS_OK;
+}
+
+int32_t scan(void *instance, CodecStreamInfo *info) { return scan_stream(as_decoder(instance), *info); }
+
+float byte_fraction(void *instance, uint32_t position) { return byte_to_fraction(as_decoder(instance), position); }
+
+float time_fraction(void *instance, float fraction) { return time_to_byte_fraction(as_decoder(instance), fraction); }
+
+// A new stream: nothing learnt about the previous one survives, its seek table
+// included (an unseekable stream is never scanned and must not inherit it).
+int32_t start(void *instance, const char *, const char *) {
+    MpegDecoder &d = as_decoder(instance);
+    d.published = FrameInfo{};
+    d.vbr_header_found = 0;
+    d.vbr_table.reset();
+    d.bitrate_average = 0;
+    d.audio_length = input_size(d);
+    d.tag_size = 0;
+    full_reset(d);
+    return STATUS_OK;
+}
+
+int32_t seek(void *instance, uint32_t position) {
+    MpegDecoder &d = as_decoder(instance);
+    full_reset(d);
+    d.seek_position = position;
+    return STATUS_OK;
+}
+
+int32_t reset(void *instance) {
+    full_reset(as_decoder(instance));
+    return STATUS_OK;
+}
+
+int32_t apply_equalizer(MpegDecoder &d, const int8_t *bytes) {
+    if (bytes == nullptr) {
+        clear_gain_row(d.synth_left);
+        clear_gain_row(d.synth_right);
+        return STATUS_OK;
+    }
+    if (!set_gain_row(d.synth_left, bytes)) return STATUS_NO_MEMORY;
+    if (!set_gain_row(d.synth_right, bytes + kEqualizerBands)) return STATUS_NO_MEMORY;
+    return STATUS_OK;
+}
+
+int32_t set_settings(void *instance, const CodecSettings *settings, uint32_t mask) {
+    if (settings == nullptr) return STATUS_BAD_PARAMETER;
+    MpegDecoder &d = as_decoder(instance);
+    if (mask & SETTINGS_MONO_MODE) d.mono_mode = settings->mono_mode;
+    if (mask & SETTINGS_RATE_REDUCTION) d.rate_reduction = settings->rate_reduction;
+    if (mask & SETTINGS_EQUALIZER) return apply_equalizer(d, settings->equalizer);
+    return STATUS_OK;
+}
+
+int32_t get_settings(void *instance, CodecSettings *settings, uint32_t mask) {
+    if (settings == nullptr) return STATUS_OK;
+    const MpegDecoder &d = as_decoder(instance);
+    if (mask & SETTINGS_MONO_MODE) settings->mono_mode = d.mono_mode;
+    if (mask & SETTINGS_RATE_REDUCTION) settings->rate_reduction = d.rate_reduction;
+    if ((mask & SETTINGS_EQUALIZER) && settings->equalizer != nullptr) {
+        report_gain_row(d.synth_left, settings->equalizer);
+        report_gain_row(d.synth_right, settings->equalizer + kEqualizerBands);
+    }
+    return STATUS_OK;
+}
+
+} // namespace
+
+void full_reset(MpegDecoder &d) {
+    synthesis_reset(d.synth_left);
+    synthesis_reset(d.synth_right);
+    clear_layer3_channels(*d.layer3);
+    stream_reset(d.stream);
+    d.frames_since_seek = 0;
+    d.seek_position = 0;
+}
+
+} // namespace sotto::mpeg
+
+extern "C" int32_t mpeg_codec_register(CodecModule *descriptor) {
+    using namespace sotto::mpeg;
+    if (descriptor == nullptr) return STATUS_BAD_PARAMETER;
+    *descriptor = CodecModule{};
+    descriptor->version = MODULE_INTERFACE_VERSION;
+    descriptor->probe = probe;
+    descriptor->query = query;
+    descriptor->new_instance = new_instance;
+    descriptor->delete_instance = delete_instance;
+    descriptor->decode = decode;
+    descriptor->scan = scan;
+    descriptor->byte_to_fraction = byte_fraction;
+    descriptor->time_to_byte_fraction = time_fraction;
+    descriptor->start = start;
+    descriptor->stop = nullptr;
+    descriptor->seek = seek;
+    descriptor->reset = reset;
+    descriptor->set_settings = set_settings;
+    descriptor->get_settings = get_settings;
+    descriptor->reserved = nullptr;
+    return STATUS_OK;
+}

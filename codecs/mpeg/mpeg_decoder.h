@@ -1,0 +1,67 @@
+// One MPEG codec instance: the frame input, the current frame, one synthesis state per
+// output channel, and what the instance has learnt and published about the stream.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "codecs/mpeg/bit_stream.h"
+#include "codecs/mpeg/frame_header.h"
+#include "codecs/mpeg/layer_decoders.h"
+#include "codecs/mpeg/synthesis.h"
+#include "sotto/types.h"
+
+namespace sotto::mpeg {
+
+inline constexpr const char *kMpegMimeType = "audio/mpeg";
+
+// Byte positions, in 256ths of the audio length, at which 0..99 percent of the playing
+// time is reached.
+using VbrTable = std::array<uint8_t, 100>;
+
+struct Layer3StateDeleter {
+    void operator()(Layer3State *state) const { layer3_state_free(state); }
+};
+
+struct MpegDecoder {
+    Engine *engine = nullptr;
+    int32_t mono_mode = 0;
+    int32_t rate_reduction = 0;
+    SynthesisState synth_left;
+    const char *mime_type = kMpegMimeType;
+    SynthesisState synth_right;
+    BitStream stream;
+    MpegFrame frame;
+    std::unique_ptr<Layer3State, Layer3StateDeleter> layer3;
+    uint32_t vbr_header_found = 0;
+    FrameInfo published{};
+    uint32_t bitrate_average = 0; // kbit/s with 10 fraction bits; 0 = not started
+    std::unique_ptr<VbrTable> vbr_table;
+    uint32_t audio_length = 0; // input bytes after the ID3v2 tag (0 = unknown)
+    uint32_t tag_size = 0;     // bytes of an ID3v2 tag at the start of the input
+    uint32_t frames_since_seek = 0;
+    uint32_t seek_position = 0;
+};
+
+// Drops all decoding history: synthesis, Layer III overlap, frame input.
+void full_reset(MpegDecoder &decoder);
+
+// Decodes one frame into `pcm`: 0, or the status with which frame input stopped.
+int32_t decode_frame(MpegDecoder &decoder, PcmBlock &pcm);
+
+// After a decoded frame: level, layer, mode, sample rate, smoothed bit rate and the
+// duration estimate, with the change flags of what moved.
+void publish_frame_info(MpegDecoder &decoder, const PcmBlock &pcm, CodecStreamInfo &info);
+
+// Sets an integer stream property (ignored without a property list).
+void publish_property(CodecStreamInfo &info, const char *name, int32_t value);
+
+// Stream scan (ID3v2 tag, first frame, VBR header) of a seekable input.
+int32_t scan_stream(MpegDecoder &decoder, CodecStreamInfo &info);
+// Progress fraction of an input byte position.
+float byte_to_fraction(const MpegDecoder &decoder, uint32_t position);
+// Fraction of the whole input at which the time fraction x is reached.
+float time_to_byte_fraction(const MpegDecoder &decoder, float x);
+
+} // namespace sotto::mpeg

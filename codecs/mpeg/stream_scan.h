@@ -1,0 +1,31 @@
+// The pieces of the stream scan that work on bytes alone: the ID3v2 tag size and the
+// examination of the first frame with its optional VBR header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "codecs/mpeg/frame_header.h"
+#include "codecs/mpeg/mpeg_decoder.h"
+
+namespace sotto::mpeg {
+
+inline constexpr uint32_t kScanBytes = 152;
+
+// Total bytes of an ID3v2 tag at the start of `bytes` (its 10-byte header included),
+// or 0 when the bytes do not begin with one.
+uint32_t id3v2_tag_size(std::span<const uint8_t> bytes);
+
+struct FirstFrame {
+    FrameInfo info{};           // of the first header; bitrate from the VBR header if any
+    uint32_t duration_ms = 0;
+    bool vbr_header_found = false; // duration and bit rate come from a frame count
+    std::unique_ptr<VbrTable> vbr_table;
+};
+
+// Examines the first frame at the start of `bytes` for a stream of `audio_length` bytes.
+// False when the bytes do not begin with a valid header or a header field runs past them.
+bool examine_first_frame(std::span<const uint8_t> bytes, uint32_t audio_length, FirstFrame &out);
+
+} // namespace sotto::mpeg
