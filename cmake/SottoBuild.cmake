@@ -1,6 +1,11 @@
 # Compiler flags and the helper that turns one source folder into one component.
 
 set(SOTTO_WARNINGS -Wall -Wextra)
+# g++ 12 at -O2/-O3 reports these on libstdc++'s own inlined string and vector code
+# (false positives that depend on the optimiser), so they are not errors here.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND SOTTO_WARNINGS -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds)
+endif()
 if(SOTTO_WERROR)
   list(APPEND SOTTO_WARNINGS -Werror)
 endif()
