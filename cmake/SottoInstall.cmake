@@ -1,4 +1,6 @@
 # Installation: the library, the public headers, a pkg-config file and a CMake package.
+# The layout is the same under every prefix: bin/, include/sotto/, lib/, lib/pkgconfig/.
+set(CMAKE_INSTALL_LIBDIR lib CACHE PATH "Object code libraries")
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
