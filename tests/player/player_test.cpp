@@ -1,0 +1,313 @@
+// The sotto executable: options and exit codes, the marker file, silence on the
+// terminal, conversions to files and standard output, failed writes and signals.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "player_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wave_file_builder.h"
+
+namespace sotto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlayerTest : public ::testing::Test {
+  protected:
+    PlayerTest() {
+        pcm_ = ramp_pcm16(5512 * 2); // a quarter second of 22050 Hz stereo
+        write_file(path("in.wav"), WaveFileBuilder().format(with_rate(pcm_format(), 22050)).data(pcm_).bytes());
+    }
+
+    std::string path(const std::string &name) const { return dir_.file(name); }
+    std::string marker() const { return path("WAVETEMP.TMP"); }
+    void create_marker() const { write_file(marker(), {'x'}); }
+
+    PlayerRun run_in_dir(std::vector<std::string> arguments) const {
+        PlayerRun run;
+        run.arguments = std::move(arguments);
+        run.working_directory = dir_.path().string();
+        run.tmpdir = dir_.path().string();
+        return run;
+    }
+
+    // Runs with a marker present and checks what every run must leave: nothing on the
+    // terminal, no marker.
+    PlayerResult run_checked(const PlayerRun &run, bool with_marker = true) const {
+        if (with_marker)
+            create_marker();
+        PlayerResult result = run_player(run);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.standard_error, "");
+        EXPECT_FALSE(fs::exists(marker())) << "marker left behind";
+        return result;
+    }
+
+    TempDir dir_;
+    std::vector<uint8_t> pcm_;
+};
+
+struct CommandCase {
+    std::vector<std::string> arguments;
+    int exit_code;
+    int plays; // times in.wav appears in out.raw; -1: out.raw must not exist
+};
+
+TEST_F(PlayerTest, CommandLineRows) {
+    const std::string out = "-output=raw:out.raw";
+    const std::vector<CommandCase> cases = {
+        {{"-h"}, 0, -1},
+        {{"-help"}, 0, -1},
+        {{out, "-h", "in.wav"}, 0, -1},
+        {{"-h", "-bogus"}, 0, -1},
+        {{"-bogus"}, 1, -1},
+        {{"-"}, 1, -1},
+        {{"-output="}, 1, -1},
+        {{"-port=bogus", out, "in.wav"}, 1, -1},
+        {{out, "-port=bogus", "in.wav"}, 1, -1},
+        {{"-volume=101", out, "in.wav"}, 1, -1},
+        {{"-volume=-1", out, "in.wav"}, 1, -1},
+        {{"-mono=LEFT", out, "in.wav"}, 1, -1},
+        {{"-mono", "-bogus", out, "in.wav"}, 1, -1},
+        {{"-output=raw:no-such-dir/out.raw", "in.wav"}, 1, -1},
+        {{out, "in.wav"}, 0, 1},
+        {{"-mono", out, "in.wav"}, 0, 1},
+        {{"-mono=left", out, "in.wav"}, 0, 1},
+        {{"-mono=right", out, "in.wav"}, 0, 1},
+        {{"-mono=mix", out, "in.wav"}, 0, 1},
+        {{"-volume=0x20", out, "in.wav"}, 0, 1},
+        {{"-volume=010", out, "in.wav"}, 0, 1},
+        {{"-volume=", out, "in.wav"}, 0, 1},
+        {{"-volume=100", out, "in.wav"}, 0, 1},
+        {{"-port=line", "-port=headphone", out, "in.wav"}, 0, 1},
+        {{"-port=speaker", out, "in.wav"}, 0, 1},
+        {{"-output=raw:elsewhere.raw", out, "in.wav"}, 0, 1},
+        {{out, "in.wav", "-mono"}, 0, 1},
+        {{out, "missing.wav", "in.wav"}, 0, 1},
+        {{out, "in.wav", "in.wav"}, 0, 2},
+        {{out, "not-audio.txt"}, 0, 0},
+        {{out}, 0, 0},
+    };
+    write_file(path("not-audio.txt"), {'h', 'i'});
+    for (const CommandCase &c : cases) {
+        std::string label;
+        for (const std::string &a : c.arguments)
+            label += "[" + a + "]";
+        fs::remove(path("out.raw"));
+        const PlayerResult result = run_checked(run_in_dir(c.arguments));
+        EXPECT_EQ(result.exit_code, c.exit_code) << label;
+        EXPECT_TRUE(result.standard_output.empty()) << label;
+        if (c.plays < 0) {
+            EXPECT_FALSE(fs::exists(path("out.raw"))) << label;
+            continue;
+        }
+        std::vector<uint8_t> expected;
+        for (int i = 0; i < c.plays; ++i)
+            expected.insert(expected.end(), pcm_.begin(), pcm_.end());
+        EXPECT_EQ(read_file(path("out.raw")), expected) << label;
+    }
+}
+
+TEST_F(PlayerTest, RunsWithoutAMarker) {
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"-output=raw:out.raw", "in.wav"}, {"-bogus"}, {"-h"}}) {
+        run_checked(run_in_dir(arguments), false);
+    }
+}
+
+TEST_F(PlayerTest, SubstitutesNamesBeforeUsingThem) {
+    fs::copy_file(path("in.wav"), path("a b.wav"));
+    const PlayerResult result = run_checked(run_in_dir({"-output=raw:o\xBFut.raw", "a\xBF" "b.wav"}));
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(read_file(path("o ut.raw")), pcm_);
+}
+
+TEST_F(PlayerTest, ConvertsEverySampleFormatToRawPcm) {
+    struct Case {
+        const char *label;
+        std::vector<uint8_t> file;
+        std::vector<int16_t> expected;
+    };
+    const std::vector<uint8_t> odd_note(3, 'n');
+    const Case cases[] = {
+        {"8-bit", WaveFileBuilder().format(pcm_format(1, 8)).data({0x00, 0x80, 0xFF}).chunk("LIST", odd_note).bytes(),
+         {-32768, 0, 32512}},
+        {"24-bit", WaveFileBuilder().chunk("note", odd_note).format(pcm_format(1, 24)).data({0, 0x34, 0x12, 0, 0, 0x80}).bytes(),
+         {0x1234, -32768}},
+        {"32-bit", WaveFileBuilder().format(pcm_format(1, 32)).data({0, 0, 0x34, 0x12}, 0xFFFFFFFFu).bytes(), {0x1234}},
+        {"float", WaveFileBuilder().format(tagged_format(wave_format_float, 1, 32)).data({0, 0, 0, 0x3F}).bytes(),
+         {16384}},
+        {"extensible 16-bit", WaveFileBuilder().format(extensible_format(1, 2, 16)).data(pcm16_bytes({5, -5})).bytes(),
+         {5, -5}},
+    };
+    for (const Case &c : cases) {
+        write_file(path("fmt.wav"), c.file);
+        const PlayerResult result = run_checked(run_in_dir({"-output=raw:fmt.raw", "fmt.wav"}));
+        EXPECT_EQ(result.exit_code, 0) << c.label;
+        EXPECT_EQ(read_file(path("fmt.raw")), pcm16_bytes(c.expected)) << c.label;
+    }
+}
+
+TEST_F(PlayerTest, WritesToStandardOutput) {
+    const PlayerResult raw = run_checked(run_in_dir({"-output=-", "in.wav"}));
+    EXPECT_EQ(raw.exit_code, 0);
+    EXPECT_EQ(raw.standard_output, pcm_);
+
+    const PlayerResult wav = run_checked(run_in_dir({"-output=wav:-", "in.wav"}));
+    EXPECT_EQ(wav.exit_code, 0);
+    ASSERT_EQ(wav.standard_output.size(), 44 + pcm_.size());
+    EXPECT_EQ(le32_at(wav.standard_output, 4), 36u) << "a pipe keeps the sizes of the first writing";
+    EXPECT_EQ(le32_at(wav.standard_output, 40), 0u);
+    EXPECT_EQ(le32_at(wav.standard_output, 24), 22050u);
+}
+
+// Standard output redirected to a file: the header is patched where it was written,
+// and a file opened for appending is left as written.
+TEST_F(PlayerTest, WavOnRedirectedStandardOutput) {
+    struct Case {
+        const char *label;
+        int flags;
+        std::vector<uint8_t> before;
+        bool patched;
+    };
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    const Case cases[] = {
+        {"fresh file", O_WRONLY | O_CREAT | O_TRUNC, {}, true},
+        {"after earlier output", O_WRONLY, earlier, true},
+        {"appending", O_WRONLY | O_APPEND, earlier, false},
+    };
+    for (const Case &c : cases) {
+        const std::string file = path("stdout.wav");
+        write_file(file, c.before);
+        const int fd = ::open(file.c_str(), c.flags, 0600);
+        ASSERT_GE(fd, 0);
+        lseek(fd, 0, SEEK_END);
+        PlayerRun run = run_in_dir({"-output=wav:-", "in.wav"});
+        run.standard_output = fd;
+        const PlayerResult result = run_checked(run);
+        ::close(fd);
+        EXPECT_EQ(result.exit_code, 0) << c.label;
+        const std::vector<uint8_t> bytes = read_file(file);
+        ASSERT_EQ(bytes.size(), c.before.size() + 44 + pcm_.size()) << c.label;
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(c.before.size())), c.before)
+            << c.label;
+        const std::vector<uint8_t> wav(bytes.begin() + static_cast<long>(c.before.size()), bytes.end());
+        EXPECT_EQ(le32_at(wav, 40), c.patched ? pcm_.size() : 0u) << c.label;
+        EXPECT_EQ(le32_at(wav, 4), c.patched ? pcm_.size() + 36 : 36u) << c.label;
+        EXPECT_EQ(std::vector<uint8_t>(wav.begin() + 44, wav.end()), pcm_) << c.label;
+    }
+}
+
+TEST_F(PlayerTest, WavFileHeaderHoldsTheFinalSizes) {
+    const PlayerResult result = run_checked(run_in_dir({"-output=wav:out.wav", "in.wav"}));
+    EXPECT_EQ(result.exit_code, 0);
+    const std::vector<uint8_t> file = read_file(path("out.wav"));
+    ASSERT_EQ(file.size(), 44 + pcm_.size());
+    EXPECT_EQ(le32_at(file, 4), file.size() - 8);
+    EXPECT_EQ(le32_at(file, 40), pcm_.size());
+    EXPECT_EQ(le32_at(file, 24), 22050u);
+    EXPECT_EQ(le16_at(file, 22), 2u);
+}
+
+TEST_F(PlayerTest, FailedWritesEndWithExitCodeOne) {
+    write_file(path("tiny.wav"), WaveFileBuilder().format(pcm_format()).data(ramp_pcm16(16)).bytes());
+    struct Case {
+        const char *label;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"full disk", {"-output=raw:/dev/full", "in.wav"}},
+        {"full disk at the final flush", {"-output=raw:/dev/full", "tiny.wav"}},
+        {"full disk under a WAV header", {"-output=wav:/dev/full", "tiny.wav", "in.wav"}},
+    };
+    for (const Case &c : cases) {
+        const PlayerResult result = run_checked(run_in_dir(c.arguments));
+        EXPECT_EQ(result.exit_code, 1) << c.label;
+        EXPECT_EQ(result.signal, 0) << c.label;
+    }
+}
+
+TEST_F(PlayerTest, ClosedPipeIsAFailedWriteNotADeath) {
+    PlayerRun run = run_in_dir({"-output=-", "in.wav"});
+    run.close_output_pipe = true;
+    const PlayerResult result = run_checked(run);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 1);
+}
+
+struct SignalCase {
+    const char *label;
+    int signal;
+    bool input_stalls; // the writer stops sending before the signal
+};
+
+class PlayerSignalTest : public PlayerTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// A slow writer feeds a named pipe; the signal arrives mid-conversion.
+TEST_P(PlayerSignalTest, StopsCleanlyAndEndsByTheSignal) {
+    const SignalCase &c = GetParam();
+    const std::string fifo = path("slow.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<uint8_t> header = WaveFileBuilder().format(pcm_format()).data({}, 0xFFFFFFFFu).bytes();
+    std::atomic<std::size_t> sent{0};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        const std::vector<uint8_t> block = ramp_pcm16(2048);
+        bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
+        while (ok && !stop) {
+            if (!(c.input_stalls && sent >= 64 * 1024)) {
+                ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+                sent += block.size();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::close(fd);
+    });
+
+    create_marker();
+    PlayerProcess player(run_in_dir({"-output=wav:out.wav", "slow.wav"}));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sent < 64 * 1024 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(player.pid(), c.signal);
+    const PlayerResult result = player.finish(std::chrono::seconds(10));
+    stop = true;
+    writer.join();
+
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_FALSE(fs::exists(marker()));
+    const std::vector<uint8_t> file = read_file(path("out.wav"));
+    ASSERT_GT(file.size(), 44u);
+    EXPECT_EQ(le32_at(file, 4), file.size() - 8);
+    EXPECT_EQ(le32_at(file, 40), file.size() - 44);
+    EXPECT_EQ((file.size() - 44) % 4, 0u);
+    const std::vector<uint8_t> expected_start = ramp_pcm16(2048);
+    EXPECT_TRUE(std::equal(expected_start.begin(), expected_start.end(), file.begin() + 44));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PlayerSignalTest,
+                         ::testing::Values(SignalCase{"term", SIGTERM, false}, SignalCase{"int", SIGINT, false},
+                                           SignalCase{"term_while_waiting", SIGTERM, true}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+} // namespace
+} // namespace sotto::testing
