@@ -68,4 +68,27 @@ void BM_GranuleFilterBank(benchmark::State &state) {
 }
 BENCHMARK(BM_GranuleFilterBank)->Args({0, 0})->Args({2, 0})->Args({2, 1});
 
+void BM_AliasReduce(benchmark::State &state) {
+    const GranuleInfo granule = granule_of(0, 0);
+    Layer3Channel channel = random_channel();
+    for (auto _ : state) {
+        sotto::mpeg::alias_reduce(granule, channel);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 576);
+}
+BENCHMARK(BM_AliasReduce);
+
+// The transform of one granule of one channel alone (range(0): block type).
+void BM_HybridTransform(benchmark::State &state) {
+    const GranuleInfo granule = granule_of(static_cast<int>(state.range(0)), 0);
+    Layer3Channel channel = random_channel();
+    for (auto _ : state) {
+        sotto::mpeg::hybrid_transform(granule, channel, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 576);
+}
+BENCHMARK(BM_HybridTransform)->Arg(0)->Arg(2);
+
 } // namespace

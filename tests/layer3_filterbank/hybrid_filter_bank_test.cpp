@@ -106,10 +106,12 @@ TEST_P(SilentSubbands, SkippingEqualsFullTransform) {
     Layer3Channel skipping{};
     fill_random(skipping.xr.data(), 18 * 10, 11);
     fill_random_overlap(skipping, 100);
-    alias_reduce(granule, skipping);
     Layer3Channel full = skipping;
     skipping.zero_subbands = 22;
     full.zero_subbands = 0;
+    alias_reduce(granule, skipping);
+    alias_reduce(granule, full);
+    ASSERT_EQ(skipping.xr, full.xr);
     hybrid_transform(granule, skipping, 0);
     hybrid_transform(granule, full, 0);
     expect_same_output(skipping, full);
@@ -236,6 +238,30 @@ TEST_P(FrequencyInversion, OddSubbandNegatesOddSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockTypes, FrequencyInversion,
+                         ::testing::Values(BlockCase{0, 0}, BlockCase{1, 0}, BlockCase{2, 0}, BlockCase{3, 0}));
+
+class WholeGranule : public ::testing::TestWithParam<BlockCase> {};
+
+// The granule transform runs several subbands at once; each must come out as the
+// single-subband transform makes it.
+TEST_P(WholeGranule, EqualsTransformOfEachSubband) {
+    const auto [block_type, mixed] = GetParam();
+    Layer3Channel granule_wise{};
+    fill_random(granule_wise.xr.data(), 576, 41);
+    fill_random_overlap(granule_wise, 500);
+    Layer3Channel subband_wise = granule_wise;
+    hybrid_transform(granule_of(block_type), granule_wise, 0);
+    for (int sb = 0; sb < 32; ++sb) {
+        if (block_type == 2) {
+            imdct_short(subband_wise, sb);
+        } else {
+            imdct_long(subband_wise, sb, block_type);
+        }
+    }
+    expect_same_output(granule_wise, subband_wise);
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockTypes, WholeGranule,
                          ::testing::Values(BlockCase{0, 0}, BlockCase{1, 0}, BlockCase{2, 0}, BlockCase{3, 0}));
 
 // A mixed block: subbands 0 and 1 with the long normal window, the rest short.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codecs/mpeg/layer3/imdct.h"
+#include "codecs/mpeg/layer3/imdct_x4.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 #include "codecs/mpeg/tables/hybrid_filter_bank_tables.h"
 
@@ -13,6 +14,7 @@ namespace {
 constexpr int subband_count = 32;
 constexpr int subband_lines = 18;
 constexpr int short_block_type = 2;
+constexpr int group_size = 4;
 
 const std::array<float, 36> &window_for(int block_type, int subband) {
     const int odd = (subband & 1) != 0 ? odd_subband_window_offset : 0;
@@ -53,12 +55,13 @@ int long_block_subbands(const Layer3Channel &channel) {
 } // namespace
 
 void alias_reduce(const GranuleInfo &granule, Layer3Channel &channel) {
-    int last_boundary = subband_count - 1;
+    // A boundary between two silent subbands changes nothing.
+    int last_boundary = std::min(subband_count - 1, subband_count - std::max(channel.zero_subbands, 0));
     if (granule.block_type == short_block_type) {
         if (granule.mixed_block_flag == 0) {
             return;
         }
-        last_boundary = 1;
+        last_boundary = std::min(last_boundary, 1);
     }
     for (int subband = 1; subband <= last_boundary; ++subband) {
         alias_butterflies(channel.xr.data(), subband);
@@ -101,25 +104,31 @@ void overlap_only(Layer3Channel &channel, int32_t subband) {
 }
 
 void hybrid_transform(const GranuleInfo &granule, Layer3Channel &channel, int32_t rate_shift) {
+    // Subbands go four at a time. A transform of a silent subband gives exactly what
+    // overlap_only gives, so counts are rounded up to whole groups; the rate limits
+    // (32, 16, 8) are whole groups themselves.
     const int rate_limit = subband_count >> std::clamp(rate_shift, 0, 2);
     int transformed = 0;
     if (granule.block_type == short_block_type) {
         // Short blocks transform every subband the output rate keeps: the reordered
-        // short-block lines do not follow the silent-subband count, and a transform of
-        // a silent subband releases the previous granule's overlap exactly as
-        // overlap_only does.
+        // short-block lines do not follow the silent-subband count.
         transformed = rate_limit;
-        const int long_subbands = granule.mixed_block_flag != 0 ? std::min(2, transformed) : 0;
-        for (int subband = 0; subband < long_subbands; ++subband) {
-            imdct_long(channel, subband, 0);
+        int first_group = 0;
+        if (granule.mixed_block_flag != 0) {
+            imdct_long(channel, 0, 0);
+            imdct_long(channel, 1, 0);
+            imdct_short(channel, 2);
+            imdct_short(channel, 3);
+            first_group = group_size;
         }
-        for (int subband = long_subbands; subband < transformed; ++subband) {
-            imdct_short(channel, subband);
+        for (int first = first_group; first < transformed; first += group_size) {
+            imdct_short_x4(channel, first);
         }
     } else {
-        transformed = std::min(long_block_subbands(channel), rate_limit);
-        for (int subband = 0; subband < transformed; ++subband) {
-            imdct_long(channel, subband, granule.block_type);
+        const int needed = (long_block_subbands(channel) + group_size - 1) / group_size * group_size;
+        transformed = std::min(needed, rate_limit);
+        for (int first = 0; first < transformed; first += group_size) {
+            imdct_long_x4(channel, first, granule.block_type);
         }
     }
     for (int subband = transformed; subband < subband_count; ++subband) {

@@ -1,99 +1,12 @@
-// The 36-point transform splits into an 18-point DCT-III of the neighbour sums of its
-// input; that in turn splits into two 9-point DCT-IIIs on the even and the (summed)
-// odd lines. The 12-point transform is the same construction with 3-point DCTs.
-// Each transform output i equals a DCT output with a sign that the cosine scaling
-// factor cancels, so the outputs need no sign flips.
+// The fast transforms of one subband.
 #include "codecs/mpeg/layer3/imdct.h"
 
-#include "codecs/mpeg/tables/hybrid_filter_bank_tables.h"
+#include "codecs/mpeg/layer3/imdct_kernel.h"
 
 namespace sotto::mpeg {
 
-namespace {
+void imdct36(const float *in, float *out) { imdct_kernel::imdct36(in, out); }
 
-// out[n] = sum_{p=0..8} a[p] cos(pi (2n + 1) p / 18), n = 0..8. Outputs n and 8 - n
-// share the even-p and odd-p partial sums with opposite signs of the odd part.
-inline void dct9(const float *a, float *out) {
-    const float c1 = dct9_cosines[1], c2 = dct9_cosines[2], c3 = dct9_cosines[3];
-    const float c4 = dct9_cosines[4], c5 = dct9_cosines[5], c6 = dct9_cosines[6];
-    const float c7 = dct9_cosines[7], c8 = dct9_cosines[8];
-
-    const float a0_a6 = a[0] + a[6] * c6;
-    const float even0 = a0_a6 + a[2] * c2 + a[4] * c4 + a[8] * c8;
-    const float even1 = a[0] - a[6] + (a[2] - a[4] - a[8]) * c6;
-    const float even2 = a0_a6 - a[2] * c8 - a[4] * c2 + a[8] * c4;
-    const float even3 = a0_a6 - a[2] * c4 + a[4] * c8 - a[8] * c2;
-
-    const float odd0 = a[1] * c1 + a[3] * c3 + a[5] * c5 + a[7] * c7;
-    const float odd1 = (a[1] - a[5] - a[7]) * c3;
-    const float odd2 = a[1] * c5 - a[3] * c3 - a[5] * c7 + a[7] * c1;
-    const float odd3 = a[1] * c7 - a[3] * c3 + a[5] * c1 - a[7] * c5;
-
-    out[0] = even0 + odd0;
-    out[8] = even0 - odd0;
-    out[1] = even1 + odd1;
-    out[7] = even1 - odd1;
-    out[2] = even2 + odd2;
-    out[6] = even2 - odd2;
-    out[3] = even3 + odd3;
-    out[5] = even3 - odd3;
-    out[4] = a[0] - a[2] + a[4] - a[6] + a[8];
-}
-
-} // namespace
-
-void imdct36(const float *in, float *out) {
-    // Neighbour sums s[k] = in[k] + in[k - 1]; the odd ones summed once more.
-    float even[9];
-    float odd[9];
-    even[0] = in[0];
-    odd[0] = in[1] + in[0];
-    for (int p = 1; p < 9; ++p) {
-        even[p] = in[2 * p] + in[2 * p - 1];
-        odd[p] = (in[2 * p + 1] + in[2 * p]) + (in[2 * p - 1] + in[2 * p - 2]);
-    }
-
-    float e[9];
-    float o[9];
-    dct9(even, e);
-    dct9(odd, o);
-
-    for (int n = 0; n < 9; ++n) {
-        const float odd_part = o[n] * imdct36_odd_factors[n];
-        const float low = e[n] - odd_part;
-        const float high = e[n] + odd_part;
-        out[8 - n] = low;
-        out[9 + n] = low;
-        out[26 - n] = high;
-        out[27 + n] = high;
-    }
-}
-
-void imdct12(const float *in, int stride, float *out) {
-    const float y0 = in[0], y1 = in[stride], y2 = in[2 * stride];
-    const float y3 = in[3 * stride], y4 = in[4 * stride], y5 = in[5 * stride];
-
-    const float s1 = y1 + y0, s3 = y3 + y2, s5 = y5 + y4;
-    const float even0 = y0, even1 = y2 + y1, even2 = y4 + y3;
-    const float odd0 = s1, odd1 = s3 + s1, odd2 = s5 + s3;
-
-    // 3-point DCT-III of both halves: out[n] = sum_p a[p] cos(pi (2n + 1) p / 6).
-    const float e_side = even0 + even2 * 0.5f;
-    const float e_tilt = even1 * dct3_cosine;
-    const float e[3] = {e_side + e_tilt, even0 - even2, e_side - e_tilt};
-    const float o_side = odd0 + odd2 * 0.5f;
-    const float o_tilt = odd1 * dct3_cosine;
-    const float o[3] = {o_side + o_tilt, odd0 - odd2, o_side - o_tilt};
-
-    for (int n = 0; n < 3; ++n) {
-        const float odd_part = o[n] * imdct12_odd_factors[n];
-        const float low = e[n] - odd_part;
-        const float high = e[n] + odd_part;
-        out[2 - n] = low;
-        out[3 + n] = low;
-        out[8 - n] = high;
-        out[9 + n] = high;
-    }
-}
+void imdct12(const float *in, int stride, float *out) { imdct_kernel::imdct12(in, stride, out); }
 
 } // namespace sotto::mpeg

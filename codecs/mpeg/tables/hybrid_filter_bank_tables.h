@@ -77,6 +77,20 @@ constexpr std::array<Window, 8> make_imdct_windows() {
     return tables;
 }
 
+using LaneWindows = std::array<std::array<std::array<float, 4>, 36>, 4>;
+
+constexpr LaneWindows make_lane_windows(const std::array<Window, 8> &windows) {
+    LaneWindows lanes{};
+    for (std::size_t type = 0; type < 4; ++type) {
+        for (std::size_t i = 0; i < 36; ++i) {
+            for (std::size_t lane = 0; lane < 4; ++lane) {
+                lanes[type][i][lane] = windows[type + (lane % 2 != 0 ? 4 : 0)][i];
+            }
+        }
+    }
+    return lanes;
+}
+
 template <std::size_t N> constexpr std::array<float, N> inverse_half_secants(int denominator) {
     std::array<float, N> factors{};
     for (std::size_t j = 0; j < N; ++j) {
@@ -104,6 +118,11 @@ inline constexpr AliasCoefficients alias_coefficients = hybrid_tables_detail::ma
 inline constexpr std::array<std::array<float, 36>, 8> imdct_windows =
     hybrid_tables_detail::make_imdct_windows();
 inline constexpr int odd_subband_window_offset = 4;
+
+// The same windows for four neighbouring subbands side by side (even, odd, even, odd),
+// for the transforms that run on four subbands at once: [block type][entry][lane].
+alignas(16) inline constexpr hybrid_tables_detail::LaneWindows imdct_lane_windows =
+    hybrid_tables_detail::make_lane_windows(imdct_windows);
 
 // cos(m pi / 18), m = 0..8: the 9-point DCT of the 36-point transform.
 inline constexpr std::array<float, 9> dct9_cosines = hybrid_tables_detail::make_dct9_cosines();
