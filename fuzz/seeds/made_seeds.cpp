@@ -1,0 +1,155 @@
+#include "fuzz/seeds/made_seeds.h"
+
+namespace sotto::seeds {
+namespace {
+
+Bytes with_options(std::initializer_list<uint8_t> options, const Bytes &payload)
+{
+    Bytes out(options);
+    append(out, payload);
+    return out;
+}
+
+std::vector<NamedSeed> wave_shapes()
+{
+    const Bytes pcm = sample_bytes(9000);
+    std::vector<NamedSeed> shapes{
+        {"pcm8-mono", wave_file({.channels = 1, .sample_rate = 8000, .bits_per_sample = 8}, 9000)},
+        {"pcm16-stereo", wave_file({}, 9000)},
+        {"pcm24-stereo", wave_file({.sample_rate = 48000, .bits_per_sample = 24}, 9000)},
+        {"pcm32-mono", wave_file({.channels = 1, .bits_per_sample = 32}, 9000)},
+        {"float32-stereo", wave_file({.format_tag = 3, .bits_per_sample = 32}, 9000)},
+        {"extensible24-stereo", wave_file({.format_tag = 0xFFFE, .bits_per_sample = 24}, 9000)},
+        {"fmt-size-ffffffff", riff({{"fmt ", fmt_body({}), 0xFFFFFFFF}, {"data", pcm}})},
+        {"data-size-ffffffff", riff({{"fmt ", fmt_body({})}, {"data", pcm, 0xFFFFFFFF}})},
+        {"chunk-pointing-at-itself", riff({{"junk", {}, 0xFFFFFFF8}, {"fmt ", fmt_body({})}, {"data", pcm}})},
+        {"no-fmt", riff({{"data", pcm}})},
+        {"zero-channels", riff({{"fmt ", fmt_body({.channels = 0})}, {"data", pcm}})},
+        {"zero-byte-rate", riff({{"fmt ", fmt_body({.byte_rate = 0u})}, {"data", pcm}})},
+        {"block-align-huge", riff({{"fmt ", fmt_body({.block_align = uint16_t{0xFFFF}})}, {"data", pcm}})},
+        {"data-past-8192", riff({{"fmt ", fmt_body({})}, {"junk", Bytes(9000, 0)}, {"data", pcm}})},
+        {"odd-chunk", riff({{"fmt ", fmt_body({})}, {"odd ", Bytes(3, 1)}, {"data", pcm}})},
+        {"short-fmt", riff({{"fmt ", Bytes(6, 1)}})},
+        {"header-only", riff({})},
+    };
+    return shapes;
+}
+
+std::vector<NamedSeed> wave_seeds()
+{
+    std::vector<NamedSeed> seeds;
+    for (const NamedSeed &shape : wave_shapes()) {
+        seeds.push_back({shape.name + "-seekable", with_options({0x01}, shape.bytes)});
+        seeds.push_back({shape.name + "-stream", with_options({0x02}, shape.bytes)});
+    }
+    return seeds;
+}
+
+// Bytes that hold many MPEG sync patterns and frame-header-like words.
+Bytes sync_soup()
+{
+    Bytes out = sample_bytes(6000, 7);
+    for (size_t i = 0; i + 4 < out.size(); i += 97) {
+        out[i] = 0xFF;
+        out[i + 1] |= 0xE0;
+    }
+    return out;
+}
+
+Bytes concat(const Bytes &head, const Bytes &rest)
+{
+    Bytes out = head;
+    append(out, rest);
+    return out;
+}
+
+std::vector<NamedSeed> mpeg_seeds()
+{
+    const Bytes soup = sync_soup();
+    return {
+        {"sync-soup", with_options({0x00}, soup)},
+        {"sync-soup-mix-quarter-seekable", with_options({0x1B}, soup)},
+        {"sync-soup-equalizer", with_options({0x21}, concat(sample_bytes(64, 3), soup))},
+        {"sync-soup-odd-mode-twice", with_options({0xC5}, soup)},
+        {"id3v2-past-end", with_options({0x10}, concat(id3v2_header(0x7F, 0x7F, 0x7F, 0x7F), soup))},
+        {"zeros", with_options({0x10}, Bytes(3000, 0))},
+    };
+}
+
+std::vector<NamedSeed> scan_seeds()
+{
+    const Bytes soup = sync_soup();
+    return {
+        {"id3v2-past-end", with_options({0, 0, 128, 255}, concat(id3v2_header(0x7F, 0x7F, 0x7F, 0x7F), soup))},
+        {"id3v2-267", with_options({1, 64, 128, 200}, concat(id3v2_header(0, 0, 2, 1), soup))},
+        {"id3v2-only", with_options({0, 10, 20, 30}, id3v2_header(0, 0, 0, 0))},
+        {"sync-soup", with_options({6, 255, 0, 127}, soup)},
+    };
+}
+
+std::vector<NamedSeed> id3v1_seeds()
+{
+    const Bytes full = id3v1_tag(std::string(30, 'T'), "Artist", "Album", "1999", std::string(30, 'c'), 255);
+    const Bytes blanks = id3v1_tag("Hello                         ", "  ", "", "    ", "comment", 17);
+    Bytes track = id3v1_tag("t", "a", "b", "2001", std::string(28, 'x'), 3);
+    track[97 + 28] = 0;
+    track[97 + 29] = 7;
+    const auto after = [](Bytes head, const Bytes &tag) {
+        append(head, tag);
+        return head;
+    };
+    return {
+        {"tag-full-fields", after(sample_bytes(500), full)},
+        {"tag-blank-fields", after(sample_bytes(10), blanks)},
+        {"tag-track-number", after({}, track)},
+        {"tag-only", full},
+        {"short-file", Bytes{'T', 'A', 'G', 'x'}},
+        {"no-tag", sample_bytes(300)},
+        {"empty", {}},
+    };
+}
+
+std::vector<NamedSeed> property_seeds()
+{
+    const auto sized = [](uint16_t storage, const Bytes &block) {
+        return with_options({static_cast<uint8_t>(storage >> 8), static_cast<uint8_t>(storage)}, block);
+    };
+    const Bytes string_entry = property_block({{0, "a", "bc"}});
+    const Bytes integer_entry = property_block({{1, "n", "", -2}});
+    const Bytes mixed = property_block({{0, "id3/title", "Hello"}, {1, "mpeg/layer", "", 3}, {9, "odd"}, {0, "", ""}});
+    Bytes truncated = mixed;
+    truncated.resize(truncated.size() - 3);
+    return {
+        {"string-entry", sized(256, string_entry)},
+        {"integer-entry", sized(256, integer_entry)},
+        {"mixed-entries", sized(1024, mixed)},
+        {"storage-too-small", sized(20, mixed)},
+        {"truncated", sized(1024, truncated)},
+        {"huge-count", sized(4096, property_block({{0, "a", "b"}}, 0xFFFFFFFF))},
+        {"empty-list", sized(0, property_block({}))},
+    };
+}
+
+} // namespace
+
+std::vector<NamedSeed> made_seeds(std::string_view target)
+{
+    if (target == "wave_engine") {
+        return wave_seeds();
+    }
+    if (target == "mpeg_engine") {
+        return mpeg_seeds();
+    }
+    if (target == "stream_scan") {
+        return scan_seeds();
+    }
+    if (target == "id3v1_reader") {
+        return id3v1_seeds();
+    }
+    if (target == "property_snapshot") {
+        return property_seeds();
+    }
+    return {};
+}
+
+} // namespace sotto::seeds
