@@ -17,8 +17,11 @@ extern "C" void record_failure(void *user_data, int32_t, int32_t, const char *ca
 
 // The order fixes the module numbers, and lookups ask the newest module first: the
 // WAVE codec before the MPEG codec, the wave device output before the file output.
+// Registration copies each descriptor, so one of each kind is filled in turn.
 void register_builtin_modules(Engine *engine) {
     CodecModule codec{};
+    mpeg_codec_register(&codec);
+    register_codec_module(engine, &codec);
     wave_codec_register(&codec);
     register_codec_module(engine, &codec);
 
@@ -28,6 +31,8 @@ void register_builtin_modules(Engine *engine) {
 
     OutputModule output{};
     file_output_register(&output);
+    register_output_module(engine, &output);
+    wave_output_register(&output);
     register_output_module(engine, &output);
 }
 
