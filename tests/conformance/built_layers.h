@@ -5,7 +5,7 @@
 namespace sotto::conformance {
 
 inline constexpr bool kLayer1Built = true;
-inline constexpr bool kLayer2Built = false;
+inline constexpr bool kLayer2Built = true;
 inline constexpr bool kLayer3Built = false;
 
 } // namespace sotto::conformance
