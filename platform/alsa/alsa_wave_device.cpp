@@ -1,0 +1,423 @@
+#include "platform/alsa/alsa_wave_device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace sotto::platform {
+
+namespace {
+
+constexpr unsigned LATENCY_US = 200000;
+constexpr std::size_t CHUNK_FRAMES = 1024;
+constexpr auto PLAYED_POLL = std::chrono::milliseconds(5);
+
+PlatformResult open_error(int error, bool is_default)
+{
+    switch (-error) {
+    case EBUSY:
+    case EAGAIN:
+        return PlatformResult::already_allocated;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return is_default ? PlatformResult::no_driver : PlatformResult::bad_device;
+    case ENOMEM:
+        return PlatformResult::no_memory;
+    default:
+        return PlatformResult::failed;
+    }
+}
+
+bool can_pause(snd_pcm_t *pcm)
+{
+    snd_pcm_hw_params_t *params = nullptr;
+    snd_pcm_hw_params_alloca(&params);
+    return snd_pcm_hw_params_current(pcm, params) == 0 && snd_pcm_hw_params_can_pause(params) == 1;
+}
+
+int card_of(snd_pcm_t *pcm)
+{
+    snd_pcm_info_t *info = nullptr;
+    snd_pcm_info_alloca(&info);
+    return snd_pcm_info(pcm, info) == 0 ? snd_pcm_info_get_card(info) : -1;
+}
+
+uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator)
+{
+    return denominator == 0 ? 0
+                            : static_cast<uint64_t>(static_cast<unsigned __int128>(value) * numerator / denominator);
+}
+
+} // namespace
+
+PlatformResult AlsaWaveDevice::open(const std::string &pcm_name, bool is_default, const PcmFormat &format,
+                                    SharedVolume volume, std::unique_ptr<WaveDevice> &device)
+{
+    snd_pcm_t *pcm = nullptr;
+    // Opened without blocking so that a busy device answers at once instead of waiting.
+    int error = snd_pcm_open(&pcm, pcm_name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (error < 0) {
+        return open_error(error, is_default);
+    }
+    error = snd_pcm_nonblock(pcm, 0);
+    if (error == 0) {
+        error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                   format.channels, format.sample_rate, 1, LATENCY_US);
+    }
+    if (error < 0) {
+        snd_pcm_close(pcm);
+        return PlatformResult::bad_format;
+    }
+    try {
+        device.reset(new AlsaWaveDevice(pcm, format, std::move(volume), can_pause(pcm), card_of(pcm)));
+    } catch (...) {
+        snd_pcm_close(pcm);
+        return PlatformResult::no_memory;
+    }
+    return PlatformResult::ok;
+}
+
+AlsaWaveDevice::AlsaWaveDevice(snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
+                               bool can_pause, int card)
+    : pcm_(pcm), format_(format), volume_(std::move(volume)), can_pause_(can_pause), card_(card),
+      scratch_(CHUNK_FRAMES * format.channels)
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+AlsaWaveDevice::~AlsaWaveDevice()
+{
+    {
+        std::lock_guard lock(mutex_);
+        request_ = Request::quit;
+    }
+    wake_.notify_one();
+    thread_.join();
+    snd_pcm_drop(pcm_);
+    release_all();
+    snd_pcm_close(pcm_);
+}
+
+PlatformResult AlsaWaveDevice::prepare(WaveHeader &header)
+{
+    if (header.data == nullptr) {
+        return PlatformResult::failed;
+    }
+    header.set(HEADER_PREPARED);
+    return PlatformResult::ok;
+}
+
+PlatformResult AlsaWaveDevice::unprepare(WaveHeader &header)
+{
+    if (header.has(HEADER_QUEUED)) {
+        return PlatformResult::still_playing;
+    }
+    header.clear(HEADER_PREPARED);
+    return PlatformResult::ok;
+}
+
+PlatformResult AlsaWaveDevice::write(WaveHeader &header)
+{
+    if (!header.has(HEADER_PREPARED)) {
+        return PlatformResult::not_prepared;
+    }
+    if (header.has(HEADER_QUEUED)) {
+        return PlatformResult::still_playing;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (broken_) {
+            return PlatformResult::failed;
+        }
+        Job job;
+        job.header = &header;
+        job.frames = header.length / (2 * format_.channels);
+        header.clear(HEADER_DONE);
+        header.set(HEADER_QUEUED);
+        jobs_.push_back(job);
+    }
+    wake_.notify_one();
+    return PlatformResult::ok;
+}
+
+PlatformResult AlsaWaveDevice::reset() { return ask(Request::reset); }
+PlatformResult AlsaWaveDevice::pause() { return ask(Request::pause); }
+PlatformResult AlsaWaveDevice::restart() { return ask(Request::restart); }
+
+PlatformResult AlsaWaveDevice::position(uint32_t &frames)
+{
+    std::lock_guard lock(mutex_);
+    frames = static_cast<uint32_t>(played_source_frames());
+    return PlatformResult::ok;
+}
+
+PlatformResult AlsaWaveDevice::volume(uint32_t &word)
+{
+    word = volume_->load();
+    return PlatformResult::ok;
+}
+
+PlatformResult AlsaWaveDevice::set_volume(uint32_t word)
+{
+    volume_->store(word);
+    return PlatformResult::ok;
+}
+
+PlatformResult AlsaWaveDevice::set_playback_rate(uint32_t rate)
+{
+    rate_.store(rate == 0 ? NORMAL_RATE : rate);
+    return PlatformResult::ok;
+}
+
+PlatformResult AlsaWaveDevice::ask(Request request)
+{
+    std::unique_lock lock(mutex_);
+    request_ = request;
+    wake_.notify_one();
+    answered_.wait(lock, [this] { return request_ == Request::none; });
+    return PlatformResult::ok;
+}
+
+// The playback thread: the only one that calls the PCM between open and close.
+void AlsaWaveDevice::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (request_ == Request::quit) {
+            return;
+        }
+        if (request_ != Request::none) {
+            serve(request_);
+            request_ = Request::none;
+            answered_.notify_all();
+            continue;
+        }
+        if (paused_ || broken_ || (jobs_.empty() && in_flight_.empty())) {
+            wake_.wait(lock);
+            continue;
+        }
+        if (!jobs_.empty()) {
+            write_chunk(lock);
+            continue;
+        }
+        // Everything is written: let the PCM play it out and watch its position.
+        start_if_stopped();
+        update_played();
+        if (!in_flight_.empty()) {
+            wake_.wait_for(lock, PLAYED_POLL);
+        }
+    }
+}
+
+void AlsaWaveDevice::serve(Request request)
+{
+    switch (request) {
+    case Request::reset:
+        snd_pcm_drop(pcm_);
+        snd_pcm_prepare(pcm_);
+        release_all();
+        device_written_ = 0;
+        device_played_ = 0;
+        source_completed_ = 0;
+        paused_ = false;
+        break;
+    case Request::pause:
+        pause_output();
+        break;
+    case Request::restart:
+        restart_output();
+        break;
+    case Request::none:
+    case Request::quit:
+        break;
+    }
+}
+
+void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock)
+{
+    Job &job = jobs_.front();
+    if (!job.started) {
+        job.started = true;
+        job.device_start = device_written_;
+        job.source_start = job.position;
+    }
+    const std::size_t frames = resample_frames(job.header->data, job.frames, format_.channels, job.position,
+                                               rate_.load(), scratch_.data(), CHUNK_FRAMES);
+    apply_volume(scratch_.data(), frames, format_.channels, volume_->load());
+    const bool finished = job.position >= SourcePosition{job.frames} << 16;
+
+    // Writing blocks until ALSA has room; the buffer stays queued (and its memory
+    // valid) meanwhile, and new buffers may be queued behind it.
+    lock.unlock();
+    const WriteOutcome outcome = write_frames(scratch_.data(), frames);
+    lock.lock();
+
+    if (outcome.underrun) {
+        // The PCM ran dry: everything written before had been played.
+        device_played_ = std::max(device_played_, device_written_ + outcome.written_before_underrun);
+    }
+    device_written_ += outcome.written;
+    if (outcome.failed) {
+        broken_ = true;
+        release_all();
+        return;
+    }
+    if (finished) {
+        Job done = jobs_.front();
+        done.device_end = device_written_;
+        jobs_.pop_front();
+        in_flight_.push_back(done);
+    }
+    update_played();
+}
+
+AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples, std::size_t frames)
+{
+    WriteOutcome outcome;
+    while (outcome.written < frames) {
+        const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples + outcome.written * format_.channels,
+                                                   frames - outcome.written);
+        if (n >= 0) {
+            outcome.written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == -EAGAIN) {
+            snd_pcm_wait(pcm_, 100);
+            continue;
+        }
+        if (n == -EPIPE) {
+            outcome.underrun = true;
+            outcome.written_before_underrun = outcome.written;
+        }
+        if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
+            outcome.failed = true;
+            break;
+        }
+    }
+    return outcome;
+}
+
+void AlsaWaveDevice::update_played()
+{
+    uint64_t played = device_played_;
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) {
+        played = device_written_;
+        snd_pcm_prepare(pcm_);
+    } else {
+        snd_pcm_sframes_t delay = 0;
+        if (snd_pcm_delay(pcm_, &delay) == 0) {
+            const uint64_t buffered = std::clamp<snd_pcm_sframes_t>(delay, 0, static_cast<snd_pcm_sframes_t>(device_written_));
+            played = device_written_ - buffered;
+        }
+    }
+    device_played_ = std::clamp(played, device_played_, device_written_);
+    complete_played();
+}
+
+void AlsaWaveDevice::complete_played()
+{
+    while (!in_flight_.empty() && in_flight_.front().device_end <= device_played_) {
+        WaveHeader *header = in_flight_.front().header;
+        source_completed_ += in_flight_.front().frames;
+        in_flight_.pop_front();
+        header->clear(HEADER_QUEUED);
+        header->set(HEADER_DONE);
+    }
+}
+
+void AlsaWaveDevice::start_if_stopped()
+{
+    // A stream shorter than the start threshold would otherwise never begin.
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && device_written_ > device_played_) {
+        snd_pcm_start(pcm_);
+    }
+}
+
+void AlsaWaveDevice::pause_output()
+{
+    if (paused_) {
+        return;
+    }
+    paused_ = true;
+    if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) {
+        return; // nothing is playing; the thread just stops feeding
+    }
+    if (!can_pause_ || snd_pcm_pause(pcm_, 1) < 0) {
+        rewind();
+    }
+}
+
+void AlsaWaveDevice::restart_output()
+{
+    if (!paused_) {
+        return;
+    }
+    paused_ = false;
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PAUSED && snd_pcm_pause(pcm_, 0) < 0) {
+        rewind();
+    }
+}
+
+// Stops the PCM and puts back every frame it had not played yet, so that a device
+// that cannot pause still resumes exactly where it stopped.
+void AlsaWaveDevice::rewind()
+{
+    update_played();
+    snd_pcm_drop(pcm_);
+    snd_pcm_prepare(pcm_);
+    const uint64_t played = device_played_;
+    auto rewind_job = [played](Job &job, uint64_t device_end) {
+        const SourcePosition source_end = std::min(job.position, SourcePosition{job.frames} << 16);
+        if (!job.started || played <= job.device_start) {
+            job.position = job.started ? job.source_start : job.position;
+        } else {
+            job.position = job.source_start + scale(source_end - job.source_start, played - job.device_start,
+                                                    device_end - job.device_start);
+        }
+        job.started = false;
+    };
+    std::deque<Job> queue;
+    for (Job &job : in_flight_) {
+        rewind_job(job, job.device_end);
+        queue.push_back(job);
+    }
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
+        if (i == 0) {
+            rewind_job(jobs_[0], device_written_);
+        }
+        queue.push_back(jobs_[i]);
+    }
+    jobs_ = std::move(queue);
+    in_flight_.clear();
+    device_written_ = played;
+}
+
+void AlsaWaveDevice::release_all()
+{
+    for (std::deque<Job> *list : {&in_flight_, &jobs_}) {
+        for (Job &job : *list) {
+            job.header->clear(HEADER_QUEUED);
+            job.header->set(HEADER_DONE);
+        }
+        list->clear();
+    }
+}
+
+uint64_t AlsaWaveDevice::played_source_frames() const
+{
+    uint64_t frames = source_completed_;
+    const bool in_flight = !in_flight_.empty();
+    const Job *job = in_flight ? &in_flight_.front() : (!jobs_.empty() && jobs_.front().started ? &jobs_.front() : nullptr);
+    if (job == nullptr || device_played_ <= job->device_start) {
+        return frames;
+    }
+    const uint64_t device_end = in_flight ? job->device_end : device_written_;
+    const SourcePosition source_end = std::min(job->position, SourcePosition{job->frames} << 16);
+    const SourcePosition reached =
+        job->source_start + scale(source_end - job->source_start, device_played_ - job->device_start,
+                                  device_end - job->device_start);
+    return frames + (reached >> 16);
+}
+
+} // namespace sotto::platform

@@ -1,0 +1,110 @@
+// An ALSA playback device that works like a queued sound device: buffers are queued in
+// order and a playback thread of its own feeds them to the PCM, applying volume and
+// playback rate in software. A buffer is done only once ALSA reports its last frame
+// played, so that waiting for every buffer before closing loses nothing at the end.
+#pragma once
+
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/alsa/sample_transform.h"
+#include "platform/wave_device.h"
+
+namespace sotto::platform {
+
+// The volume of one device, kept by the sound system across the device's opens.
+using SharedVolume = std::shared_ptr<std::atomic<uint32_t>>;
+
+class AlsaWaveDevice final : public WaveDevice {
+public:
+    // `is_default` tells a missing default device (no driver) from a missing numbered
+    // one (bad device).
+    static PlatformResult open(const std::string &pcm_name, bool is_default, const PcmFormat &format,
+                               SharedVolume volume, std::unique_ptr<WaveDevice> &device);
+    ~AlsaWaveDevice() override;
+    AlsaWaveDevice(const AlsaWaveDevice &) = delete;
+    AlsaWaveDevice &operator=(const AlsaWaveDevice &) = delete;
+
+    // The sound card behind the PCM, or -1.
+    int card() const { return card_; }
+
+    PlatformResult prepare(WaveHeader &header) override;
+    PlatformResult unprepare(WaveHeader &header) override;
+    PlatformResult write(WaveHeader &header) override;
+    PlatformResult reset() override;
+    PlatformResult pause() override;
+    PlatformResult restart() override;
+    PlatformResult position(uint32_t &frames) override;
+    PlatformResult volume(uint32_t &word) override;
+    PlatformResult set_volume(uint32_t word) override;
+    PlatformResult set_playback_rate(uint32_t rate) override;
+
+private:
+    enum class Request { none, reset, pause, restart, quit };
+
+    // One queued buffer. Device frames count what was written to ALSA since the last
+    // reset; the source position maps them back to the buffer's own frames.
+    struct Job {
+        WaveHeader *header = nullptr;
+        uint32_t frames = 0;
+        SourcePosition position = 0; // next source frame to convert
+        bool started = false;
+        uint64_t device_start = 0;   // device frame at which `source_start` was written
+        SourcePosition source_start = 0;
+        uint64_t device_end = 0;     // once fully written
+    };
+
+    struct WriteOutcome {
+        std::size_t written = 0;
+        bool underrun = false;
+        std::size_t written_before_underrun = 0;
+        bool failed = false;
+    };
+
+    AlsaWaveDevice(snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume, bool can_pause, int card);
+
+    PlatformResult ask(Request request);
+    void run();
+    void serve(Request request);
+    void write_chunk(std::unique_lock<std::mutex> &lock);
+    WriteOutcome write_frames(const int16_t *samples, std::size_t frames);
+    void update_played();
+    void complete_played();
+    void start_if_stopped();
+    void pause_output();
+    void restart_output();
+    void rewind();
+    void release_all();
+    uint64_t played_source_frames() const;
+
+    snd_pcm_t *pcm_;
+    PcmFormat format_;
+    SharedVolume volume_;
+    std::atomic<uint32_t> rate_{NORMAL_RATE};
+    bool can_pause_;
+    int card_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;     // the thread: work or a request arrived
+    std::condition_variable answered_; // the caller: the request was served
+    Request request_ = Request::none;
+    bool paused_ = false;
+    bool broken_ = false; // the PCM failed: buffers are returned unplayed
+    std::deque<Job> jobs_;       // not yet fully written; the front one may be partly
+    std::deque<Job> in_flight_;  // written, not yet played
+    uint64_t device_written_ = 0;
+    uint64_t device_played_ = 0;
+    uint64_t source_completed_ = 0; // frames of the buffers already done
+    std::vector<int16_t> scratch_;
+    std::thread thread_; // last: starts once everything above is ready
+};
+
+} // namespace sotto::platform
