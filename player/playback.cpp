@@ -20,9 +20,8 @@ void play_stream(Engine *engine, char *name, const StopSignals &signals, const R
         return;
     while (!must_stop(signals, report) && step_again(decode_step(engine))) {
     }
-    if (signals.stop_requested())
-        output_control(engine, nullptr, CONTROL_FLUSH);
-    else
+    // A stopped run drops what the output still holds instead of letting it play out.
+    if (!signals.stop_requested())
         output_control(engine, nullptr, CONTROL_STREAM_END);
     input_stop(engine);
 }
