@@ -26,6 +26,24 @@ def read_edges(path, count, last):
     return rows
 
 
+# Known fault in the long-band edges of sfb_long.tsv: at 24 kHz band 18 starts at line
+# 332 (widths 54 and 62 for bands 17 and 18), not 330. Streams at 24 kHz that code lines
+# in those bands (the M2L3_compl24 conformance stream) only decode to the reference
+# output with 332. The fix is applied only while the file still holds the faulty edge.
+LONG_EDGE_FIXES = {(1, 18): (330, 332)}
+
+
+def fix_long_edges(rows):
+    fixed = []
+    for row, rate, edges in rows:
+        edges = list(edges)
+        for (fix_row, band), (wrong, right) in LONG_EDGE_FIXES.items():
+            if row == fix_row and edges[band] == wrong:
+                edges[band] = right
+        fixed.append((row, rate, edges))
+    return fixed
+
+
 def entry(start, width, position):
     return f"{{{start}, {width}, {position}}}"
 
@@ -36,7 +54,7 @@ def main():
         return 2
     source = pathlib.Path(sys.argv[1])
     output = pathlib.Path(sys.argv[2])
-    long_rows = read_edges(source / "sfb_long.tsv", 23, 576)
+    long_rows = fix_long_edges(read_edges(source / "sfb_long.tsv", 23, 576))
     short_rows = read_edges(source / "sfb_short.tsv", 14, 192)
 
     out = [
