@@ -1,0 +1,147 @@
+// The player playing on ALSA's default device, here the file plugin: the device gets
+// exactly the samples that raw file output writes, at the stream's rate and channel
+// count, with nothing cut at the end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <string>
+
+#include "alsa_capture.h"
+#include "tests/support/wave_file_builder.h"
+
+namespace sotto::testing {
+namespace {
+
+#ifdef SOTTO_PLAYER_PATH
+constexpr const char *PLAYER = SOTTO_PLAYER_PATH;
+#else
+constexpr const char *PLAYER = "";
+#endif
+
+// Runs the player with the given ALSA home and arguments; returns its exit code.
+int run_player(const AlsaCapture &alsa, const std::string &arguments)
+{
+    const std::string home = alsa.home();
+    const std::string command = "env -u XDG_CONFIG_HOME -u ALSA_CONFIG_PATH HOME='" + home + "' TMPDIR='" +
+                                home + "' '" + PLAYER + "' " + arguments + " </dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool have_program(const char *name)
+{
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<uint8_t> sine_pcm(std::size_t frames, uint32_t channels, uint32_t rate)
+{
+    std::vector<int16_t> samples(frames * channels);
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (uint32_t c = 0; c < channels; ++c) {
+            // Two tones, a different one per channel, with a full-scale start.
+            const double phase = 2.0 * 3.141592653589793 * (440.0 + 220.0 * c) * static_cast<double>(i) / rate;
+            samples[i * channels + c] = static_cast<int16_t>(i == 0 ? 32767 : 12000 * std::sin(phase));
+        }
+    }
+    return pcm16_bytes(samples);
+}
+
+class PlayerOnAlsaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (PLAYER[0] == '\0') {
+            GTEST_SKIP() << "the player is not part of this build";
+        }
+    }
+
+    // Plays `stream` on the device and to raw file output and compares the two.
+    void expect_device_gets_raw_output(const std::string &stream, uint32_t rate, uint32_t channels)
+    {
+        ASSERT_EQ(run_player(alsa, "'" + stream + "'"), 0);
+        const CapturedAudio audio = alsa.captured();
+        ASSERT_TRUE(audio.valid) << "nothing reached the device";
+        const std::string raw = alsa.dir().file("reference.raw");
+        ASSERT_EQ(run_player(alsa, "'-output=raw:" + raw + "' '" + stream + "'"), 0);
+        const std::vector<uint8_t> reference = read_file(raw);
+        ASSERT_FALSE(reference.empty());
+        EXPECT_EQ(audio.sample_rate, rate);
+        EXPECT_EQ(audio.channels, channels);
+        EXPECT_EQ(audio.pcm.size(), reference.size());
+        EXPECT_TRUE(audio.pcm == reference) << "the device got other samples than the raw output";
+    }
+
+    std::string write_wave(const std::string &name, uint32_t rate, uint16_t channels, std::size_t frames)
+    {
+        const std::string path = alsa.dir().file(name);
+        write_file(path, WaveFileBuilder()
+                             .format(with_rate(pcm_format(channels), rate))
+                             .data(sine_pcm(frames, channels, rate))
+                             .bytes());
+        return path;
+    }
+
+    AlsaCapture alsa;
+};
+
+TEST_F(PlayerOnAlsaTest, StereoWaveAt22050)
+{
+    // An odd frame count, so that the last block is short.
+    expect_device_gets_raw_output(write_wave("stereo.wav", 22050, 2, 22050 * 2 + 333), 22050, 2);
+}
+
+TEST_F(PlayerOnAlsaTest, MonoWave)
+{
+    expect_device_gets_raw_output(write_wave("mono.wav", 22050, 1, 30011), 22050, 1);
+}
+
+TEST_F(PlayerOnAlsaTest, Mp3)
+{
+    if (!have_program("lame")) {
+        GTEST_SKIP() << "lame is not installed";
+    }
+    const std::string wave = write_wave("source.wav", 44100, 2, 44100 + 1000);
+    const std::string mp3 = alsa.dir().file("song.mp3");
+    ASSERT_EQ(std::system(("lame --quiet -b 128 '" + wave + "' '" + mp3 + "'").c_str()), 0);
+    expect_device_gets_raw_output(mp3, 44100, 2);
+}
+
+TEST_F(PlayerOnAlsaTest, StreamsOfOneFormatShareTheDevice)
+{
+    const std::string a = write_wave("a.wav", 22050, 1, 5000);
+    const std::string b = write_wave("b.wav", 22050, 1, 7001);
+    ASSERT_EQ(run_player(alsa, "'" + a + "' '" + b + "'"), 0);
+    const CapturedAudio audio = alsa.captured();
+    ASSERT_TRUE(audio.valid);
+    EXPECT_EQ(audio.pcm.size(), 2u * (5000 + 7001));
+}
+
+TEST_F(PlayerOnAlsaTest, FormatChangeReopensTheDevice)
+{
+    const std::string a = write_wave("a.wav", 22050, 1, 5000);
+    const std::string b = write_wave("b.wav", 48000, 2, 7001);
+    ASSERT_EQ(run_player(alsa, "'" + a + "' '" + b + "'"), 0);
+    // The file plugin starts its file again with each open: the last open holds b.
+    const CapturedAudio audio = alsa.captured();
+    ASSERT_TRUE(audio.valid);
+    EXPECT_EQ(audio.sample_rate, 48000u);
+    EXPECT_EQ(audio.channels, 2u);
+    EXPECT_EQ(audio.pcm.size(), 4u * 7001);
+}
+
+TEST(PlayerWithoutDevice, ExitsWithOne)
+{
+    if (PLAYER[0] == '\0') {
+        GTEST_SKIP() << "the player is not part of this build";
+    }
+    // A default device that names a sound card no machine has.
+    AlsaCapture alsa("  type hw\n  card 31\n");
+    const std::string stream = alsa.dir().file("x.wav");
+    write_file(stream, WaveFileBuilder().format(pcm_format(2)).data(sine_pcm(100, 2, 44100)).bytes());
+    EXPECT_EQ(run_player(alsa, "'" + stream + "'"), 1);
+}
+
+} // namespace
+} // namespace sotto::testing
