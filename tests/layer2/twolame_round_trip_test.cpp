@@ -50,23 +50,36 @@ int count_frames(const std::vector<uint8_t> &stream) {
     return frames;
 }
 
-// Signal-to-noise ratio of the decoded signal against the source, at the delay (under
-// one frame) that matches them best; the first frame of output is left out.
-double best_snr_db(const std::vector<int16_t> &source, const std::vector<int16_t> &decoded, int channels) {
-    const size_t frames = std::min(source.size(), decoded.size()) / size_t(channels);
-    double best = -1000.0;
-    for (size_t lag = 0; lag < 1152 && lag + 2304 < frames; ++lag) {
-        double signal = 0.0, noise = 0.0;
-        for (size_t i = 1152; i + lag < frames; ++i)
-            for (size_t c = 0; c < size_t(channels); ++c) {
-                const double x = source[i * size_t(channels) + c];
-                const double d = x - decoded[(i + lag) * size_t(channels) + c];
-                signal += x * x;
-                noise += d * d;
-            }
-        best = std::max(best, 10.0 * std::log10(signal / std::max(noise, 1.0)));
+// Signal and error energy of the decoded signal against the source delayed by `lag`
+// frames, over source frames [from, to).
+struct Energies {
+    double signal = 0.0, noise = 0.0;
+    double snr_db() const { return 10.0 * std::log10(signal / std::max(noise, 1.0)); }
+};
+Energies compare_at(const std::vector<int16_t> &source, const std::vector<int16_t> &decoded, size_t channels,
+                    size_t lag, size_t from, size_t to) {
+    Energies e;
+    for (size_t i = from * channels; i < to * channels; ++i) {
+        const double x = source[i], d = x - decoded[i + lag * channels];
+        e.signal += x * x;
+        e.noise += d * d;
     }
-    return best;
+    return e;
+}
+
+// Signal-to-noise ratio at the codec delay (under one frame) that matches the two
+// best on a stretch of the signal; the first frame of output is left out.
+double best_snr_db(const std::vector<int16_t> &source, const std::vector<int16_t> &decoded, int channels) {
+    const size_t ch = size_t(channels), frames = std::min(source.size(), decoded.size()) / ch;
+    if (frames < 4 * 1152) return -1000.0;
+    const size_t end = frames - 1152;
+    size_t best_lag = 0;
+    double best = -1000.0;
+    for (size_t lag = 0; lag < 1152; ++lag) {
+        const double snr = compare_at(source, decoded, ch, lag, 1152, 3 * 1152).snr_db();
+        if (snr > best) best = snr, best_lag = lag;
+    }
+    return compare_at(source, decoded, ch, best_lag, 1152, end).snr_db();
 }
 
 class TwolameStreams : public ::testing::TestWithParam<EncodeCase> {};
