@@ -36,10 +36,6 @@ const AllocationTable *select_allocation_table(const FrameHeader &header) {
     return kMpeg1Tables[size_t(header.sampling_frequency)][size_t(per_channel_rate_index(header))];
 }
 
-} // namespace sotto::mpeg
-
-namespace sotto::mpeg {
-
 bool set_up_frame(const FrameHeader &header, Layer2State &state) {
     const AllocationTable *table = select_allocation_table(header);
     if (table == nullptr) return false;
