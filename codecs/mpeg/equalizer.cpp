@@ -1,5 +1,6 @@
 #include "codecs/mpeg/equalizer.h"
 
+#include <cmath>
 #include <new>
 
 namespace sotto::mpeg {
@@ -9,11 +10,15 @@ float equalizer_gain(int8_t value) {
     return value >= 0 ? 1.0f + v / 32.0f : 1.0f / (1.0f - v / 32.0f);
 }
 
+// Every gain the codec holds came from a byte, so the exact value is a whole number;
+// rounding (not truncation) keeps the float error of 1 / (1 - v/32) from turning -3
+// into -2.
 int8_t equalizer_byte(float gain) {
-    const float scaled = gain >= 1.0f ? (gain - 1.0f) * 32.0f : (1.0f - 1.0f / gain) * 32.0f;
-    if (!(scaled > -128.0f)) return -128; // also catches a NaN from a zero gain
-    if (scaled > 127.0f) return 127;
-    return int8_t(scaled);
+    const double g = gain;
+    const double scaled = g >= 1.0 ? (g - 1.0) * 32.0 : (1.0 - 1.0 / g) * 32.0;
+    if (!(scaled > -128.0)) return -128; // also catches a NaN from a zero gain
+    if (scaled > 127.0) return 127;
+    return int8_t(std::lround(scaled));
 }
 
 bool set_gain_row(SynthesisState &state, const int8_t *bytes) {

@@ -12,7 +12,7 @@ inline constexpr int kEqualizerBands = 32;
 
 // +32 doubles, -32 halves, 0 is neutral.
 float equalizer_gain(int8_t value);
-// The byte that reports a gain back (truncated toward zero).
+// The byte that reports a gain back (the nearest whole step).
 int8_t equalizer_byte(float gain);
 
 // Converts 32 bytes into the state's gain row, creating the row if needed; false when

@@ -20,6 +20,8 @@ constexpr uint32_t kCodecFlags = 3;
 constexpr DeviceDescription kDevices[] = {{"MP1, MP2, MP3", "MPEG 1 or 2 audio", 0}};
 constexpr ModuleIdentity kIdentity{"MPEG Audio Codec", "Version 1.2", kDevices};
 
+constexpr FrameInfo kNothingPublished{-1, -1, 0, 0, -1};
+
 MpegDecoder &as_decoder(void *instance) { return *static_cast<MpegDecoder *>(instance); }
 
 uint32_t input_size(const MpegDecoder &d) {
@@ -84,10 +86,12 @@ float byte_fraction(void *instance, uint32_t position) { return byte_to_fraction
 float time_fraction(void *instance, float fraction) { return time_to_byte_fraction(as_decoder(instance), fraction); }
 
 // A new stream: nothing learnt about the previous one survives, its seek table
-// included (an unseekable stream is never scanned and must not inherit it).
+// included (an unseekable stream is never scanned and must not inherit it). Level,
+// layer and mode start as "never published", so that the first frame of an unscanned
+// stream publishes them even when they are 0 (MPEG-2.5, stereo).
 int32_t start(void *instance, const char *, const char *) {
     MpegDecoder &d = as_decoder(instance);
-    d.published = FrameInfo{};
+    d.published = kNothingPublished;
     d.vbr_header_found = 0;
     d.vbr_table.reset();
     d.bitrate_average = 0;
