@@ -4,7 +4,7 @@ set(SOTTO_WARNINGS -Wall -Wextra)
 # g++ 12 at -O2/-O3 reports these on libstdc++'s own inlined string and vector code
 # (false positives that depend on the optimiser), so they are not errors here.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND SOTTO_WARNINGS -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds)
+  list(APPEND SOTTO_WARNINGS -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
 endif()
 if(SOTTO_WERROR)
   list(APPEND SOTTO_WARNINGS -Werror)
