@@ -190,31 +190,43 @@ void analyse_block(const std::vector<double> &samples, int start, int block_type
     }
 }
 
+class BlockTransitions : public ::testing::TestWithParam<int> {};
+
 // Long, start, short, stop, long: every transition overlaps matching window halves, so
-// a sine comes back whole; the odd subband returns it with odd samples negated.
-TEST(BlockTransitions, SineSurvivesLongStartShortStopLong) {
+// a sine comes back whole; odd subbands return it with odd samples negated. When the
+// switching granules are marked mixed, subbands 0 and 1 keep the normal long window
+// all along (start and stop blocks included), the others switch.
+TEST_P(BlockTransitions, SineSurvivesLongStartShortStopLong) {
+    const int mixed = GetParam();
     const int types[] = {0, 1, 2, 3, 0};
     std::vector<double> samples(18 * 6);
     for (std::size_t n = 0; n < samples.size(); ++n) {
         samples[n] = 0.8 * std::sin(0.37 * static_cast<double>(n) + 0.2);
     }
+    const int subbands[] = {0, 1, 4, 5};
     Layer3Channel channel{};
     for (int g = 0; g < 5; ++g) {
+        const int granule_mixed = types[g] != 0 ? mixed : 0;
         channel.xr.fill(0.0f);
-        analyse_block(samples, 18 * g, types[g], channel.xr.data());
-        analyse_block(samples, 18 * g, types[g], channel.xr.data() + 18);
-        hybrid_transform(granule_of(types[g]), channel, 0);
+        for (int sb : subbands) {
+            const int analysis_type = granule_mixed != 0 && sb < 2 ? 0 : types[g];
+            analyse_block(samples, 18 * g, analysis_type, channel.xr.data() + 18 * sb);
+        }
+        hybrid_transform(granule_of(types[g], granule_mixed), channel, 0);
         if (g == 0) {
             continue; // nothing before the first block to overlap with
         }
-        for (int t = 0; t < 18; ++t) {
-            const double expected = samples[at(18 * g + t)];
-            EXPECT_NEAR(channel.hybrid_out[at(t)][0], expected, 1e-5) << "granule " << g << " t " << t;
-            EXPECT_NEAR(channel.hybrid_out[at(t)][1], t % 2 ? -expected : expected, 1e-5)
-                << "granule " << g << " t " << t;
+        for (int sb : subbands) {
+            for (int t = 0; t < 18; ++t) {
+                const double expected = samples[at(18 * g + t)] * (sb % 2 != 0 && t % 2 != 0 ? -1.0 : 1.0);
+                EXPECT_NEAR(channel.hybrid_out[at(t)][at(sb)], expected, 1e-5)
+                    << "granule " << g << " subband " << sb << " t " << t;
+            }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndMixed, BlockTransitions, ::testing::Values(0, 1));
 
 class FrequencyInversion : public ::testing::TestWithParam<BlockCase> {};
 

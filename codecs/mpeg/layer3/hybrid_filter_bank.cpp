@@ -127,7 +127,17 @@ void hybrid_transform(const GranuleInfo &granule, Layer3Channel &channel, int32_
     } else {
         const int needed = (long_block_subbands(channel) + group_size - 1) / group_size * group_size;
         transformed = std::min(needed, rate_limit);
-        for (int first = 0; first < transformed; first += group_size) {
+        int first_group = 0;
+        if (granule.mixed_block_flag != 0) {
+            // A start or stop block marked mixed keeps the normal window in subbands 0
+            // and 1, where the short granule it leads to or from has long blocks too.
+            imdct_long(channel, 0, 0);
+            imdct_long(channel, 1, 0);
+            imdct_long(channel, 2, granule.block_type);
+            imdct_long(channel, 3, granule.block_type);
+            first_group = group_size;
+        }
+        for (int first = first_group; first < transformed; first += group_size) {
             imdct_long_x4(channel, first, granule.block_type);
         }
     }
