@@ -1,6 +1,8 @@
 #include "platform/alsa/alsa_wave_device.h"
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <cerrno>
 #include <chrono>
 
@@ -78,12 +80,31 @@ PlatformResult AlsaWaveDevice::open(const std::string &pcm_name, bool is_default
     return PlatformResult::ok;
 }
 
+namespace {
+
+// The playback thread inherits the signal mask of the thread that starts it. Starting
+// it with the asynchronous signals blocked keeps them for the host's own thread, whose
+// handlers (and interrupted reads) rely on being the one that receives them.
+std::thread start_without_signals(std::function<void()> body)
+{
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
+        sigaddset(&blocked, signal);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    std::thread thread(std::move(body));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return thread;
+}
+
+} // namespace
+
 AlsaWaveDevice::AlsaWaveDevice(snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
                                bool can_pause, int card)
     : pcm_(pcm), format_(format), volume_(std::move(volume)), can_pause_(can_pause), card_(card),
       scratch_(CHUNK_FRAMES * format.channels)
 {
-    thread_ = std::thread([this] { run(); });
+    thread_ = start_without_signals([this] { run(); });
 }
 
 AlsaWaveDevice::~AlsaWaveDevice()
