@@ -136,3 +136,17 @@ TEST(BandPlan, EveryLayoutCoversEachLineExactlyOnce) {
 
 } // namespace
 } // namespace sotto::mpeg
+
+namespace sotto::mpeg {
+namespace {
+
+// The 24 kHz long bands 17 and 18 are 54 and 62 lines wide; band 18 starts at 332.
+TEST(BandPlan, LongBandEighteenAt24kHzStartsAtLine332) {
+    const auto &bands = kSfbLongTable[1];
+    EXPECT_EQ(bands[17].start, 278);
+    EXPECT_EQ(bands[18].start, 332);
+    EXPECT_EQ(bands[19].start, 394);
+}
+
+} // namespace
+} // namespace sotto::mpeg

@@ -160,6 +160,50 @@ TEST_F(Stereo, LsfIntensityPositionsFollowTheIntensityScale) {
     }
 }
 
+// The top band (21 long, 12 short) carries no scale factor. It takes the position of
+// the band below when that band is intensity coded as well; at the lower sampling
+// frequencies a top band that starts the intensity range has position 0.
+TEST_F(Stereo, TopBandPositionFollowsTheBandBelowOnlyWithinTheIntensityRange) {
+    struct Case {
+        int32_t version;
+        int32_t last_right_line; // 22.05 / 44.1 kHz: band 20 spans 464..521 / 342..417
+        float left, right;       // factors of band 21 for a left value of 1
+    };
+    const float q3 = std::exp2(-0.75f); // LSF position 5 at intensity scale 0
+    const float ratio = float(std::tan(5.0 * std::numbers::pi / 12.0));
+    for (const Case &c : {Case{kMpeg2, 400, q3, 1.0f}, Case{kMpeg2, 500, 1.0f, 1.0f},
+                          Case{kMpeg1, 300, ratio / (1 + ratio), 1 / (1 + ratio)}, // band 20 intensity too
+                          Case{kMpeg1, 400, ratio / (1 + ratio), 1 / (1 + ratio)}}) {
+        state = Layer3State{};
+        state.intensity_stereo = 1;
+        fill(0, 0, 575, 1.0f);
+        state.channels[1].xr[size_t(c.last_right_line)] = 1.0f;
+        GranuleInfo &g = right_granule();
+        g.scalefac_l[20] = 5;
+        g.slen_l[20] = 3;
+        joint_stereo_process(header_of(c.version, 0), state, 0);
+        EXPECT_FLOAT_EQ(left(570), c.left) << c.version << " " << c.last_right_line;
+        EXPECT_FLOAT_EQ(right(570), c.right) << c.version << " " << c.last_right_line;
+    }
+}
+
+TEST_F(Stereo, LsfShortTopBandStartingTheIntensityRangeHasPositionZero) {
+    state.intensity_stereo = 1;
+    GranuleInfo &g = right_granule();
+    g.block_type = 2;
+    fill(0, 0, 575, 1.0f);
+    // 22.05 kHz short band 11 spans 132..173 of each window: window 0 ends there.
+    state.channels[1].xr[3 * 140] = 1.0f;
+    g.scalefac_s[11] = {3, 3, 3};
+    g.slen_s[11] = 3;
+    joint_stereo_process(header_of(kMpeg2, 0), state, 0);
+    EXPECT_EQ(left(3 * 180), 1.0f); // band 12 window 0: position 0
+    EXPECT_EQ(right(3 * 180), 1.0f);
+    const float q2 = std::exp2(-0.5f); // window 1 band 12 follows band 11's position 3
+    EXPECT_FLOAT_EQ(left(3 * 180 + 1), q2);
+    EXPECT_FLOAT_EQ(right(3 * 180 + 1), 1.0f);
+}
+
 // A mixed block whose right channel ends in its long part: the long bands above it
 // and every short band are intensity coded.
 TEST_F(Stereo, MixedBlockEndingInTheLongPartMakesAllShortBandsIntensity) {

@@ -69,6 +69,8 @@ private:
         int32_t value;
         int32_t slen;
     };
+    // Position 0 at the lower sampling frequencies: both channels get the left value.
+    static constexpr Position kCentre{0, 8};
 
     LineRun long_run(int32_t band) const {
         const SfbEntry &e = layout_.long_bands[band];
@@ -79,12 +81,16 @@ private:
         return {e.position, 3, e.width};
     }
 
-    // The top band has no scale factor of its own and takes the one below.
+    // The top band has no scale factor of its own: it takes the position of the band
+    // below. At the lower sampling frequencies that holds only while the band below is
+    // intensity coded too; where intensity starts at the top band, its position is 0.
     Position long_position(int32_t band) const {
+        if (band == kLongBands - 1 && !mpeg1_ && long_start_ == band) return kCentre;
         size_t b = size_t(std::min(band, kLongBands - 2));
         return {right_.scalefac_l[b], right_.slen_l[b]};
     }
     Position short_position(int32_t band, int32_t window) const {
+        if (band == kShortBands - 1 && !mpeg1_ && short_start_[size_t(window)] == band) return kCentre;
         size_t b = size_t(std::min(band, kShortBands - 2));
         return {right_.scalefac_s[b][size_t(window)], right_.slen_s[b]};
     }
