@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <algorithm>
-#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "codecs/mpeg/dct32.h"
 #include "codecs/mpeg/tables/synthesis_window.h"
@@ -34,15 +37,43 @@ constexpr std::array<float, 544> kMirroredWindow = [] {
     return table;
 }();
 
-inline double dot16(const float *window, const float *history) {
-    double sum = 0.0;
-#pragma GCC unroll 16
-    for (int k = 0; k < kColumns; ++k) sum += double(window[k]) * double(history[k]);
-    return sum;
+// 16-term dot products of floats accumulated in double. The products are exact in
+// double; the terms are summed in four interleaved partial sums so that the additions
+// run side by side instead of in one dependent chain.
+#if defined(__SSE2__)
+inline void accumulate4(__m128d &low, __m128d &high, const float *window, const float *history) {
+    const __m128 w = _mm_loadu_ps(window), h = _mm_loadu_ps(history);
+    low = _mm_add_pd(low, _mm_mul_pd(_mm_cvtps_pd(w), _mm_cvtps_pd(h)));
+    high = _mm_add_pd(high, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(w, w)), _mm_cvtps_pd(_mm_movehl_ps(h, h))));
 }
 
+inline double horizontal_sum(__m128d low, __m128d high) {
+    const __m128d sum = _mm_add_pd(low, high);
+    return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
+}
+
+inline double dot16(const float *window, const float *history) {
+    __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd(), c = _mm_setzero_pd(), d = _mm_setzero_pd();
+    accumulate4(a, b, window, history);
+    accumulate4(c, d, window + 4, history + 4);
+    accumulate4(a, b, window + 8, history + 8);
+    accumulate4(c, d, window + 12, history + 12);
+    return horizontal_sum(_mm_add_pd(a, c), _mm_add_pd(b, d));
+}
+#else
+inline double dot16(const float *window, const float *history) {
+    double partial[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < kColumns; ++k) partial[k % 4] += double(window[k]) * double(history[k]);
+    return (partial[0] + partial[2]) + (partial[1] + partial[3]);
+}
+#endif
+
+// Adding and removing 1.5 * 2^52 leaves a double rounded to an integer, ties to even,
+// in the default rounding mode; cheaper than a call to nearbyint per sample.
 inline int16_t round_to_pcm(double value) {
-    return int16_t(std::nearbyint(std::clamp(value, -32768.0, 32767.0)));
+    constexpr double kRounder = 6755399441055744.0;
+    const double clamped = std::clamp(value, -32768.0, 32767.0);
+    return int16_t((clamped + kRounder) - kRounder);
 }
 
 inline int16_t truncate_to_pcm(double value) {

@@ -1,0 +1,98 @@
+// The polyphase synthesis filter bank: one call turns 32 subband samples into PCM.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "codecs/mpeg/dct32.h"
+#include "codecs/mpeg/synthesis.h"
+
+namespace {
+
+using namespace sotto::mpeg;
+
+constexpr int kRows = 64;
+
+std::vector<std::array<float, 32>> random_rows(float amplitude) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-amplitude, amplitude);
+    std::vector<std::array<float, 32>> rows(kRows);
+    for (auto &row : rows)
+        for (float &v : row) v = value(random);
+    return rows;
+}
+
+// Two states writing interleaved stereo, as a Layer II or III frame drives them.
+void run_synthesis(benchmark::State &state, int32_t rate_shift, bool with_gains) {
+    std::vector<std::array<float, 32>> rows = random_rows(0.5f);
+    SynthesisState left, right;
+    synthesis_reset(left);
+    synthesis_reset(right);
+    for (SynthesisState *s : {&left, &right}) {
+        s->rate_shift = rate_shift;
+        if (with_gains) {
+            s->gain_row = new float[32];
+            for (int k = 0; k < 32; ++k) s->gain_row[k] = 1.0f;
+        }
+    }
+    std::vector<int16_t> pcm(size_t(kRows) * 64);
+    for (auto _ : state) {
+        left.pcm_out = pcm.data();
+        right.pcm_out = pcm.data() + 1;
+        left.pcm_stride = right.pcm_stride = 2;
+        for (int i = 0; i < kRows; i += 2) {
+            left.input_row = rows[size_t(i)].data();
+            right.input_row = rows[size_t(i + 1)].data();
+            synthesize(left);
+            synthesize(right);
+        }
+        benchmark::DoNotOptimize(pcm.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Synthesize(benchmark::State &state) { run_synthesis(state, 0, false); }
+void BM_SynthesizeHalfRate(benchmark::State &state) { run_synthesis(state, 1, false); }
+void BM_SynthesizeWithGains(benchmark::State &state) { run_synthesis(state, 0, true); }
+
+// A single channel written contiguously.
+void BM_SynthesizeMono(benchmark::State &state) {
+    std::vector<std::array<float, 32>> rows = random_rows(0.5f);
+    SynthesisState mono;
+    synthesis_reset(mono);
+    std::vector<int16_t> pcm(size_t(kRows) * 32);
+    for (auto _ : state) {
+        mono.pcm_out = pcm.data();
+        mono.pcm_stride = 1;
+        for (auto &row : rows) {
+            mono.input_row = row.data();
+            synthesize(mono);
+        }
+        benchmark::DoNotOptimize(pcm.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Dct32(benchmark::State &state) {
+    std::vector<std::array<float, 32>> rows = random_rows(0.5f);
+    std::array<float, 32> out{};
+    for (auto _ : state) {
+        for (auto &row : rows) {
+            dct32(row.data(), out.data());
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_Synthesize);
+BENCHMARK(BM_SynthesizeMono);
+BENCHMARK(BM_SynthesizeHalfRate);
+BENCHMARK(BM_SynthesizeWithGains);
+BENCHMARK(BM_Dct32);
+
+} // namespace
