@@ -1,0 +1,177 @@
+// Streams made by lame at run time (every sample rate, CBR, VBR and ABR, stereo, joint
+// stereo and mono) decode through the engine without a decode error and deliver every
+// audio frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sotto/sotto.h"
+#include "tests/support/temp_dir.h"
+
+namespace sotto::mpeg {
+namespace {
+
+using sotto::testing::TempDir;
+
+bool lame_available() { return std::system("lame --version > /dev/null 2>&1") == 0; }
+
+void put_le(std::vector<uint8_t> &out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// 0.7 s of a rising tone with clicks (short blocks) on the left and noise with a low
+// tone on the right, so that joint stereo has something to code in every way.
+std::vector<uint8_t> test_wave(uint32_t rate, uint16_t channels) {
+    const uint32_t frames = rate * 7 / 10;
+    std::vector<uint8_t> pcm;
+    uint32_t noise = 12345;
+    for (uint32_t i = 0; i < frames; ++i) {
+        double t = double(i) / rate;
+        double sweep = std::sin(2 * M_PI * (200 + 1500 * t) * t) * 9000;
+        if (i % (rate / 5) < 40) sweep += (i % 2 != 0 ? 20000 : -20000);
+        noise = noise * 1103515245u + 12345u;
+        double right = std::sin(2 * M_PI * 90 * t) * 7000 + double(int32_t(noise >> 16) % 6000);
+        put_le(pcm, uint32_t(int16_t(std::lround(std::clamp(sweep, -32000.0, 32000.0)))), 2);
+        if (channels == 2) put_le(pcm, uint32_t(int16_t(std::lround(right))), 2);
+    }
+    std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+    put_le(file, uint32_t(36 + pcm.size()), 4);
+    for (char c : std::string("WAVEfmt ")) file.push_back(uint8_t(c));
+    put_le(file, 16, 4);
+    put_le(file, 1, 2);
+    put_le(file, channels, 2);
+    put_le(file, rate, 4);
+    put_le(file, rate * channels * 2, 4);
+    put_le(file, channels * 2u, 2);
+    put_le(file, 16, 2);
+    for (char c : std::string("data")) file.push_back(uint8_t(c));
+    put_le(file, uint32_t(pcm.size()), 4);
+    file.insert(file.end(), pcm.begin(), pcm.end());
+    return file;
+}
+
+struct FrameCount {
+    int frames = 0;         // every Layer III frame in the file
+    bool info_frame = false; // the first one is lame's "Xing"/"Info" header frame
+    int samples_per_frame = 0;
+};
+
+// Walks the frame headers of a file made by lame (no tags, no damage).
+FrameCount count_frames(const std::vector<uint8_t> &bytes) {
+    static const int kBitrates[2][15] = {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+                                         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
+    static const int kRates[3][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}, {11025, 12000, 8000}};
+    FrameCount count;
+    size_t at = 0;
+    while (at + 4 <= bytes.size() && bytes[at] == 0xFF && (bytes[at + 1] & 0xE0) == 0xE0) {
+        const int version_bits = (bytes[at + 1] >> 3) & 3; // 0: 2.5, 2: 2, 3: 1
+        const bool mpeg1 = version_bits == 3;
+        const int version = mpeg1 ? 1 : version_bits == 2 ? 0 : 2;
+        const int bitrate = kBitrates[mpeg1 ? 1 : 0][bytes[at + 2] >> 4] * 1000;
+        const int rate = kRates[version][(bytes[at + 2] >> 2) & 3];
+        const int padding = (bytes[at + 2] >> 1) & 1;
+        const size_t length = size_t((mpeg1 ? 144 : 72) * bitrate / rate + padding);
+        if (count.frames == 0) {
+            std::string body(bytes.begin() + long(at), bytes.begin() + long(std::min(bytes.size(), at + 64)));
+            count.info_frame = body.find("Xing") != std::string::npos || body.find("Info") != std::string::npos;
+            count.samples_per_frame = mpeg1 ? 1152 : 576;
+        }
+        ++count.frames;
+        at += length;
+    }
+    return count;
+}
+
+struct DecodeResult {
+    int decode_errors = 0;
+    long samples = 0; // per channel
+    int channels = 0;
+};
+
+DecodeResult decode_file(const std::string &input, const std::string &output) {
+    DecodeResult result;
+    Engine *engine = nullptr;
+    if (engine_new(&engine) != STATUS_OK) return result;
+    CodecModule codec{};
+    mpeg_codec_register(&codec);
+    register_codec_module(engine, &codec);
+    InputModule in{};
+    file_input_register(&in);
+    register_input_module(engine, &in);
+    OutputModule out{};
+    file_output_register(&out);
+    register_output_module(engine, &out);
+    const std::string target = "raw:" + output;
+    if (output_open(engine, target.c_str(), -1) == STATUS_OK && output_start(engine) == STATUS_OK &&
+        input_open(engine, input.c_str(), -1) == STATUS_OK && input_start(engine) == STATUS_OK) {
+        for (int32_t status = STATUS_OK; status == STATUS_OK || status == STATUS_DECODE_ERROR || status == STATUS_AGAIN;) {
+            status = decode_step(engine);
+            if (status == STATUS_DECODE_ERROR) ++result.decode_errors;
+        }
+        result.channels = engine->stream->info.channels;
+        input_stop(engine);
+    }
+    engine_delete(engine);
+    const auto bytes = sotto::testing::read_file(output);
+    if (result.channels > 0) result.samples = long(bytes.size()) / (2 * result.channels);
+    return result;
+}
+
+struct LameCase {
+    uint32_t rate;
+    const char *mode;     // lame -m: s stereo, j joint stereo, m mono
+    const char *encoding; // cbr, vbr, abr
+};
+
+std::string bitrate_option(const LameCase &c) {
+    const int kbps = c.rate >= 32000 ? 128 : c.rate >= 16000 ? 64 : 32;
+    if (std::string(c.encoding) == "cbr") return "-b " + std::to_string(kbps);
+    if (std::string(c.encoding) == "abr") return "--abr " + std::to_string(kbps);
+    return "-V 4";
+}
+
+class LameStreams : public ::testing::TestWithParam<LameCase> {};
+
+TEST_P(LameStreams, DecodeWithoutErrorAndDeliverEveryFrame) {
+    if (!lame_available()) GTEST_SKIP() << "lame is not installed: skipped";
+    const LameCase &c = GetParam();
+    TempDir dir;
+    const uint16_t channels = std::string(c.mode) == "m" ? 1 : 2;
+    sotto::testing::write_file(dir.file("in.wav"), test_wave(c.rate, channels));
+    const std::string command = "lame --quiet -m " + std::string(c.mode) + " " + bitrate_option(c) + " " +
+                                dir.file("in.wav") + " " + dir.file("out.mp3");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const FrameCount frames = count_frames(sotto::testing::read_file(dir.file("out.mp3")));
+    ASSERT_GT(frames.frames, 10);
+    const DecodeResult decoded = decode_file(dir.file("out.mp3"), dir.file("out.pcm"));
+    EXPECT_EQ(decoded.decode_errors, 0);
+    EXPECT_EQ(decoded.channels, channels);
+    // lame's header frame is itself a frame of silence; whether the codec plays it
+    // or skips it, every audio frame after it must come out.
+    const long all = long(frames.frames) * frames.samples_per_frame;
+    const long audio = all - (frames.info_frame ? frames.samples_per_frame : 0);
+    EXPECT_TRUE(decoded.samples == all || decoded.samples == audio)
+        << command << ": " << decoded.samples << " samples, " << frames.frames << " frames";
+}
+
+std::vector<LameCase> all_cases() {
+    std::vector<LameCase> cases;
+    for (uint32_t rate : {8000u, 11025u, 12000u, 16000u, 22050u, 24000u, 32000u, 44100u, 48000u})
+        for (const char *mode : {"s", "j", "m"})
+            for (const char *encoding : {"cbr", "vbr", "abr"}) cases.push_back({rate, mode, encoding});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRate, LameStreams, ::testing::ValuesIn(all_cases()), [](const auto &info) {
+    const LameCase &c = info.param;
+    const std::string mode = std::string(c.mode) == "s" ? "stereo" : std::string(c.mode) == "j" ? "joint" : "mono";
+    return std::to_string(c.rate) + "_" + mode + "_" + c.encoding;
+});
+
+} // namespace
+} // namespace sotto::mpeg
