@@ -6,6 +6,6 @@ namespace sotto::conformance {
 
 inline constexpr bool kLayer1Built = true;
 inline constexpr bool kLayer2Built = true;
-inline constexpr bool kLayer3Built = false;
+inline constexpr bool kLayer3Built = true;
 
 } // namespace sotto::conformance
