@@ -28,10 +28,15 @@ struct BitStream {
     uint32_t word = 0;       // index of the word being read
     uint32_t bits_left = 32; // unread bits of that word, 1..32
 
+    // Ring of Layer III main data, stored as read. Both offsets stay below
+    // kReservoirBytes: a write that reaches the ring's end continues at offset 0.
     std::array<uint8_t, kReservoirBytes> reservoir{};
     uint32_t reservoir_frame_start = 0; // offset of this frame's own main data
     uint32_t reservoir_write = 0;       // offset where the next main data goes
     uint32_t reservoir_fill = 0;        // bytes of the ring that hold main data
+
+    // Frame input state (frame_reader.h): the read state machine, whether the last
+    // header was verified by its successor, and that successor's header.
 
     uint32_t in_sync = 0;
     uint32_t read_state = 0;
