@@ -175,7 +175,7 @@ TEST(CodecDecode, ForbiddenAllocationAndScaleFactorEndTheFrame) {
     bad_allocation.allocation[5] = 15;
     mpeg_test::Layer1Content bad_scalefactor;
     bad_scalefactor.allocation[2] = 1;
-    bad_scalefactor.scalefactor[2] = 63;
+    bad_scalefactor.scalefactors[2] = 63;
     Harness h;
     h.input = mpeg_test::random_layer1_stream(1, fields);
     mpeg_test::append_bytes(h.input, mpeg_test::layer1_frame(fields, bad_allocation));

@@ -64,27 +64,30 @@ inline std::vector<uint8_t> frame_bytes(const HeaderFields &f, std::vector<uint8
     return out;
 }
 
-// What a Layer I frame carries per subband (same for every channel present).
+// What a Layer I frame carries: one allocation per subband (the same for every
+// channel present), scale factors and sample codes per channel.
 struct Layer1Content {
     std::vector<uint32_t> allocation = std::vector<uint32_t>(32, 0); // 0..15
-    std::vector<uint32_t> scalefactor = std::vector<uint32_t>(32, 3); // 0..63
-    // Code of channel ch, slot s, subband sb (only for allocated subbands).
-    std::vector<uint32_t> codes;                                      // [ch][slot][sb] flattened
+    std::vector<uint32_t> scalefactors = std::vector<uint32_t>(64, 3); // [ch][sb], 0..63
+    std::vector<uint32_t> codes;                                      // [ch][slot][sb]; empty: all 0
+    uint32_t scalefactor(int ch, int sb) const { return scalefactors[size_t(ch * 32 + sb)]; }
     uint32_t code(int ch, int slot, int sb) const { return codes.empty() ? 0 : codes[size_t((ch * 12 + slot) * 32 + sb)]; }
 };
 
-// A Layer I frame of a stereo or single-channel header (not joint stereo).
+// A Layer I frame. In joint stereo the subbands from the bound on carry one
+// allocation and channel 0's codes for both channels, with two scale factors.
 inline std::vector<uint8_t> layer1_frame(const HeaderFields &f, const Layer1Content &c) {
     const int channels = f.mode == sotto::mpeg::kModeSingleChannel ? 1 : 2;
+    const int bound = f.mode == sotto::mpeg::kModeJointStereo ? f.mode_extension * 4 + 4 : 32;
     BitWriter w;
     for (int sb = 0; sb < 32; ++sb)
-        for (int ch = 0; ch < channels; ++ch) w.put(c.allocation[size_t(sb)], 4);
+        for (int ch = 0; ch < (sb < bound ? channels : 1); ++ch) w.put(c.allocation[size_t(sb)], 4);
     for (int sb = 0; sb < 32; ++sb)
         for (int ch = 0; ch < channels; ++ch)
-            if (c.allocation[size_t(sb)] != 0) w.put(c.scalefactor[size_t(sb)], 6);
+            if (c.allocation[size_t(sb)] != 0) w.put(c.scalefactor(ch, sb), 6);
     for (int slot = 0; slot < 12; ++slot)
         for (int sb = 0; sb < 32; ++sb)
-            for (int ch = 0; ch < channels; ++ch)
+            for (int ch = 0; ch < (sb < bound ? channels : 1); ++ch)
                 if (c.allocation[size_t(sb)] != 0) w.put(c.code(ch, slot, sb), int(c.allocation[size_t(sb)] + 1));
     const uint32_t length = sotto::mpeg::frame_length(sotto::mpeg::parse_header(header_word(f)));
     return frame_bytes(f, w.take(length - 4));
@@ -95,10 +98,8 @@ inline std::vector<uint8_t> layer1_frame(const HeaderFields &f, const Layer1Cont
 inline Layer1Content random_layer1_content(std::mt19937 &random) {
     Layer1Content c;
     std::uniform_int_distribution<uint32_t> allocation(0, 3), scalefactor(0, 62), code(0, 0xFFFF);
-    for (int sb = 0; sb < 32; ++sb) {
-        c.allocation[size_t(sb)] = sb < 20 ? allocation(random) : 0;
-        c.scalefactor[size_t(sb)] = scalefactor(random);
-    }
+    for (int sb = 0; sb < 32; ++sb) c.allocation[size_t(sb)] = sb < 20 ? allocation(random) : 0;
+    for (uint32_t &s : c.scalefactors) s = scalefactor(random);
     c.codes.resize(2 * 12 * 32);
     for (int ch = 0; ch < 2; ++ch)
         for (int slot = 0; slot < 12; ++slot)
