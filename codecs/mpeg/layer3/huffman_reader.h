@@ -47,10 +47,15 @@ private:
 // Longest code of any Layer III table; a walk never needs more than one look-ahead.
 inline constexpr uint32_t kLongestHuffmanCode = 19;
 
-// Walks a preorder code tree from its root to a leaf and returns the leaf. This is the
-// one place that turns code bits into values, so a multi-bit lookup can replace it.
-inline int32_t decode_huffman_leaf(const int16_t *tree, MainDataBits &bits) {
-    uint32_t window = bits.peek32();
+struct HuffmanCode {
+    int32_t leaf;
+    uint32_t length; // bits the code took
+};
+
+// Decodes the code at the top of `window` (first bit in bit 31) by walking a preorder
+// code tree from its root to a leaf. This is the one place that turns code bits into
+// values, so a multi-bit lookup table can replace the walk without touching callers.
+inline HuffmanCode walk_huffman_tree(const int16_t *tree, uint32_t window) {
     uint32_t used = 0;
     int32_t i = 0;
     while (tree[i] < 0) {
@@ -58,8 +63,13 @@ inline int32_t decode_huffman_leaf(const int16_t *tree, MainDataBits &bits) {
         window <<= 1;
         ++used;
     }
-    bits.skip(used);
-    return tree[i];
+    return {tree[i], used};
+}
+
+inline int32_t decode_huffman_leaf(const int16_t *tree, MainDataBits &bits) {
+    HuffmanCode code = walk_huffman_tree(tree, bits.peek32());
+    bits.skip(code.length);
+    return code.leaf;
 }
 
 } // namespace sotto::mpeg

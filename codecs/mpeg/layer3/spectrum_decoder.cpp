@@ -45,14 +45,26 @@ public:
         store(bits.take_bit() != 0 ? -value : value);
     }
 
-    // A quadruple value, magnitude 0 or 1.
-    void store_small(int32_t magnitude, MainDataBits &bits) {
-        if (magnitude == 0) {
-            store(0.0f);
+    // One pair of big values. Without escapes the code and both signs fit in one
+    // 32-bit look-ahead (codes are at most 19 bits), so the signs need no extra read.
+    void decode_pair(const HuffmanTableEntry &table, MainDataBits &bits) {
+        const uint32_t window = bits.peek32();
+        const HuffmanCode code = walk_huffman_tree(table.tree, window);
+        const int32_t x = code.leaf >> 4, y = code.leaf & 15;
+        if (table.linbits != 0 && (x == 15 || y == 15)) {
+            bits.skip(code.length);
+            store_big(x, uint32_t(table.linbits), bits);
+            store_big(y, uint32_t(table.linbits), bits);
             return;
         }
-        store(bits.take_bit() != 0 ? -scale_ : scale_);
+        uint32_t used = code.length;
+        store_signed(x, pow43_[x] * scale_, window, used);
+        store_signed(y, pow43_[y] * scale_, window, used);
+        bits.skip(used);
     }
+
+    // A quadruple value, magnitude 0 or 1, its sign taken from the look-ahead.
+    void store_small(int32_t magnitude, uint32_t window, uint32_t &used) { store_signed(magnitude, scale_, window, used); }
 
     // Clears the lines of the last four values stored.
     void clear_last_four() {
@@ -80,6 +92,16 @@ private:
         step_ = band_->step;
         pairs_left_ = band_->pairs;
         scale_ = band_->scale;
+    }
+
+    void store_signed(int32_t magnitude, float value, uint32_t window, uint32_t &used) {
+        if (magnitude == 0) {
+            store(0.0f);
+            return;
+        }
+        const bool negative = ((window << used) & 0x80000000u) != 0;
+        ++used;
+        store(negative ? -value : value);
     }
 
     void store(float value) {
@@ -115,18 +137,13 @@ void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, MainDataBits &
     Regions regions = region_lengths(g);
     for (size_t r = 0; r < 3; ++r) {
         const HuffmanTableEntry &table = kHuffmanTables[size_t(g.table_select[r])];
-        const uint32_t linbits = uint32_t(table.linbits);
         int32_t pairs = regions.lines[r] / 2;
         while (pairs > 0) {
             out.enter_band_if_done();
             int32_t chunk = std::min(pairs, out.pairs_left());
             pairs -= chunk;
             out.use_pairs(chunk);
-            for (int32_t i = 0; i < chunk; ++i) {
-                int32_t leaf = decode_huffman_leaf(table.tree, bits);
-                out.store_big(leaf >> 4, linbits, bits);
-                out.store_big(leaf & 15, linbits, bits);
-            }
+            for (int32_t i = 0; i < chunk; ++i) out.decode_pair(table, bits);
         }
     }
 }
@@ -137,15 +154,19 @@ int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, MainDataBit
     int32_t quadruples = (kSpectrumLines - 2 * g.big_values) / 4;
     int32_t budget = int32_t(end - bits.position());
     for (; quadruples > 0 && budget > 0; --quadruples) {
-        int32_t leaf = decode_huffman_leaf(tree, bits);
+        // The code (at most 6 bits) and up to four signs fit one look-ahead.
+        const uint32_t window = bits.peek32();
+        const HuffmanCode code = walk_huffman_tree(tree, window);
+        uint32_t used = code.length;
         out.enter_band_if_done();
-        out.store_small((leaf >> 3) & 1, bits);
-        out.store_small((leaf >> 2) & 1, bits);
+        out.store_small((code.leaf >> 3) & 1, window, used);
+        out.store_small((code.leaf >> 2) & 1, window, used);
         out.use_pairs(1);
         out.enter_band_if_done();
-        out.store_small((leaf >> 1) & 1, bits);
-        out.store_small(leaf & 1, bits);
+        out.store_small((code.leaf >> 1) & 1, window, used);
+        out.store_small(code.leaf & 1, window, used);
         out.use_pairs(1);
+        bits.skip(used);
         budget = int32_t(end - bits.position());
     }
     return budget;

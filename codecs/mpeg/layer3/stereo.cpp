@@ -165,8 +165,9 @@ private:
 } // namespace
 
 void ms_stereo_process(Layer3State &state) {
-    ms_lines(state, {0, 1, kSpectrumLines});
     keep_smaller_zero_count(state);
+    // Lines above both channels' silent subbands are zero on both sides already.
+    ms_lines(state, {0, 1, kSpectrumLines - 18 * state.channels[0].zero_subbands});
 }
 
 void joint_stereo_process(const FrameHeader &header, Layer3State &state, int32_t granule) {
