@@ -158,15 +158,28 @@ TEST(CodecDecode, PublishesModeChanges) {
     EXPECT_EQ(h.blocks.back().channels, 1u);
 }
 
-// Without a seek, the duration estimate is the decoded time plus the rest of the input
-// at the bit rate.
-TEST(CodecDecode, EstimatesTheDuration) {
+// The scan's duration stands while nothing changes. When the bit rate changes (448 to
+// 256 kbit/s after ten 8 ms frames) the shown rate follows the running average (442)
+// and the duration becomes the decoded 88 ms plus the 2304 bytes left at 442 kbit/s.
+TEST(CodecDecode, EstimatesTheDurationWhenTheFormatChanges) {
     Harness h;
     h.input = mpeg_test::random_layer1_stream(10, {.sampling_frequency = 1});
+    for (int i = 0; i < 10; ++i)
+        mpeg_test::append_bytes(h.input, mpeg_test::layer1_frame({.bitrate_index = 8, .sampling_frequency = 1}, {}));
+    ASSERT_EQ(h.input.size(), 7040u);
     ASSERT_EQ(h.start(), STATUS_OK);
-    EXPECT_EQ(h.info().duration_ms, 4480u / 56u); // from the first frame at scan
+    EXPECT_EQ(h.info().duration_ms, 7040u / 56u);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(decode_step(h.engine), STATUS_OK);
+        EXPECT_EQ(h.info().changes, 0u);
+        EXPECT_EQ(h.info().duration_ms, 125u);
+    }
     ASSERT_EQ(decode_step(h.engine), STATUS_OK);
-    EXPECT_EQ(h.info().duration_ms, 80u); // 8 ms decoded + 4032 bytes at 56 bytes/ms
+    EXPECT_EQ(h.info().changes, INFO_FORMAT_CHANGED);
+    EXPECT_EQ(h.info().bit_rate, 442u);
+    EXPECT_EQ(h.info().duration_ms, uint32_t(88.0 + 2304.0 / (442.0 / 8.0)));
+    EXPECT_EQ(h.decode_all(), STATUS_END_OF_INPUT);
+    EXPECT_EQ(h.blocks.size(), 20u);
 }
 
 TEST(CodecDecode, ForbiddenAllocationAndScaleFactorEndTheFrame) {
