@@ -374,6 +374,22 @@ const HostileCase kCases[] = {
          runs.push_back({{ws.output_option(), "-"}, ws.path("folder")}); // a directory as standard input
          return runs;
      }},
+    {"SpecialFiles",
+     [](Workspace &ws) {
+         Runs runs{{{ws.output_option(), "/dev/null"}}, {{ws.output_option(), "-"}, "/dev/null"}};
+         runs.push_back({{ws.output_option(), "/proc/self/status"}}); // size 0, yet it has bytes
+         return runs;
+     }},
+    {"HostileStreamsIntoWavFile",
+     [](Workspace &ws) {
+         const std::string output = "-output=wav:" + ws.path("out.wav");
+         return Runs{
+             {{output, ws.write("zero.wav", riff({{"fmt ", fmt_body({.channels = 0})}, {"data", kPcm}}))}},
+             {{output, ws.write("noise.mp3", random_bytes(8000, 5))}},
+             {{output, ws.write("empty.mp3", {})}},
+             {{output, "-"}, ws.write("noise.raw", random_bytes(8000, 6))},
+         };
+     }},
     {"MissingFile",
      [](Workspace &ws) { return Runs{{{ws.output_option(), ws.path("absent.mp3"), ws.path("absent.wav")}}}; }},
     {"UnwritableOutput",
