@@ -1,84 +1,29 @@
 // One synthesis call: matrixing into the two history rings, windowing of the current
 // ring, conversion to 16-bit PCM.
 //
-// The history of the filter bank is kept as two buffers of 17 rows by 16 columns. A call
-// at ring position p stores the matrixing values V[0..16] in column p of the current
-// buffer and V[32..48] in column p of the other one; the window then runs over the
-// current buffer only, each output being a 16-term dot product over one of its rows.
+// The history of the filter bank is kept as two buffers of 17 rows by 16 columns, stored
+// column by column (row r of column k at 17 k + r). A call at ring position p stores the
+// matrixing values V[0..16] in column p of the current buffer and V[32..48] in column p
+// of the other one, each a contiguous run; the window then runs over the current buffer
+// only (synthesis_windowing.h).
 #include "codecs/mpeg/synthesis.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "codecs/mpeg/dct32.h"
-#include "codecs/mpeg/tables/synthesis_window.h"
+#include "codecs/mpeg/synthesis_windowing.h"
 
 namespace sotto::mpeg {
 namespace {
 
 constexpr int kColumns = 16;
 constexpr int kRows = 17;
-
-// For the outputs 32 - m (m = 1..15): row m holds (-1)^c * win[m][15 - c] for c = 0..15,
-// twice, so that these outputs are contiguous dot products too.
-constexpr std::array<float, 544> kMirroredWindow = [] {
-    std::array<float, 544> table{};
-    for (int row = 0; row < kRows; ++row)
-        for (int c = 0; c < kColumns; ++c) {
-            const float w = kSynthesisWindow[size_t(32 * row + 15 - c)];
-            const float value = (c % 2 == 0) ? w : -w;
-            table[size_t(32 * row + c)] = value;
-            table[size_t(32 * row + 16 + c)] = value;
-        }
-    return table;
-}();
-
-// 16-term dot products of floats accumulated in double. The products are exact in
-// double; the terms are summed in four interleaved partial sums so that the additions
-// run side by side instead of in one dependent chain.
-#if defined(__SSE2__)
-inline void accumulate4(__m128d &low, __m128d &high, const float *window, const float *history) {
-    const __m128 w = _mm_loadu_ps(window), h = _mm_loadu_ps(history);
-    low = _mm_add_pd(low, _mm_mul_pd(_mm_cvtps_pd(w), _mm_cvtps_pd(h)));
-    high = _mm_add_pd(high, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(w, w)), _mm_cvtps_pd(_mm_movehl_ps(h, h))));
-}
-
-inline double horizontal_sum(__m128d low, __m128d high) {
-    const __m128d sum = _mm_add_pd(low, high);
-    return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
-}
-
-inline double dot16(const float *window, const float *history) {
-    __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd(), c = _mm_setzero_pd(), d = _mm_setzero_pd();
-    accumulate4(a, b, window, history);
-    accumulate4(c, d, window + 4, history + 4);
-    accumulate4(a, b, window + 8, history + 8);
-    accumulate4(c, d, window + 12, history + 12);
-    return horizontal_sum(_mm_add_pd(a, c), _mm_add_pd(b, d));
-}
-#else
-inline double dot16(const float *window, const float *history) {
-    double partial[4] = {0.0, 0.0, 0.0, 0.0};
-    for (int k = 0; k < kColumns; ++k) partial[k % 4] += double(window[k]) * double(history[k]);
-    return (partial[0] + partial[2]) + (partial[1] + partial[3]);
-}
-#endif
-
-// Adding and removing 1.5 * 2^52 leaves a double rounded to an integer, ties to even,
-// in the default rounding mode; cheaper than a call to nearbyint per sample.
-inline int16_t round_to_pcm(double value) {
-    constexpr double kRounder = 6755399441055744.0;
-    const double clamped = std::clamp(value, -32768.0, 32767.0);
-    return int16_t((clamped + kRounder) - kRounder);
-}
-
-inline int16_t truncate_to_pcm(double value) {
-    return int16_t(std::clamp(value, -32768.0, 32767.0));
-}
 
 void apply_gain_row(float *row, const float *gains) {
     for (int k = 0; k < 32; ++k) row[k] *= gains[k];
@@ -87,35 +32,56 @@ void apply_gain_row(float *row, const float *gains) {
 void store_matrixing(SynthesisState &state, float *current, float *other) {
     float dct[32];
     dct32(state.input_row, dct);
-    const int p = state.ring_position;
+    float *current_column = current + state.ring_position * kRows;
+    float *other_column = other + state.ring_position * kRows;
     // V[r] = dct[16 + r] for r < 16, V[16] = 0, and V[32 + r] = -dct[16 - r].
-    for (int r = 0; r < 16; ++r) current[r * kColumns + p] = dct[16 + r];
-    current[16 * kColumns + p] = 0.0f;
-    for (int r = 0; r <= 16; ++r) other[r * kColumns + p] = -dct[16 - r];
+    for (int r = 0; r < 16; ++r) current_column[r] = dct[16 + r];
+    current_column[16] = 0.0f;
+    for (int r = 0; r <= 16; ++r) other_column[r] = -dct[16 - r];
 }
 
-// The window outputs of the current buffer that the output rate keeps: out[j] for j a
-// multiple of the step, in increasing order.
-void window_outputs(const float *history, int p, int step, double *out) {
-    const int start = 16 - p;
-    for (int j = 0; j <= 16; j += step) {
-        const float *row = history + j * kColumns;
-        out[j] = dot16(&kSynthesisWindow[size_t(32 * j + start)], row);
-        if (j != 0 && j != 16) out[32 - j] = dot16(&kMirroredWindow[size_t(32 * j + start)], row);
+inline int16_t truncate_to_pcm(double value) { return int16_t(std::clamp(value, -32768.0, 32767.0)); }
+
+// Clipped to the 16-bit range, then rounded to the nearest integer, ties to even (the
+// processor's default rounding mode).
+void round_to_pcm(const WindowOutputs &out, int16_t *samples) {
+#if defined(__SSE2__)
+    const __m128d low = _mm_set1_pd(-32768.0), high = _mm_set1_pd(32767.0);
+    for (size_t j = 0; j < 32; j += 8) {
+        __m128i words[4];
+        for (size_t i = 0; i < 4; ++i) {
+            // max before min, with the value first: a NaN becomes -32768 instead of
+            // reaching the conversion.
+            const __m128d clipped = _mm_min_pd(_mm_max_pd(_mm_loadu_pd(&out[j + 2 * i]), low), high);
+            words[i] = _mm_cvtpd_epi32(clipped);
+        }
+        const __m128i lanes = _mm_packs_epi32(_mm_unpacklo_epi64(words[0], words[1]),
+                                              _mm_unpacklo_epi64(words[2], words[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(samples + j), lanes);
     }
+#else
+    for (size_t j = 0; j < 32; ++j) samples[j] = int16_t(std::nearbyint(std::clamp(out[j], -32768.0, 32767.0)));
+#endif
 }
 
-void window_full_rate(SynthesisState &state, const double *out) {
-    int16_t *pcm = state.pcm_out;
+void window_full_rate(SynthesisState &state, const WindowOutputs &out) {
     const int32_t stride = state.pcm_stride;
-    for (int j = 0; j < 32; ++j, pcm += stride) *pcm = round_to_pcm(out[j]);
+    if (stride == 1) {
+        round_to_pcm(out, state.pcm_out);
+        state.pcm_out += 32;
+        return;
+    }
+    int16_t samples[32];
+    round_to_pcm(out, samples);
+    int16_t *pcm = state.pcm_out;
+    for (int j = 0; j < 32; ++j, pcm += stride) *pcm = samples[j];
     state.pcm_out = pcm;
 }
 
-void window_reduced_rate(SynthesisState &state, const double *out, int step) {
+void window_reduced_rate(SynthesisState &state, const WindowOutputs &out, int step) {
     int16_t *pcm = state.pcm_out;
     const int32_t stride = state.pcm_stride;
-    for (int j = 0; j < 32; j += step, pcm += stride) *pcm = truncate_to_pcm(out[j]);
+    for (int j = 0; j < 32; j += step, pcm += stride) *pcm = truncate_to_pcm(out[size_t(j)]);
     state.pcm_out = pcm;
 }
 
@@ -138,9 +104,9 @@ void synthesize(SynthesisState &state) {
     float *other = current == state.buffer_a.data() ? state.buffer_b.data() : state.buffer_a.data();
     store_matrixing(state, current, other);
 
+    WindowOutputs out;
+    window_history(current, state.ring_position, out);
     const int step = output_step(state.rate_shift);
-    double out[32];
-    window_outputs(current, state.ring_position, step, out);
     if (step == 1)
         window_full_rate(state, out);
     else

@@ -7,6 +7,7 @@
 namespace sotto::mpeg {
 
 struct SynthesisState {
+    // Two history buffers of 17 rows by 16 columns, column-major: row r of column k at 17 k + r.
     std::array<float, 272> buffer_a{};
     std::array<float, 272> buffer_b{};
     float *current_buffer = buffer_a.data();

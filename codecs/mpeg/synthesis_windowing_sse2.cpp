@@ -1,0 +1,61 @@
+// Windowing with SSE2, two outputs per register: every x86-64 processor runs it.
+#include "codecs/mpeg/synthesis_windowing.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <emmintrin.h>
+
+#include <cstddef>
+
+#include "codecs/mpeg/tables/synthesis_window_columns.h"
+
+namespace sotto::mpeg {
+namespace {
+
+// Outputs first .. first + 7 and their mirrored partners 32 - first - 7 .. 32 - first,
+// one column at a time: twelve registers of sums and samples fit in the sixteen.
+template <int First>
+[[gnu::always_inline]] inline void window_eight_rows(const float *history, int p, WindowOutputs &out) {
+    const SynthesisWindowColumns &w = kSynthesisWindowColumns;
+    __m128d direct[4], mirrored[4];
+    for (int i = 0; i < 4; ++i) direct[i] = mirrored[i] = _mm_setzero_pd();
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; ++k) {
+        const float *column = history + 17 * k + First;
+        const size_t a = size_t((k - p) & 15);
+        const __m128 low = _mm_loadu_ps(column), high = _mm_loadu_ps(column + 4);
+        const __m128d x[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                              _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+        const double *wd = w.direct[a].data() + First;
+        const double *wm = w.mirrored[a].data() + First;
+        for (int i = 0; i < 4; ++i) {
+            direct[i] = _mm_add_pd(direct[i], _mm_mul_pd(_mm_load_pd(wd + 2 * i), x[i]));
+            mirrored[i] = _mm_add_pd(mirrored[i], _mm_mul_pd(_mm_load_pd(wm + 2 * i), x[i]));
+        }
+    }
+    alignas(16) double sums[8];
+    for (int i = 0; i < 4; ++i) _mm_store_pd(sums + 2 * i, direct[i]);
+    for (int r = 0; r < 8; ++r) out[size_t(First + r)] = sums[r];
+    for (int i = 0; i < 4; ++i) _mm_store_pd(sums + 2 * i, mirrored[i]);
+    for (int r = First == 0 ? 1 : 0; r < 8; ++r) out[size_t(32 - First - r)] = sums[r];
+}
+
+double window_middle_row(const float *history, int p) {
+    const SynthesisWindowColumns &w = kSynthesisWindowColumns;
+    double sum = 0.0;
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; ++k) sum += w.middle[size_t((k - p) & 15)] * double(history[17 * k + 16]);
+    return sum;
+}
+
+} // namespace
+
+void window_history_sse2(const float *history, int ring_position, WindowOutputs &out) {
+    window_eight_rows<0>(history, ring_position, out);
+    window_eight_rows<8>(history, ring_position, out);
+    out[16] = window_middle_row(history, ring_position);
+}
+
+} // namespace sotto::mpeg
+
+#endif

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "codecs/mpeg/synthesis_windowing.h"
+#include "codecs/mpeg/tables/synthesis_window.h"
+
+namespace {
+
+using namespace sotto::mpeg;
+
+using History = std::array<float, 272>;
+
+// Values over a wide range of magnitudes and both signs, so that the order of the
+// double additions shows in the last bits of the sums.
+History random_history(unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-30, 4);
+    History history;
+    for (float &v : history) v = std::ldexp(mantissa(random), exponent(random));
+    return history;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Output j of the windowing written out from the row-wise window table.
+double expected_output(const History &x, int p, int j) {
+    auto at = [&](int row, int column) { return double(x[size_t(17 * column + row)]); };
+    auto win = [](int row, int a) { return double(kSynthesisWindow[size_t(32 * row + a)]); };
+    double sum = 0.0;
+    for (int k = 0; k < 16; ++k) {
+        const int a = (k - p) & 15;
+        if (j <= 16) {
+            sum += win(j, a) * at(j, k);
+        } else {
+            const int m = 32 - j;
+            sum += (a % 2 == 0 ? 1.0 : -1.0) * win(m, 15 - a) * at(m, k);
+        }
+    }
+    return sum;
+}
+
+TEST(SynthesisWindowing, ScalarKernelIsTheWindowSum) {
+    const History history = random_history(1);
+    for (int p = 0; p < 16; ++p) {
+        WindowOutputs out;
+        window_history_scalar(history.data(), p, out);
+        for (int j = 0; j < 32; ++j)
+            EXPECT_TRUE(same_bits(out[size_t(j)], expected_output(history, p, j))) << "p " << p << " output " << j;
+    }
+}
+
+// Every kernel adds the same terms in the same order, so all give identical bits.
+TEST(SynthesisWindowing, KernelsAgreeBitForBit) {
+    struct Kernel {
+        const char *name;
+        void (*run)(const float *, int, WindowOutputs &);
+        bool available;
+    };
+#if defined(__x86_64__) || defined(__i386__)
+    const Kernel kernels[] = {
+        {"sse2", window_history_sse2, true},
+        {"avx2", window_history_avx2, avx2_available()},
+        {"selected", window_history, true},
+    };
+#else
+    const Kernel kernels[] = {{"selected", window_history, true}};
+#endif
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        const History history = random_history(seed);
+        for (int p = 0; p < 16; ++p) {
+            WindowOutputs expected;
+            window_history_scalar(history.data(), p, expected);
+            for (const Kernel &kernel : kernels) {
+                if (!kernel.available) continue;
+                WindowOutputs out;
+                out.fill(-1.0);
+                kernel.run(history.data(), p, out);
+                for (size_t j = 0; j < 32; ++j)
+                    ASSERT_TRUE(same_bits(out[j], expected[j]))
+                        << kernel.name << " seed " << seed << " p " << p << " output " << j;
+            }
+        }
+    }
+}
+
+} // namespace
