@@ -8,6 +8,7 @@
 
 #include "codecs/mpeg/dct32.h"
 #include "codecs/mpeg/synthesis.h"
+#include "codecs/mpeg/synthesis_windowing.h"
 
 namespace {
 
@@ -88,6 +89,37 @@ void BM_Dct32(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+// The windowing kernels alone, over every ring position.
+void run_window_kernel(benchmark::State &state, void (*kernel)(const float *, int, WindowOutputs &)) {
+    std::array<float, 272> history{};
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (float &v : history) v = value(random);
+    WindowOutputs out;
+    for (auto _ : state) {
+        for (int p = 0; p < 16; ++p) {
+            kernel(history.data(), p, out);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 16);
+}
+
+void BM_WindowScalar(benchmark::State &state) { run_window_kernel(state, window_history_scalar); }
+#if defined(__x86_64__)
+void BM_WindowSse2(benchmark::State &state) { run_window_kernel(state, window_history_sse2); }
+void BM_WindowAvx2(benchmark::State &state) {
+    if (!avx2_available()) {
+        state.SkipWithError("no AVX2 and FMA on this processor");
+        return;
+    }
+    run_window_kernel(state, window_history_avx2);
+}
+BENCHMARK(BM_WindowSse2);
+BENCHMARK(BM_WindowAvx2);
+#endif
+BENCHMARK(BM_WindowScalar);
 
 BENCHMARK(BM_Synthesize);
 BENCHMARK(BM_SynthesizeMono);
