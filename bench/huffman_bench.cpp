@@ -126,10 +126,11 @@ void BM_TreeWalk(benchmark::State &state) {
     }
     static BitStream stream;
     load_frame_bytes(stream, bits.bytes().data(), uint32_t(bits.bytes().size()));
+    const HuffmanTable lookup = huffman_table(int32_t(state.range(0)));
     for (auto _ : state) {
         MainDataBits reader(stream, 0);
         int32_t sum = 0;
-        for (int i = 0; i < codes; ++i) sum += decode_huffman_leaf(table.tree, reader);
+        for (int i = 0; i < codes; ++i) sum += decode_huffman_leaf(lookup, reader);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * codes);

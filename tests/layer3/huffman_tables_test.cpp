@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,11 +15,11 @@
 namespace sotto::mpeg {
 namespace {
 
-int32_t walk(const int16_t *tree, const std::string &bits, uint32_t &used) {
+int32_t walk(int32_t table, const std::string &bits, uint32_t &used) {
     BitStream stream;
     test::BitWriter().code(bits).load_into(stream);
     MainDataBits reader(stream, 0);
-    int32_t leaf = decode_huffman_leaf(tree, reader);
+    int32_t leaf = decode_huffman_leaf(huffman_table(table), reader);
     used = reader.position();
     return leaf;
 }
@@ -31,7 +32,7 @@ TEST(HuffmanTree, TableOneIsTheWorkedExample) {
     };
     for (const Case &c : {Case{"1", 0, 0}, Case{"01", 1, 0}, Case{"001", 0, 1}, Case{"000", 1, 1}}) {
         uint32_t used = 0;
-        EXPECT_EQ(walk(kTree1.data(), c.code, used), c.x * 16 + c.y) << c.code;
+        EXPECT_EQ(walk(1, c.code, used), c.x * 16 + c.y) << c.code;
         EXPECT_EQ(used, std::string(c.code).size()) << c.code;
     }
 }
@@ -39,7 +40,7 @@ TEST(HuffmanTree, TableOneIsTheWorkedExample) {
 TEST(HuffmanTree, TablesWithoutCodesReadNothing) {
     for (int table : {0, 4, 14}) {
         uint32_t used = 99;
-        EXPECT_EQ(walk(kHuffmanTables[size_t(table)].tree, "1111", used), 0);
+        EXPECT_EQ(walk(table, "1111", used), 0);
         EXPECT_EQ(used, 0u);
     }
 }
@@ -56,11 +57,28 @@ TEST(HuffmanTree, EscapeTablesShareTheirTreesWithTheirLinbits) {
 TEST(HuffmanTree, AllZeroBitsPastTheDataStillEndInALeaf) {
     BitStream stream;
     test::BitWriter().put(0, 3).load_into(stream);
-    for (const HuffmanTableEntry &table : kHuffmanTables) {
+    for (int32_t table = 0; table < int32_t(kHuffmanTables.size()); ++table) {
         MainDataBits reader(stream, 0);
-        int32_t leaf = decode_huffman_leaf(table.tree, reader);
+        int32_t leaf = decode_huffman_leaf(huffman_table(table), reader);
         EXPECT_GE(leaf, 0);
         EXPECT_LE(reader.position(), kLongestHuffmanCode);
+    }
+}
+
+// The first-level lookup must decode exactly as the plain walk of the tree does, for
+// short codes inside the lookup and long ones that resume the walk.
+TEST(HuffmanTree, LookupDecodesLikeTheTreeWalk) {
+    std::mt19937 random(5);
+    for (int32_t number = 0; number < int32_t(kHuffmanTables.size()); ++number) {
+        const HuffmanTable table = huffman_table(number);
+        for (int i = 0; i < 4000; ++i) {
+            uint32_t window = uint32_t(random());
+            if (i % 2 == 0) window >>= random() % 12; // many leading zeros: the long codes
+            const HuffmanCode fast = decode_huffman_code(table, window);
+            const HuffmanCode plain = walk_huffman_tree(table.tree, window);
+            ASSERT_EQ(fast.leaf, plain.leaf) << "table " << number << " window " << window;
+            ASSERT_EQ(fast.length, plain.length) << "table " << number << " window " << window;
+        }
     }
 }
 
@@ -86,16 +104,16 @@ TEST(HuffmanTree, EveryReferenceCodeDecodesToItsValues) {
         int table = std::stoi(row[0]);
         int32_t leaf = std::stoi(row[1]) * 16 + std::stoi(row[2]);
         uint32_t used = 0;
-        ASSERT_EQ(walk(kHuffmanTables[size_t(table)].tree, row[4], used), leaf) << "table " << table << " " << row[4];
+        ASSERT_EQ(walk(table, row[4], used), leaf) << "table " << table << " " << row[4];
         ASSERT_EQ(used, uint32_t(std::stoi(row[3])));
     }
     auto quads = read_rows(std::string(SOTTO_TABLES_DIR) + "/count1_codes.tsv");
     ASSERT_EQ(quads.size(), 32u);
     for (const auto &row : quads) {
-        const int16_t *tree = kHuffmanTables[size_t(row[0] == "A" ? kCount1TableA : kCount1TableB)].tree;
+        const int32_t table = row[0] == "A" ? kCount1TableA : kCount1TableB;
         int32_t leaf = std::stoi(row[1]) * 8 + std::stoi(row[2]) * 4 + std::stoi(row[3]) * 2 + std::stoi(row[4]);
         uint32_t used = 0;
-        ASSERT_EQ(walk(tree, row[6], used), leaf) << row[0] << " " << row[6];
+        ASSERT_EQ(walk(table, row[6], used), leaf) << row[0] << " " << row[6];
         ASSERT_EQ(used, uint32_t(std::stoi(row[5])));
     }
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "codecs/mpeg/bit_stream.h"
-#include "codecs/mpeg/tables/huffman_table_entry.h"
+#include "codecs/mpeg/tables/huffman_lookup.h"
 
 namespace sotto::mpeg {
 
@@ -47,27 +47,46 @@ private:
 // Longest code of any Layer III table; a walk never needs more than one look-ahead.
 inline constexpr uint32_t kLongestHuffmanCode = 19;
 
+// What decoding one code needs: the tree and its first-level lookup.
+struct HuffmanTable {
+    const int16_t *tree;
+    const HuffmanLookupEntry *lookup;
+    uint32_t linbits;
+};
+
+inline HuffmanTable huffman_table(int32_t number) {
+    const HuffmanTableEntry &entry = kHuffmanTables[size_t(number)];
+    return {entry.tree, kHuffmanLookups[size_t(number)], uint32_t(entry.linbits)};
+}
+
 struct HuffmanCode {
     int32_t leaf;
     uint32_t length; // bits the code took
 };
 
-// Decodes the code at the top of `window` (first bit in bit 31) by walking a preorder
-// code tree from its root to a leaf. This is the one place that turns code bits into
-// values, so a multi-bit lookup table can replace the walk without touching callers.
-inline HuffmanCode walk_huffman_tree(const int16_t *tree, uint32_t window) {
+// Walks a preorder code tree from `node` to a leaf, reading `window` from bit 31 down.
+inline HuffmanCode walk_huffman_tree(const int16_t *tree, uint32_t window, int32_t node = 0) {
     uint32_t used = 0;
-    int32_t i = 0;
-    while (tree[i] < 0) {
-        i += (window & 0x80000000u) != 0 ? 1 - tree[i] : 1;
+    while (tree[node] < 0) {
+        node += (window & 0x80000000u) != 0 ? 1 - tree[node] : 1;
         window <<= 1;
         ++used;
     }
-    return {tree[i], used};
+    return {tree[node], used};
 }
 
-inline int32_t decode_huffman_leaf(const int16_t *tree, MainDataBits &bits) {
-    HuffmanCode code = walk_huffman_tree(tree, bits.peek32());
+// Decodes the code at the top of `window` (first bit in bit 31): codes of up to
+// kHuffmanLookupBits bits in one lookup, longer ones by walking on from the node the
+// lookup names.
+inline HuffmanCode decode_huffman_code(const HuffmanTable &table, uint32_t window) {
+    const HuffmanLookupEntry entry = table.lookup[window >> (32 - kHuffmanLookupBits)];
+    if (entry.is_leaf != 0) return {entry.value, entry.length};
+    HuffmanCode rest = walk_huffman_tree(table.tree, window << kHuffmanLookupBits, entry.value);
+    return {rest.leaf, rest.length + kHuffmanLookupBits};
+}
+
+inline int32_t decode_huffman_leaf(const HuffmanTable &table, MainDataBits &bits) {
+    HuffmanCode code = decode_huffman_code(table, bits.peek32());
     bits.skip(code.length);
     return code.leaf;
 }

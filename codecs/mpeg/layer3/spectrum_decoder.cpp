@@ -47,14 +47,14 @@ public:
 
     // One pair of big values. Without escapes the code and both signs fit in one
     // 32-bit look-ahead (codes are at most 19 bits), so the signs need no extra read.
-    void decode_pair(const HuffmanTableEntry &table, MainDataBits &bits) {
+    void decode_pair(const HuffmanTable &table, MainDataBits &bits) {
         const uint32_t window = bits.peek32();
-        const HuffmanCode code = walk_huffman_tree(table.tree, window);
+        const HuffmanCode code = decode_huffman_code(table, window);
         const int32_t x = code.leaf >> 4, y = code.leaf & 15;
         if (table.linbits != 0 && (x == 15 || y == 15)) {
             bits.skip(code.length);
-            store_big(x, uint32_t(table.linbits), bits);
-            store_big(y, uint32_t(table.linbits), bits);
+            store_big(x, table.linbits, bits);
+            store_big(y, table.linbits, bits);
             return;
         }
         uint32_t used = code.length;
@@ -136,7 +136,7 @@ Regions region_lengths(const GranuleInfo &g) {
 void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, MainDataBits &bits) {
     Regions regions = region_lengths(g);
     for (size_t r = 0; r < 3; ++r) {
-        const HuffmanTableEntry &table = kHuffmanTables[size_t(g.table_select[r])];
+        const HuffmanTable table = huffman_table(g.table_select[r]);
         int32_t pairs = regions.lines[r] / 2;
         while (pairs > 0) {
             out.enter_band_if_done();
@@ -150,13 +150,13 @@ void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, MainDataBits &
 
 // Returns the bits left in the budget afterwards (negative after an overrun).
 int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, MainDataBits &bits, uint32_t end) {
-    const int16_t *tree = kHuffmanTables[size_t(kCount1TableA + g.count1table_select)].tree;
+    const HuffmanTable table = huffman_table(kCount1TableA + g.count1table_select);
     int32_t quadruples = (kSpectrumLines - 2 * g.big_values) / 4;
     int32_t budget = int32_t(end - bits.position());
     for (; quadruples > 0 && budget > 0; --quadruples) {
         // The code (at most 6 bits) and up to four signs fit one look-ahead.
         const uint32_t window = bits.peek32();
-        const HuffmanCode code = walk_huffman_tree(tree, window);
+        const HuffmanCode code = decode_huffman_code(table, window);
         uint32_t used = code.length;
         out.enter_band_if_done();
         out.store_small((code.leaf >> 3) & 1, window, used);
