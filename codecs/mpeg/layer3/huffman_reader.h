@@ -56,7 +56,7 @@ struct HuffmanTable {
 
 inline HuffmanTable huffman_table(int32_t number) {
     const HuffmanTableEntry &entry = kHuffmanTables[size_t(number)];
-    return {entry.tree, kHuffmanLookups[size_t(number)], uint32_t(entry.linbits)};
+    return {entry.tree, huffman_lookup(number), uint32_t(entry.linbits)};
 }
 
 struct HuffmanCode {

@@ -39,57 +39,61 @@ constexpr HuffmanLookup make_huffman_lookup(const std::array<int16_t, N> &tree) 
     return lookup;
 }
 
-inline constexpr HuffmanLookup kLookupEmpty = make_huffman_lookup(kTreeEmpty);
-inline constexpr HuffmanLookup kLookup1 = make_huffman_lookup(kTree1);
-inline constexpr HuffmanLookup kLookup2 = make_huffman_lookup(kTree2);
-inline constexpr HuffmanLookup kLookup3 = make_huffman_lookup(kTree3);
-inline constexpr HuffmanLookup kLookup5 = make_huffman_lookup(kTree5);
-inline constexpr HuffmanLookup kLookup6 = make_huffman_lookup(kTree6);
-inline constexpr HuffmanLookup kLookup7 = make_huffman_lookup(kTree7);
-inline constexpr HuffmanLookup kLookup8 = make_huffman_lookup(kTree8);
-inline constexpr HuffmanLookup kLookup9 = make_huffman_lookup(kTree9);
-inline constexpr HuffmanLookup kLookup10 = make_huffman_lookup(kTree10);
-inline constexpr HuffmanLookup kLookup11 = make_huffman_lookup(kTree11);
-inline constexpr HuffmanLookup kLookup12 = make_huffman_lookup(kTree12);
-inline constexpr HuffmanLookup kLookup13 = make_huffman_lookup(kTree13);
-inline constexpr HuffmanLookup kLookup15 = make_huffman_lookup(kTree15);
-inline constexpr HuffmanLookup kLookup16 = make_huffman_lookup(kTree16);
-inline constexpr HuffmanLookup kLookup24 = make_huffman_lookup(kTree24);
-inline constexpr HuffmanLookup kLookupCount1A = make_huffman_lookup(kTreeCount1A);
-inline constexpr HuffmanLookup kLookupCount1B = make_huffman_lookup(kTreeCount1B);
+// One lookup per distinct tree, in this order.
+inline constexpr std::array<HuffmanLookup, 18> kHuffmanLookupSet = {
+    make_huffman_lookup(kTreeEmpty),
+    make_huffman_lookup(kTree1),
+    make_huffman_lookup(kTree2),
+    make_huffman_lookup(kTree3),
+    make_huffman_lookup(kTree5),
+    make_huffman_lookup(kTree6),
+    make_huffman_lookup(kTree7),
+    make_huffman_lookup(kTree8),
+    make_huffman_lookup(kTree9),
+    make_huffman_lookup(kTree10),
+    make_huffman_lookup(kTree11),
+    make_huffman_lookup(kTree12),
+    make_huffman_lookup(kTree13),
+    make_huffman_lookup(kTree15),
+    make_huffman_lookup(kTree16),
+    make_huffman_lookup(kTree24),
+    make_huffman_lookup(kTreeCount1A),
+    make_huffman_lookup(kTreeCount1B),
+};
 
-constexpr const HuffmanLookupEntry *lookup_of_tree(const int16_t *tree) {
-    struct Pair {
-        const int16_t *tree;
-        const HuffmanLookupEntry *lookup;
-    };
-    const Pair pairs[] = {
-        {kTreeEmpty.data(), kLookupEmpty.data()}, {kTree1.data(), kLookup1.data()},
-        {kTree2.data(), kLookup2.data()},         {kTree3.data(), kLookup3.data()},
-        {kTree5.data(), kLookup5.data()},         {kTree6.data(), kLookup6.data()},
-        {kTree7.data(), kLookup7.data()},         {kTree8.data(), kLookup8.data()},
-        {kTree9.data(), kLookup9.data()},         {kTree10.data(), kLookup10.data()},
-        {kTree11.data(), kLookup11.data()},       {kTree12.data(), kLookup12.data()},
-        {kTree13.data(), kLookup13.data()},       {kTree15.data(), kLookup15.data()},
-        {kTree16.data(), kLookup16.data()},       {kTree24.data(), kLookup24.data()},
-        {kTreeCount1A.data(), kLookupCount1A.data()}, {kTreeCount1B.data(), kLookupCount1B.data()},
-    };
-    for (const Pair &p : pairs)
-        if (p.tree == tree) return p.lookup;
-    return nullptr;
+// Trees are matched by their contents (no two tables with different trees share one).
+template <size_t N>
+constexpr bool same_tree(const HuffmanTableEntry &entry, const std::array<int16_t, N> &tree) {
+    if (entry.tree_size != int32_t(N)) return false;
+    for (size_t i = 0; i < N; ++i)
+        if (entry.tree[i] != tree[i]) return false;
+    return true;
 }
 
-// The lookup of each entry of kHuffmanTables, by the tree that entry uses.
-inline constexpr std::array<const HuffmanLookupEntry *, kHuffmanTables.size()> kHuffmanLookups = [] {
-    std::array<const HuffmanLookupEntry *, kHuffmanTables.size()> lookups{};
-    for (size_t t = 0; t < lookups.size(); ++t) lookups[t] = lookup_of_tree(kHuffmanTables[t].tree);
-    return lookups;
+constexpr int32_t lookup_index_of(const HuffmanTableEntry &entry) {
+    int32_t index = 0;
+    for (bool found : {same_tree(entry, kTreeEmpty), same_tree(entry, kTree1), same_tree(entry, kTree2), same_tree(entry, kTree3), same_tree(entry, kTree5), same_tree(entry, kTree6), same_tree(entry, kTree7), same_tree(entry, kTree8), same_tree(entry, kTree9), same_tree(entry, kTree10), same_tree(entry, kTree11), same_tree(entry, kTree12), same_tree(entry, kTree13), same_tree(entry, kTree15), same_tree(entry, kTree16), same_tree(entry, kTree24), same_tree(entry, kTreeCount1A), same_tree(entry, kTreeCount1B)}) {
+        if (found) return index;
+        ++index;
+    }
+    return -1;
+}
+
+// For each entry of kHuffmanTables, its lookup in kHuffmanLookupSet.
+inline constexpr std::array<int8_t, kHuffmanTables.size()> kHuffmanLookupIndex = [] {
+    std::array<int8_t, kHuffmanTables.size()> index{};
+    for (size_t t = 0; t < index.size(); ++t) index[t] = int8_t(lookup_index_of(kHuffmanTables[t]));
+    return index;
 }();
 
 static_assert([] {
-    for (const HuffmanLookupEntry *lookup : kHuffmanLookups)
-        if (lookup == nullptr) return false;
+    for (int8_t index : kHuffmanLookupIndex)
+        if (index < 0) return false;
     return true;
 }(), "every Huffman table needs its lookup");
+
+inline const HuffmanLookupEntry *huffman_lookup(int32_t table) {
+    return kHuffmanLookupSet[size_t(kHuffmanLookupIndex[size_t(table)])].data();
+}
 
 } // namespace sotto::mpeg
