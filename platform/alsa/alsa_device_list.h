@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/alsa/alsa_library.h"
+
 namespace sotto::platform {
 
 inline constexpr char ALSA_DEFAULT_PCM[] = "default";
@@ -15,7 +17,7 @@ struct AlsaPlaybackDevice {
     int card = -1;
 };
 
-std::vector<AlsaPlaybackDevice> list_alsa_playback_devices();
+std::vector<AlsaPlaybackDevice> list_alsa_playback_devices(const AlsaLibrary &alsa);
 
 // The name of the mixer device of a card ("hw:CARD"), or of the default one.
 std::string alsa_mixer_name(int card);

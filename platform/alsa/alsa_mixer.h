@@ -2,12 +2,11 @@
 // speaker playback volume, or its master one where it has no speaker control.
 #pragma once
 
-#include <alsa/asoundlib.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/alsa/alsa_library.h"
 #include "platform/mixer_device.h"
 
 namespace sotto::platform {
@@ -15,7 +14,7 @@ namespace sotto::platform {
 class AlsaMixer final : public MixerDevice {
 public:
     // `name` is an ALSA control device name such as "hw:0" or "default".
-    static PlatformResult open(const std::string &name, std::unique_ptr<MixerDevice> &mixer);
+    static PlatformResult open(SharedAlsaLibrary alsa, const std::string &name, std::unique_ptr<MixerDevice> &mixer);
     ~AlsaMixer() override;
     AlsaMixer(const AlsaMixer &) = delete;
     AlsaMixer &operator=(const AlsaMixer &) = delete;
@@ -27,10 +26,11 @@ public:
     PlatformResult set_control_value(uint32_t control_id, int32_t value) override;
 
 private:
-    AlsaMixer(snd_mixer_t *mixer, std::string card_name);
+    AlsaMixer(SharedAlsaLibrary alsa, snd_mixer_t *mixer, std::string card_name);
     snd_mixer_elem_t *element(uint32_t id) const;
     int find(const char *element_name) const;
 
+    SharedAlsaLibrary alsa_;
     snd_mixer_t *mixer_;
     std::string card_name_;
     std::vector<snd_mixer_elem_t *> volumes_; // elements with a playback volume

@@ -1,13 +1,12 @@
 #include "platform/alsa/alsa_sound_system.h"
 
-#include <alsa/asoundlib.h>
-
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
 
 #include "platform/alsa/alsa_device_list.h"
+#include "platform/alsa/alsa_library.h"
 #include "platform/alsa/alsa_mixer.h"
 #include "platform/alsa/alsa_wave_device.h"
 
@@ -17,14 +16,11 @@ namespace {
 
 constexpr char DEFAULT_PRODUCT[] = "ALSA default device";
 
-// alsa-lib writes its own diagnostics to standard error; this program prints nothing.
-void ignore_alsa_message(const char *, int, const char *, int, const char *, ...) {}
-
 class AlsaSoundSystem final : public SoundSystem {
 public:
-    AlsaSoundSystem() { snd_lib_error_set_handler(ignore_alsa_message); }
+    explicit AlsaSoundSystem(std::string library_name) : library_name_(std::move(library_name)) {}
 
-    uint32_t device_count() override { return static_cast<uint32_t>(list_alsa_playback_devices().size()); }
+    uint32_t device_count() override { return static_cast<uint32_t>(playback_devices().size()); }
 
     PlatformResult device_name(uint32_t device_id, std::string &name) override
     {
@@ -32,7 +28,7 @@ public:
             name = DEFAULT_PRODUCT;
             return PlatformResult::ok;
         }
-        const std::vector<AlsaPlaybackDevice> devices = list_alsa_playback_devices();
+        const std::vector<AlsaPlaybackDevice> devices = playback_devices();
         if (device_id >= devices.size()) {
             return PlatformResult::bad_device;
         }
@@ -42,24 +38,28 @@ public:
 
     PlatformResult open(uint32_t device_id, const PcmFormat &format, std::unique_ptr<WaveDevice> &device) override
     {
+        if (alsa() == nullptr) {
+            return device_id == DEFAULT_DEVICE ? PlatformResult::no_driver : PlatformResult::bad_device;
+        }
         std::string pcm_name = ALSA_DEFAULT_PCM;
         if (device_id != DEFAULT_DEVICE) {
-            const std::vector<AlsaPlaybackDevice> devices = list_alsa_playback_devices();
+            const std::vector<AlsaPlaybackDevice> devices = playback_devices();
             if (device_id >= devices.size()) {
                 return PlatformResult::bad_device;
             }
             pcm_name = devices[device_id].pcm_name;
         }
-        return AlsaWaveDevice::open(pcm_name, device_id == DEFAULT_DEVICE, format, volume_of(device_id), device);
+        return AlsaWaveDevice::open(alsa_, pcm_name, device_id == DEFAULT_DEVICE, format, volume_of(device_id),
+                                    device);
     }
 
     PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) override
     {
-        auto *alsa = dynamic_cast<AlsaWaveDevice *>(&device);
-        if (alsa == nullptr) {
+        auto *alsa_device = dynamic_cast<AlsaWaveDevice *>(&device);
+        if (alsa_device == nullptr || alsa() == nullptr) {
             return PlatformResult::bad_device;
         }
-        return AlsaMixer::open(alsa_mixer_name(alsa->card()), mixer);
+        return AlsaMixer::open(alsa_, alsa_mixer_name(alsa_device->card()), mixer);
     }
 
     void sleep(uint32_t milliseconds) override
@@ -68,6 +68,22 @@ public:
     }
 
 private:
+    // The library, opened on first use; nullptr when it cannot be.
+    const AlsaLibrary *alsa()
+    {
+        if (alsa_ == nullptr && !load_failed_) {
+            alsa_ = AlsaLibrary::load(library_name_.c_str());
+            load_failed_ = alsa_ == nullptr;
+        }
+        return alsa_.get();
+    }
+
+    // None without the library.
+    std::vector<AlsaPlaybackDevice> playback_devices()
+    {
+        return alsa() == nullptr ? std::vector<AlsaPlaybackDevice>{} : list_alsa_playback_devices(*alsa_);
+    }
+
     // Each device keeps its volume from one open to the next, as a sound card would.
     SharedVolume volume_of(uint32_t device_id)
     {
@@ -78,11 +94,19 @@ private:
         return volume;
     }
 
+    std::string library_name_;
+    SharedAlsaLibrary alsa_;
+    bool load_failed_ = false;
     std::map<uint32_t, SharedVolume> volumes_;
 };
 
 } // namespace
 
-std::unique_ptr<SoundSystem> make_alsa_sound_system() { return std::make_unique<AlsaSoundSystem>(); }
+std::unique_ptr<SoundSystem> make_alsa_sound_system() { return make_alsa_sound_system(ALSA_LIBRARY_NAME); }
+
+std::unique_ptr<SoundSystem> make_alsa_sound_system(std::string library_name)
+{
+    return std::make_unique<AlsaSoundSystem>(std::move(library_name));
+}
 
 } // namespace sotto::platform

@@ -31,18 +31,25 @@ PlatformResult open_error(int error, bool is_default)
     }
 }
 
-bool can_pause(snd_pcm_t *pcm)
+bool can_pause(const AlsaLibrary &alsa, snd_pcm_t *pcm)
 {
-    snd_pcm_hw_params_t *params = nullptr;
-    snd_pcm_hw_params_alloca(&params);
-    return snd_pcm_hw_params_current(pcm, params) == 0 && snd_pcm_hw_params_can_pause(params) == 1;
+    snd_pcm_hw_params_t *raw_params = nullptr;
+    if (alsa.snd_pcm_hw_params_malloc(&raw_params) < 0) {
+        return false;
+    }
+    const AlsaObject<snd_pcm_hw_params_t, &AlsaLibrary::snd_pcm_hw_params_free> params(raw_params, {&alsa});
+    return alsa.snd_pcm_hw_params_current(pcm, params.get()) == 0 &&
+           alsa.snd_pcm_hw_params_can_pause(params.get()) == 1;
 }
 
-int card_of(snd_pcm_t *pcm)
+int card_of(const AlsaLibrary &alsa, snd_pcm_t *pcm)
 {
-    snd_pcm_info_t *info = nullptr;
-    snd_pcm_info_alloca(&info);
-    return snd_pcm_info(pcm, info) == 0 ? snd_pcm_info_get_card(info) : -1;
+    snd_pcm_info_t *raw_info = nullptr;
+    if (alsa.snd_pcm_info_malloc(&raw_info) < 0) {
+        return -1;
+    }
+    const AlsaObject<snd_pcm_info_t, &AlsaLibrary::snd_pcm_info_free> info(raw_info, {&alsa});
+    return alsa.snd_pcm_info(pcm, info.get()) == 0 ? alsa.snd_pcm_info_get_card(info.get()) : -1;
 }
 
 uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator)
@@ -53,28 +60,30 @@ uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator)
 
 } // namespace
 
-PlatformResult AlsaWaveDevice::open(const std::string &pcm_name, bool is_default, const PcmFormat &format,
-                                    SharedVolume volume, std::unique_ptr<WaveDevice> &device)
+PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &pcm_name, bool is_default,
+                                    const PcmFormat &format, SharedVolume volume, std::unique_ptr<WaveDevice> &device)
 {
     snd_pcm_t *pcm = nullptr;
     // Opened without blocking so that a busy device answers at once instead of waiting.
-    int error = snd_pcm_open(&pcm, pcm_name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    int error = alsa->snd_pcm_open(&pcm, pcm_name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         return open_error(error, is_default);
     }
-    error = snd_pcm_nonblock(pcm, 0);
+    error = alsa->snd_pcm_nonblock(pcm, 0);
     if (error == 0) {
-        error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                                   format.channels, format.sample_rate, 1, LATENCY_US);
+        error = alsa->snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                         format.channels, format.sample_rate, 1, LATENCY_US);
     }
     if (error < 0) {
-        snd_pcm_close(pcm);
+        alsa->snd_pcm_close(pcm);
         return PlatformResult::bad_format;
     }
     try {
-        device.reset(new AlsaWaveDevice(pcm, format, std::move(volume), can_pause(pcm), card_of(pcm)));
+        const bool pausable = can_pause(*alsa, pcm);
+        const int card = card_of(*alsa, pcm);
+        device.reset(new AlsaWaveDevice(alsa, pcm, format, std::move(volume), pausable, card));
     } catch (...) {
-        snd_pcm_close(pcm);
+        alsa->snd_pcm_close(pcm);
         return PlatformResult::no_memory;
     }
     return PlatformResult::ok;
@@ -99,9 +108,9 @@ std::thread start_without_signals(std::function<void()> body)
 
 } // namespace
 
-AlsaWaveDevice::AlsaWaveDevice(snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
-                               bool can_pause, int card)
-    : pcm_(pcm), format_(format), volume_(std::move(volume)), can_pause_(can_pause), card_(card),
+AlsaWaveDevice::AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format,
+                               SharedVolume volume, bool can_pause, int card)
+    : alsa_(std::move(alsa)), pcm_(pcm), format_(format), volume_(std::move(volume)), can_pause_(can_pause), card_(card),
       scratch_(CHUNK_FRAMES * format.channels)
 {
     thread_ = start_without_signals([this] { run(); });
@@ -115,9 +124,9 @@ AlsaWaveDevice::~AlsaWaveDevice()
     }
     wake_.notify_one();
     thread_.join();
-    snd_pcm_drop(pcm_);
+    alsa_->snd_pcm_drop(pcm_);
     release_all();
-    snd_pcm_close(pcm_);
+    alsa_->snd_pcm_close(pcm_);
 }
 
 PlatformResult AlsaWaveDevice::prepare(WaveHeader &header)
@@ -235,8 +244,8 @@ void AlsaWaveDevice::serve(Request request)
 {
     switch (request) {
     case Request::reset:
-        snd_pcm_drop(pcm_);
-        snd_pcm_prepare(pcm_);
+        alsa_->snd_pcm_drop(pcm_);
+        alsa_->snd_pcm_prepare(pcm_);
         release_all();
         device_written_ = 0;
         device_played_ = 0;
@@ -297,21 +306,21 @@ AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples
 {
     WriteOutcome outcome;
     while (outcome.written < frames) {
-        const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples + outcome.written * format_.channels,
+        const snd_pcm_sframes_t n = alsa_->snd_pcm_writei(pcm_, samples + outcome.written * format_.channels,
                                                    frames - outcome.written);
         if (n >= 0) {
             outcome.written += static_cast<std::size_t>(n);
             continue;
         }
         if (n == -EAGAIN) {
-            snd_pcm_wait(pcm_, 100);
+            alsa_->snd_pcm_wait(pcm_, 100);
             continue;
         }
         if (n == -EPIPE) {
             outcome.underrun = true;
             outcome.written_before_underrun = outcome.written;
         }
-        if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
+        if (alsa_->snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
             outcome.failed = true;
             break;
         }
@@ -322,12 +331,12 @@ AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples
 void AlsaWaveDevice::update_played()
 {
     uint64_t played = device_played_;
-    if (snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) {
+    if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) {
         played = device_written_;
-        snd_pcm_prepare(pcm_);
+        alsa_->snd_pcm_prepare(pcm_);
     } else {
         snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_delay(pcm_, &delay) == 0) {
+        if (alsa_->snd_pcm_delay(pcm_, &delay) == 0) {
             const uint64_t buffered = std::clamp<snd_pcm_sframes_t>(delay, 0, static_cast<snd_pcm_sframes_t>(device_written_));
             played = device_written_ - buffered;
         }
@@ -350,8 +359,8 @@ void AlsaWaveDevice::complete_played()
 void AlsaWaveDevice::start_if_stopped()
 {
     // A stream shorter than the start threshold would otherwise never begin.
-    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && device_written_ > device_played_) {
-        snd_pcm_start(pcm_);
+    if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && device_written_ > device_played_) {
+        alsa_->snd_pcm_start(pcm_);
     }
 }
 
@@ -361,10 +370,10 @@ void AlsaWaveDevice::pause_output()
         return;
     }
     paused_ = true;
-    if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) {
+    if (alsa_->snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) {
         return; // nothing is playing; the thread just stops feeding
     }
-    if (!can_pause_ || snd_pcm_pause(pcm_, 1) < 0) {
+    if (!can_pause_ || alsa_->snd_pcm_pause(pcm_, 1) < 0) {
         rewind();
     }
 }
@@ -375,7 +384,7 @@ void AlsaWaveDevice::restart_output()
         return;
     }
     paused_ = false;
-    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PAUSED && snd_pcm_pause(pcm_, 0) < 0) {
+    if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PAUSED && alsa_->snd_pcm_pause(pcm_, 0) < 0) {
         rewind();
     }
 }
@@ -385,8 +394,8 @@ void AlsaWaveDevice::restart_output()
 void AlsaWaveDevice::rewind()
 {
     update_played();
-    snd_pcm_drop(pcm_);
-    snd_pcm_prepare(pcm_);
+    alsa_->snd_pcm_drop(pcm_);
+    alsa_->snd_pcm_prepare(pcm_);
     const uint64_t played = device_played_;
     auto rewind_job = [played](Job &job, uint64_t device_end) {
         const SourcePosition source_end = std::min(job.position, SourcePosition{job.frames} << 16);

@@ -4,8 +4,6 @@
 // played, so that waiting for every buffer before closing loses nothing at the end.
 #pragma once
 
-#include <alsa/asoundlib.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -15,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/alsa/alsa_library.h"
 #include "platform/alsa/sample_transform.h"
 #include "platform/wave_device.h"
 
@@ -27,8 +26,8 @@ class AlsaWaveDevice final : public WaveDevice {
 public:
     // `is_default` tells a missing default device (no driver) from a missing numbered
     // one (bad device).
-    static PlatformResult open(const std::string &pcm_name, bool is_default, const PcmFormat &format,
-                               SharedVolume volume, std::unique_ptr<WaveDevice> &device);
+    static PlatformResult open(SharedAlsaLibrary alsa, const std::string &pcm_name, bool is_default,
+                               const PcmFormat &format, SharedVolume volume, std::unique_ptr<WaveDevice> &device);
     ~AlsaWaveDevice() override;
     AlsaWaveDevice(const AlsaWaveDevice &) = delete;
     AlsaWaveDevice &operator=(const AlsaWaveDevice &) = delete;
@@ -69,7 +68,8 @@ private:
         bool failed = false;
     };
 
-    AlsaWaveDevice(snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume, bool can_pause, int card);
+    AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
+                   bool can_pause, int card);
 
     PlatformResult ask(Request request);
     void run();
@@ -85,6 +85,7 @@ private:
     void release_all();
     uint64_t played_source_frames() const;
 
+    SharedAlsaLibrary alsa_;
     snd_pcm_t *pcm_;
     PcmFormat format_;
     SharedVolume volume_;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/wait.h>
 #include <string>
 
@@ -20,12 +21,13 @@ constexpr const char *PLAYER = SOTTO_PLAYER_PATH;
 constexpr const char *PLAYER = "";
 #endif
 
-// Runs the player with the given ALSA home and arguments; returns its exit code.
-int run_player(const AlsaCapture &alsa, const std::string &arguments)
+// Runs the player with the given ALSA home and arguments, and any further environment
+// variables ("NAME='value' ..."); returns its exit code.
+int run_player(const AlsaCapture &alsa, const std::string &arguments, const std::string &environment = "")
 {
     const std::string home = alsa.home();
     const std::string command = "env -u XDG_CONFIG_HOME -u ALSA_CONFIG_PATH HOME='" + home + "' TMPDIR='" +
-                                home + "' '" + PLAYER + "' " + arguments + " </dev/null";
+                                home + "' " + environment + " '" + PLAYER + "' " + arguments + " </dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -129,6 +131,34 @@ TEST_F(PlayerOnAlsaTest, FormatChangeReopensTheDevice)
     EXPECT_EQ(audio.sample_rate, 48000u);
     EXPECT_EQ(audio.channels, 2u);
     EXPECT_EQ(audio.pcm.size(), 4u * 7001);
+}
+
+// The dynamic loader's report of the libraries it loaded for one run of the player.
+std::string loaded_libraries(const AlsaCapture &alsa, const std::string &arguments)
+{
+    const std::string log = alsa.dir().file("loader");
+    EXPECT_EQ(run_player(alsa, arguments, "LD_DEBUG=libs LD_DEBUG_OUTPUT='" + log + "'"), 0);
+    std::string report;
+    for (const auto &entry : std::filesystem::directory_iterator(alsa.dir().path())) {
+        if (entry.path().filename().string().rfind("loader.", 0) == 0) {
+            const std::vector<uint8_t> bytes = read_file(entry.path().string());
+            report.append(bytes.begin(), bytes.end());
+            std::filesystem::remove(entry.path());
+        }
+    }
+    return report;
+}
+
+TEST_F(PlayerOnAlsaTest, OnlyTheDeviceOutputLoadsTheSoundLibrary)
+{
+    const std::string stream = write_wave("short.wav", 22050, 1, 1000);
+    const std::string to_device = loaded_libraries(alsa, "'" + stream + "'");
+    ASSERT_NE(to_device.find("libc.so"), std::string::npos) << "the loader reported nothing";
+    EXPECT_NE(to_device.find("libasound.so"), std::string::npos);
+    const std::string to_file =
+        loaded_libraries(alsa, "'-output=raw:" + alsa.dir().file("out.raw") + "' '" + stream + "'");
+    ASSERT_NE(to_file.find("libc.so"), std::string::npos) << "the loader reported nothing";
+    EXPECT_EQ(to_file.find("libasound.so"), std::string::npos);
 }
 
 TEST(PlayerWithoutDevice, ExitsWithOne)
