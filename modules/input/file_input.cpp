@@ -4,14 +4,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "modules/input/id3v1_reader.h"
 #include "modules/module_query.h"
-#include "modules/module_report.h"
+#include "modules/named_instance.h"
+#include "modules/open_failure.h"
 #include "sotto/builtin.h"
 
 namespace sotto {
@@ -25,6 +24,11 @@ constexpr DeviceDescription devices[] = {
 };
 
 constexpr ModuleIdentity identity{"Input From File", "Version 1.2", devices};
+
+constexpr OpenErrorMeaning open_errors[] = {
+    {ENOENT, "file not found", STATUS_FILE_NOT_FOUND},
+    {EACCES, "permission denied", STATUS_PERMISSION_DENIED},
+};
 
 struct FileInput {
     std::string name;
@@ -50,21 +54,6 @@ bool names_mp3_file(const std::string &name) {
     return name.size() > extension.size() && name.ends_with(extension);
 }
 
-int32_t report_open_failure(FileInput &input, int error) {
-    constexpr const char *category = "cannot open input file";
-    switch (error) {
-    case ENOENT:
-        report_module_error(input.engine, input.entry, category, "file not found");
-        return STATUS_FILE_NOT_FOUND;
-    case EACCES:
-        report_module_error(input.engine, input.entry, category, "permission denied");
-        return STATUS_PERMISSION_DENIED;
-    default:
-        report_module_error(input.engine, input.entry, category, std::strerror(error));
-        return STATUS_OPEN_FAILED;
-    }
-}
-
 int32_t probe(const char *) { return 0; }
 
 int32_t query(ModuleInfo *info, uint32_t flags) {
@@ -73,26 +62,8 @@ int32_t query(ModuleInfo *info, uint32_t flags) {
 }
 
 int32_t new_instance(void **out, const char *name, ModuleEntry *entry, Engine *engine) {
-    if (out == nullptr)
-        return STATUS_BAD_PARAMETER;
-    *out = nullptr;
-    if (name == nullptr || *name == '\0') {
-        report_module_error(engine, entry, "internal error", "null params or null/empty input name");
-        return STATUS_BAD_PARAMETER;
-    }
-    auto *input = new (std::nothrow) FileInput;
-    if (input == nullptr)
-        return STATUS_NO_MEMORY;
-    try {
-        input->name = name;
-    } catch (const std::bad_alloc &) {
-        delete input;
-        return STATUS_NO_MEMORY;
-    }
-    input->entry = entry;
-    input->engine = engine;
-    *out = input;
-    return STATUS_OK;
+    return new_named_instance<FileInput>(out, name, entry, engine,
+                                         "null params or null/empty input name");
 }
 
 int32_t delete_instance(void *instance) {
@@ -109,7 +80,8 @@ int32_t open(void *instance) {
     }
     input.stream = std::fopen(input.name.c_str(), "rb");
     if (input.stream == nullptr)
-        return report_open_failure(input, errno);
+        return report_open_failure(input.engine, input.entry, "cannot open input file", errno,
+                                   open_errors);
     if (names_mp3_file(input.name))
         read_id3v1_tag(input.stream, input.engine);
     return STATUS_OK;

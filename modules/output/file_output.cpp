@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +12,8 @@
 
 #include "modules/module_query.h"
 #include "modules/module_report.h"
+#include "modules/named_instance.h"
+#include "modules/open_failure.h"
 #include "modules/output/audio_file_header.h"
 #include "modules/output/output_file_name.h"
 #include "sotto/builtin.h"
@@ -27,6 +28,10 @@ constexpr DeviceDescription devices[] = {
 };
 
 constexpr ModuleIdentity identity{"Output To File", "Version 1.2", devices};
+
+constexpr OpenErrorMeaning open_errors[] = {
+    {EACCES, "permission denied", STATUS_PERMISSION_DENIED},
+};
 
 constexpr uint32_t initial_rate = 44100;
 constexpr uint32_t initial_channels = 2;
@@ -129,26 +134,8 @@ int32_t query(ModuleInfo *info, uint32_t flags) {
 }
 
 int32_t new_instance(void **out, const char *name, ModuleEntry *entry, Engine *engine) {
-    if (out == nullptr)
-        return STATUS_BAD_PARAMETER;
-    *out = nullptr;
-    if (name == nullptr || *name == '\0') {
-        report_module_error(engine, entry, "internal error", "null params or null/empty output name");
-        return STATUS_BAD_PARAMETER;
-    }
-    auto *output = new (std::nothrow) FileOutput;
-    if (output == nullptr)
-        return STATUS_NO_MEMORY;
-    try {
-        output->name = name;
-    } catch (const std::bad_alloc &) {
-        delete output;
-        return STATUS_NO_MEMORY;
-    }
-    output->entry = entry;
-    output->engine = engine;
-    *out = output;
-    return STATUS_OK;
+    return new_named_instance<FileOutput>(out, name, entry, engine,
+                                          "null params or null/empty output name");
 }
 
 int32_t delete_instance(void *instance) {
@@ -173,13 +160,9 @@ int32_t open(void *instance) {
         output.stream = stdout;
     } else {
         output.stream = std::fopen(std::string(target.path).c_str(), "wb");
-        if (output.stream == nullptr) {
-            const int error = errno;
-            const bool denied = error == EACCES;
-            report_module_error(output.engine, output.entry, "cannot open output file",
-                                denied ? "permission denied" : std::strerror(error));
-            return denied ? STATUS_PERMISSION_DENIED : STATUS_OPEN_FAILED;
-        }
+        if (output.stream == nullptr)
+            return report_open_failure(output.engine, output.entry, "cannot open output file",
+                                       errno, open_errors);
     }
     output.header_position = rewritable_position(output.stream);
     return STATUS_OK;
