@@ -8,11 +8,18 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fuzz/seeds/made_seeds.h"
 #include "fuzz/targets/targets.h"
+
+namespace sotto::fuzz {
+
+void PrintTo(const FuzzTarget &target, std::ostream *out) { *out << target.name; }
+
+} // namespace sotto::fuzz
 
 namespace {
 

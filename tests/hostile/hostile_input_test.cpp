@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -416,6 +416,8 @@ const HostileCase kCases[] = {
          return Runs{{args}};
      }},
 };
+
+void PrintTo(const HostileCase &hostile, std::ostream *out) { *out << hostile.name; }
 
 class HostileInput : public testing::TestWithParam<HostileCase> {};
 
