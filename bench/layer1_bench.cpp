@@ -2,11 +2,10 @@
 // conformance stream, stereo into interleaved PCM.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "codecs/mpeg/bit_stream.h"
 #include "codecs/mpeg/frame_header.h"
 #include "codecs/mpeg/layer_decoders.h"
@@ -21,30 +20,18 @@ struct Frame {
     std::vector<uint8_t> body;
 };
 
-std::vector<Frame> read_frames(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+// The Layer I frames of a conformance stream, each kept from after its header (a CRC
+// stays in front of the frame's data and is read past when decoding).
+std::vector<Frame> layer1_frames(const std::string &name) {
+    const std::vector<uint8_t> bytes = sotto::bench::conformance_stream(name);
     std::vector<Frame> frames;
-    size_t at = 0;
-    while (at + 4 <= bytes.size()) {
-        const uint32_t word = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
-                              bytes[at + 3];
-        const FrameHeader header = parse_header(word);
-        const uint32_t length = has_sync(word) && header_valid(header) ? frame_length(header) : 0;
-        if (length == 0 || at + length > bytes.size()) {
-            ++at;
-            continue;
-        }
-        frames.push_back({header, std::vector<uint8_t>(bytes.begin() + std::ptrdiff_t(at + 4),
-                                                       bytes.begin() + std::ptrdiff_t(at + length))});
-        at += length;
-    }
+    for (const sotto::bench::StreamFrame &frame : sotto::bench::frames_of_layer(bytes, kLayer1Code))
+        frames.push_back({frame.header, {frame.bytes.begin() + 4, frame.bytes.end()}});
     return frames;
 }
 
 void BM_Layer1Frame(benchmark::State &run) {
-    const std::string folder = SOTTO_CONFORMANCE_DIR;
-    const std::vector<Frame> frames = folder.empty() ? std::vector<Frame>{} : read_frames(folder + "/l1-fl2.bit");
+    const std::vector<Frame> frames = layer1_frames("l1-fl2.bit");
     if (frames.empty()) {
         run.SkipWithError("SOTTO_CONFORMANCE_DIR is not set or l1-fl2.bit is missing");
         return;

@@ -4,11 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "codecs/mpeg/layer_decoders.h"
 #include "engine/decode_escape.h"
 
@@ -21,27 +20,13 @@ struct LoadedFrame {
     std::vector<uint8_t> body; // after the header and CRC
 };
 
-// The Layer II frames of a conformance stream, split by their headers.
+// The Layer II frames of a conformance stream.
 std::vector<LoadedFrame> frames_of(const std::string &name) {
+    const std::vector<uint8_t> bytes = sotto::bench::conformance_stream(name);
     std::vector<LoadedFrame> frames;
-    const std::string dir = SOTTO_CONFORMANCE_DIR;
-    if (dir.empty()) return frames;
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    size_t at = 0;
-    while (at + 4 <= bytes.size()) {
-        const uint32_t word = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
-                              uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
-        const FrameHeader header = parse_header(word);
-        const uint32_t length = has_sync(word) && header_valid(header) ? frame_length(header) : 0;
-        if (length == 0 || header.layer_code != kLayer2Code) {
-            ++at;
-            continue;
-        }
-        if (at + length > bytes.size()) break;
-        const size_t skip = header.protection_bit == 0 ? 6 : 4;
-        frames.push_back({header, {bytes.begin() + long(at + skip), bytes.begin() + long(at + length)}});
-        at += length;
+    for (const sotto::bench::StreamFrame &frame : sotto::bench::frames_of_layer(bytes, kLayer2Code)) {
+        const auto body = frame.bytes.subspan(sotto::bench::frame_data_offset(frame.header));
+        frames.push_back({frame.header, {body.begin(), body.end()}});
     }
     return frames;
 }

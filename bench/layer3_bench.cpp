@@ -6,12 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 #include "engine/decode_escape.h"
 
@@ -31,28 +30,14 @@ uint32_t side_info_bytes(const FrameHeader &h) {
     return mono ? 9 : 17;
 }
 
+// The Layer III frames of a conformance stream, side information apart from main data.
 std::vector<LoadedFrame> frames_of(const std::string &name) {
+    const std::vector<uint8_t> bytes = sotto::bench::conformance_stream(name);
     std::vector<LoadedFrame> frames;
-    const std::string dir = SOTTO_CONFORMANCE_DIR;
-    if (dir.empty()) return frames;
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    size_t at = 0;
-    while (at + 4 <= bytes.size()) {
-        const uint32_t word = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
-                              uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
-        const FrameHeader header = parse_header(word);
-        const uint32_t length = has_sync(word) && header_valid(header) ? frame_length(header) : 0;
-        if (length == 0 || header.layer_code != kLayer3Code) {
-            ++at;
-            continue;
-        }
-        if (at + length > bytes.size()) break;
-        const size_t side = at + (header.protection_bit == 0 ? 6 : 4);
-        const size_t main = side + side_info_bytes(header);
-        frames.push_back({header, {bytes.begin() + long(side), bytes.begin() + long(main)},
-                          {bytes.begin() + long(main), bytes.begin() + long(at + length)}});
-        at += length;
+    for (const sotto::bench::StreamFrame &frame : sotto::bench::frames_of_layer(bytes, kLayer3Code)) {
+        const auto side_info = frame.bytes.subspan(sotto::bench::frame_data_offset(frame.header));
+        const auto main_data = side_info.subspan(side_info_bytes(frame.header));
+        frames.push_back({frame.header, {side_info.begin(), main_data.begin()}, {main_data.begin(), main_data.end()}});
     }
     return frames;
 }
