@@ -10,41 +10,15 @@
 #include "codecs/mpeg/layer3/huffman_reader.h"
 #include "codecs/mpeg/layer3/spectrum_decoder.h"
 #include "codecs/mpeg/tables/huffman_trees.h"
+#include "tests/layer3/bit_writer.h"
 
 namespace {
 
 using namespace sotto::mpeg;
+using test::BitWriter;
+using test::code_of;
 
-class Bits {
-public:
-    void put(uint32_t value, uint32_t count) {
-        for (uint32_t i = count; i-- > 0;) put_bit((value >> i) & 1u);
-    }
-    void code(const std::string &bits) {
-        for (char c : bits) put_bit(c == '1' ? 1u : 0u);
-    }
-    uint32_t size() const { return used_; }
-    const std::vector<uint8_t> &bytes() const { return bytes_; }
-
-private:
-    void put_bit(uint32_t bit) {
-        if (used_ % 8 == 0) bytes_.push_back(0);
-        if (bit != 0) bytes_.back() |= uint8_t(0x80u >> (used_ % 8));
-        ++used_;
-    }
-    std::vector<uint8_t> bytes_;
-    uint32_t used_ = 0;
-};
-
-// The code of `leaf` in a preorder tree ("?" when absent).
-std::string code_of(const int16_t *tree, int32_t leaf, int32_t index = 0, const std::string &prefix = "") {
-    if (tree[index] >= 0) return tree[index] == leaf ? prefix : "?";
-    std::string zero = code_of(tree, leaf, index + 1, prefix + "0");
-    if (zero != "?") return zero;
-    return code_of(tree, leaf, index + 1 - tree[index], prefix + "1");
-}
-
-void put_value(Bits &bits, int32_t value, uint32_t linbits, std::mt19937 &random) {
+void put_value(BitWriter &bits, int32_t value, uint32_t linbits, std::mt19937 &random) {
     if (value == 0) return;
     if (value >= 15 && linbits != 0) bits.put(uint32_t(value - 15), linbits);
     bits.put(random() & 1u, 1);
@@ -52,7 +26,7 @@ void put_value(Bits &bits, int32_t value, uint32_t linbits, std::mt19937 &random
 
 struct Granule {
     GranuleInfo info;
-    Bits bits;
+    BitWriter bits;
 };
 
 // Big values: region 0 (table 24, escapes up to 15 + 2^4 - 1), region 1 (table 13),
@@ -87,7 +61,7 @@ Granule make_granule() {
         for (int b = 3; b >= 0; --b)
             if ((leaf >> b) & 1) g.bits.put(random() & 1u, 1);
     }
-    info.part2_3_length = int32_t(g.bits.size());
+    info.part2_3_length = int32_t(g.bits.bit_count());
     return g;
 }
 
@@ -115,12 +89,12 @@ BENCHMARK(BM_DecodeSpectrum);
 void BM_TreeWalk(benchmark::State &state) {
     const HuffmanTableEntry &table = kHuffmanTables[size_t(state.range(0))];
     std::mt19937 random(3);
-    Bits bits;
+    BitWriter bits;
     std::vector<int32_t> leaves;
     for (int32_t i = 0; i < table.tree_size; ++i)
         if (table.tree[i] >= 0) leaves.push_back(table.tree[i]);
     int codes = 0;
-    while (bits.size() < 8 * 1900) {
+    while (bits.bit_count() < 8 * 1900) {
         bits.code(code_of(table.tree, leaves[random() % leaves.size()]));
         ++codes;
     }

@@ -26,6 +26,7 @@ public:
         return *this;
     }
     uint32_t bit_count() const { return used_; }
+    const std::vector<uint8_t> &bytes() const { return bytes_; }
 
     void load_into(BitStream &stream) const {
         load_frame_bytes(stream, bytes_.data(), uint32_t(bytes_.size()));
