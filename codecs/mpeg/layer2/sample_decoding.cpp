@@ -1,88 +1,119 @@
+// The bitstream order of the samples is the same in all 12 granules: subbands upwards,
+// channel 0 then channel 1, skipping what has no allocation. So the frame's coded
+// subbands are listed once, with their class, output columns and per-part factors, and
+// the granule loop only reads codes and scales them.
 #include "codecs/mpeg/layer2/sample_decoding.h"
+
+#include "codecs/mpeg/bit_window.h"
 
 namespace sotto::mpeg {
 namespace {
 
-// Where the three samples of one granule of one subband and channel go: consecutive
-// slot rows, the same column.
-struct Triple {
-    float *first;
-    void set(float a, float b, float c) const {
-        first[0] = a;
-        first[kLayer2Subbands] = b;
-        first[2 * kLayer2Subbands] = c;
-    }
+// One run of codes in the bitstream: a channel's own subband, or a joint subband
+// whose codes serve both channels.
+struct CodedBand {
+    uint32_t bits = 0;
+    const GroupedValues *group_table = nullptr;
+    int32_t offset = 0;
+    // Per part of the frame: the scale factor (grouped) or the scale factor times the
+    // class multiplier rounded to a float (ungrouped), for each output channel.
+    std::array<std::array<float, 3>, 2> factor{};
+    std::array<float *, 2> column{}; // slot 0 of each output channel's subband, or null
 };
 
-Triple triple_at(Layer2State &state, int32_t channel, int32_t slot, int32_t subband) {
-    return {&state.samples[size_t(channel)][size_t(slot)][size_t(subband)]};
+using CodedBands = std::array<CodedBand, 2 * kLayer2Subbands>;
+
+float *column_of(Layer2State &state, int32_t channel, int32_t subband) {
+    return &state.samples[size_t(channel)][0][size_t(subband)];
 }
 
-// One channel's own codes: one grouped code or three plain ones.
-void read_triple(BitStream &stream, const QuantClass &quant, float scale, Triple out) {
-    const uint32_t bits = uint32_t(quant.bits);
-    if (quant.group_table != nullptr) {
-        // bits is 5, 7 or 10 and the tables hold 2^bits entries
-        const GroupedValues &v = quant.group_table[get_bits(stream, bits)];
-        out.set(v[0] * scale, v[1] * scale, v[2] * scale);
-        return;
-    }
-    const float step = scale * quant.multiplier;
-    const float a = float(int32_t(get_bits(stream, bits)) - quant.offset);
-    const float b = float(int32_t(get_bits(stream, bits)) - quant.offset);
-    const float c = float(int32_t(get_bits(stream, bits)) - quant.offset);
-    out.set(a * step, b * step, c * step);
+void clear_column(float *column) {
+    for (int32_t slot = 0; slot < kLayer2Slots; ++slot) column[slot * kLayer2Subbands] = 0.0f;
 }
 
-// A jointly coded subband: one set of codes, scaled by each channel's own factor.
-void read_joint_triple(BitStream &stream, const QuantClass &quant, float scale0, float scale1,
-                       Triple out0, Triple out1) {
-    const uint32_t bits = uint32_t(quant.bits);
-    if (quant.group_table != nullptr) {
-        const GroupedValues &v = quant.group_table[get_bits(stream, bits)];
-        out0.set(v[0] * scale0, v[1] * scale0, v[2] * scale0);
-        out1.set(v[0] * scale1, v[1] * scale1, v[2] * scale1);
-        return;
-    }
-    const float step0 = scale0 * quant.multiplier;
-    const float step1 = scale1 * quant.multiplier;
-    const float a = float(int32_t(get_bits(stream, bits)) - quant.offset);
-    const float b = float(int32_t(get_bits(stream, bits)) - quant.offset);
-    const float c = float(int32_t(get_bits(stream, bits)) - quant.offset);
-    out0.set(a * step0, b * step0, c * step0);
-    out1.set(a * step1, b * step1, c * step1);
+std::array<float, 3> factors(const QuantClass &quant, const std::array<float, 3> &scalefactor) {
+    if (quant.group_table != nullptr) return scalefactor;
+    return {scalefactor[0] * quant.multiplier, scalefactor[1] * quant.multiplier,
+            scalefactor[2] * quant.multiplier};
 }
 
-void read_granule(BitStream &stream, Layer2State &state, int32_t granule) {
-    const int32_t slot = 3 * granule;
-    const size_t part = size_t(granule / 4);
+CodedBand coded_band(const QuantClass &quant) {
+    CodedBand band;
+    band.bits = uint32_t(quant.bits);
+    band.group_table = quant.group_table;
+    band.offset = quant.offset;
+    return band;
+}
+
+// Lists the coded bands in bitstream order and zeroes the columns without samples.
+int32_t list_coded_bands(Layer2State &state, CodedBands &bands) {
+    int32_t count = 0;
     for (int32_t sb = 0; sb < state.sblimit; ++sb) {
-        const Layer2Subband &band = state.subbands[size_t(sb)];
+        const Layer2Subband &subband = state.subbands[size_t(sb)];
         if (is_joint_subband(state, sb)) {
-            Triple out0 = triple_at(state, 0, slot, sb), out1 = triple_at(state, 1, slot, sb);
-            if (band.allocation[0] == 0) {
-                out0.set(0.0f, 0.0f, 0.0f);
-                out1.set(0.0f, 0.0f, 0.0f);
-            } else {
-                read_joint_triple(stream, band.quant[0], band.scalefactor[0][part],
-                                  band.scalefactor[1][part], out0, out1);
+            if (subband.allocation[0] == 0) {
+                clear_column(column_of(state, 0, sb));
+                clear_column(column_of(state, 1, sb));
+                continue;
+            }
+            CodedBand &band = bands[size_t(count++)] = coded_band(subband.quant[0]);
+            for (int32_t ch = 0; ch < 2; ++ch) {
+                band.factor[size_t(ch)] = factors(subband.quant[0], subband.scalefactor[size_t(ch)]);
+                band.column[size_t(ch)] = column_of(state, ch, sb);
             }
             continue;
         }
         for (int32_t ch = 0; ch < state.channels; ++ch) {
-            Triple out = triple_at(state, ch, slot, sb);
-            if (band.allocation[size_t(ch)] == 0)
-                out.set(0.0f, 0.0f, 0.0f);
-            else
-                read_triple(stream, band.quant[size_t(ch)], band.scalefactor[size_t(ch)][part], out);
+            if (subband.allocation[size_t(ch)] == 0) {
+                clear_column(column_of(state, ch, sb));
+                continue;
+            }
+            CodedBand &band = bands[size_t(count++)] = coded_band(subband.quant[size_t(ch)]);
+            band.factor[0] = factors(subband.quant[size_t(ch)], subband.scalefactor[size_t(ch)]);
+            band.column[0] = column_of(state, ch, sb);
         }
+    }
+    return count;
+}
+
+void store_triple(float *at, float a, float b, float c) {
+    at[0] = a;
+    at[kLayer2Subbands] = b;
+    at[2 * kLayer2Subbands] = c;
+}
+
+void read_band_granule(BitWindow &bits, const CodedBand &band, size_t part, int32_t row) {
+    if (band.group_table != nullptr) {
+        // bits is 5, 7 or 10 and the tables hold 2^bits entries
+        const GroupedValues &v = band.group_table[bits.get(band.bits)];
+        for (size_t ch = 0; ch < 2; ++ch) {
+            if (band.column[ch] == nullptr) break;
+            const float f = band.factor[ch][part];
+            store_triple(band.column[ch] + row, v[0] * f, v[1] * f, v[2] * f);
+        }
+        return;
+    }
+    const float a = float(int32_t(bits.get(band.bits)) - band.offset);
+    const float b = float(int32_t(bits.get(band.bits)) - band.offset);
+    const float c = float(int32_t(bits.get(band.bits)) - band.offset);
+    for (size_t ch = 0; ch < 2; ++ch) {
+        if (band.column[ch] == nullptr) break;
+        const float step = band.factor[ch][part];
+        store_triple(band.column[ch] + row, a * step, b * step, c * step);
     }
 }
 
 } // namespace
 
 void read_samples(BitStream &stream, Layer2State &state) {
-    for (int32_t granule = 0; granule < kLayer2Granules; ++granule) read_granule(stream, state, granule);
+    CodedBands bands;
+    const int32_t count = list_coded_bands(state, bands);
+    BitWindow bits(stream);
+    for (int32_t granule = 0; granule < kLayer2Granules; ++granule) {
+        const size_t part = size_t(granule / 4);
+        const int32_t row = 3 * granule * kLayer2Subbands;
+        for (int32_t i = 0; i < count; ++i) read_band_granule(bits, bands[size_t(i)], part, row);
+    }
 }
 
 } // namespace sotto::mpeg
