@@ -7,4 +7,8 @@ namespace sotto::mpeg {
 // `in` and `out` may not overlap. Every intermediate is a float.
 void dct32(const float *in, float *out);
 
+// The transform written as the plain recursion, one value at a time. dct32 performs
+// exactly its operations, so both give the same bits.
+void dct32_scalar(const float *in, float *out);
+
 } // namespace sotto::mpeg

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "codecs/mpeg/dct32.h"
+
+namespace {
+
+using namespace sotto::mpeg;
+
+using Row = std::array<float, 32>;
+
+Row random_row(std::mt19937 &random) {
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-40, 10);
+    Row row;
+    for (float &v : row) v = std::ldexp(mantissa(random), exponent(random));
+    return row;
+}
+
+// The transform against its definition, within float accuracy.
+TEST(Dct32, ComputesTheMatrixing) {
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    Row in, out;
+    for (float &v : in) v = value(random);
+    dct32(in.data(), out.data());
+    for (int m = 0; m < 32; ++m) {
+        double expected = 0.0;
+        for (int k = 0; k < 32; ++k) expected += std::cos(m * (2 * k + 1) * M_PI / 64.0) * in[size_t(k)];
+        EXPECT_NEAR(out[size_t(m)], expected, 1e-5) << "output " << m;
+    }
+}
+
+// The fast transform performs the scalar recursion's operations: identical bits, also
+// for zeros of either sign, tiny and huge values.
+TEST(Dct32, GivesTheBitsOfTheScalarRecursion) {
+    std::mt19937 random(8);
+    std::vector<Row> rows;
+    for (int i = 0; i < 2000; ++i) rows.push_back(random_row(random));
+    for (int i = 0; i < 200; ++i) {
+        Row signed_zeros;
+        for (float &v : signed_zeros) v = random() % 2 == 0 ? -0.0f : 0.0f;
+        rows.push_back(signed_zeros);
+    }
+    Row impulses{};
+    impulses[31] = 1e30f;
+    impulses[0] = -1e-30f;
+    rows.push_back(impulses);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        Row fast, scalar;
+        dct32(rows[r].data(), fast.data());
+        dct32_scalar(rows[r].data(), scalar.data());
+        ASSERT_EQ(std::memcmp(fast.data(), scalar.data(), sizeof fast), 0) << "row " << r;
+    }
+}
+
+} // namespace
