@@ -8,20 +8,9 @@ Each tree is a preorder array of 16-bit entries. A branch holds minus the number
 entries of its 0-subtree, which follows it directly; its 1-subtree follows the
 0-subtree. A leaf is >= 0: x * 16 + y for the big-value tables, v * 8 + w * 4 + x * 2 + y
 for the quadruple tables."""
-import pathlib
 import sys
 
-
-def read_tsv(path):
-    lines = path.read_text().splitlines()
-    header = lines[0].split("\t")
-    rows = []
-    for line in lines[1:]:
-        if line.strip():
-            fields = line.split("\t")
-            fields += [""] * (len(header) - len(fields))
-            rows.append(dict(zip(header, fields)))
-    return rows
+from table_source import folders, read_tsv, wrapped, write_source
 
 
 def build_tree(codes):
@@ -50,18 +39,16 @@ def build_tree(codes):
 
 def format_array(name, entries):
     lines = [f"inline constexpr std::array<int16_t, {len(entries)}> {name} = {{"]
-    for i in range(0, len(entries), 16):
-        lines.append("    " + ", ".join(str(e) for e in entries[i:i + 16]) + ",")
+    lines += wrapped([str(e) for e in entries], 16, "    ")
     lines.append("};")
     return "\n".join(lines)
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
+    arguments = folders(__doc__)
+    if arguments is None:
         return 2
-    source = pathlib.Path(sys.argv[1])
-    output = pathlib.Path(sys.argv[2])
+    source, output = arguments
 
     tables = read_tsv(source / "huffman_tables.tsv")
     codes = read_tsv(source / "huffman_codes.tsv")
@@ -122,9 +109,7 @@ def main():
     out.append("}};")
     out.append("")
     out.append("} // namespace sotto::mpeg")
-    out.append("")
-    output.mkdir(parents=True, exist_ok=True)
-    (output / "huffman_trees.h").write_text("\n".join(out))
+    write_source(output, "huffman_trees.h", out)
     return 0
 
 

@@ -7,9 +7,9 @@ every subband and table that has the same line, and the five AllocationTables th
 to them. The quantisation classes themselves are built at compile time from the number
 of levels (layer2_quantisation.h); this script checks that the code widths and grouping
 flags of the data agree with that rule."""
-import csv
-import pathlib
 import sys
+
+from table_source import folders, read_tsv, wrapped, write_source
 
 # Reference table name -> (C++ name, subbands it must cover)
 TABLES = [
@@ -35,17 +35,16 @@ def expected_code(levels):
 
 def read_lines(path):
     lines = {}
-    with open(path, newline="") as f:
-        for row in csv.DictReader(f, delimiter="\t"):
-            key = (row["table"], int(row["subband"]))
-            nbal, allocation = int(row["nbal"]), int(row["allocation"])
-            levels, bits, grouped = int(row["levels"]), int(row["code_bits"]), int(row["grouped"])
-            if expected_code(levels) != (bits, grouped):
-                raise SystemExit(f"{key}: levels {levels} with {bits} bits, grouped {grouped}")
-            line = lines.setdefault(key, {"nbal": nbal, "levels": []})
-            if line["nbal"] != nbal or allocation != len(line["levels"]) + 1:
-                raise SystemExit(f"{key}: allocation values out of order")
-            line["levels"].append(levels)
+    for row in read_tsv(path):
+        key = (row["table"], int(row["subband"]))
+        nbal, allocation = int(row["nbal"]), int(row["allocation"])
+        levels, bits, grouped = int(row["levels"]), int(row["code_bits"]), int(row["grouped"])
+        if expected_code(levels) != (bits, grouped):
+            raise SystemExit(f"{key}: levels {levels} with {bits} bits, grouped {grouped}")
+        line = lines.setdefault(key, {"nbal": nbal, "levels": []})
+        if line["nbal"] != nbal or allocation != len(line["levels"]) + 1:
+            raise SystemExit(f"{key}: allocation values out of order")
+        line["levels"].append(levels)
     for key, line in lines.items():
         if len(line["levels"]) != (1 << line["nbal"]) - 1:
             raise SystemExit(f"{key}: {len(line['levels'])} values for nbal {line['nbal']}")
@@ -88,22 +87,20 @@ def generate(lines):
     for ref_name, cpp_name, sblimit, refs in tables:
         out.append(f"// ISO table {ref_name}")
         out.append(f"constinit const AllocationTable {cpp_name} = {{{sblimit}, {{")
-        for start in range(0, len(refs), 8):
-            chunk = ", ".join(f"&kEntry{r}" for r in refs[start:start + 8])
-            out.append(f"    {chunk},")
+        out += wrapped([f"&kEntry{r}" for r in refs], 8, "    ")
         out.append("}};")
         out.append("")
     out.append("} // namespace sotto::mpeg")
-    return "\n".join(out) + "\n"
+    return out
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
+    arguments = folders(__doc__)
+    if arguments is None:
         return 2
-    source, target = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    text = generate(read_lines(source / "layer2_allocation.tsv"))
-    (target / "layer2_allocation_tables.cpp").write_text(text)
+    source, target = arguments
+    lines = generate(read_lines(source / "layer2_allocation.tsv"))
+    write_source(target, "layer2_allocation_tables.cpp", lines)
     return 0
 
 

@@ -7,16 +7,14 @@ sfb_long.tsv and sfb_short.tsv. Rows are version * 3 + sampling_frequency.
 Long rows: entry b (band 0..21) = (start line, width, start line); entry 22 = (-1, 0, 0).
 Short rows: entry 3b + w (band 0..12, window 0..2) = (start within a window, width,
 position 3 * start + w of its first value in the reordered spectrum); entry 39 = (-1, 0, 0)."""
-import pathlib
 import sys
+
+from table_source import folders, read_rows, wrapped, write_source
 
 
 def read_edges(path, count, last):
     rows = []
-    for line in path.read_text().splitlines()[1:]:
-        if not line.strip():
-            continue
-        fields = line.split("\t")
+    for fields in read_rows(path):
         edges = [int(v) for v in fields[2].split()]
         if len(edges) != count or edges[-1] != last or edges != sorted(edges):
             raise ValueError(f"{path.name}: bad row {fields[0]}")
@@ -48,12 +46,15 @@ def entry(start, width, position):
     return f"{{{start}, {width}, {position}}}"
 
 
+def table_row(rate, items):
+    return [f"    {{{{ // {rate} Hz", *wrapped(items, 6, "        "), "    }},"]
+
+
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
+    arguments = folders(__doc__)
+    if arguments is None:
         return 2
-    source = pathlib.Path(sys.argv[1])
-    output = pathlib.Path(sys.argv[2])
+    source, output = arguments
     long_rows = fix_long_edges(read_edges(source / "sfb_long.tsv", 23, 576))
     short_rows = read_edges(source / "sfb_short.tsv", 14, 192)
 
@@ -81,10 +82,7 @@ def main():
     for row, rate, edges in long_rows:
         items = [entry(edges[b], edges[b + 1] - edges[b], edges[b]) for b in range(22)]
         items.append(entry(-1, 0, 0))
-        out.append(f"    {{{{ // {rate} Hz")
-        for i in range(0, len(items), 6):
-            out.append("        " + ", ".join(items[i:i + 6]) + ",")
-        out.append("    }},")
+        out += table_row(rate, items)
     out.append("}};")
     out.append("")
     out.append("inline constexpr std::array<std::array<SfbEntry, 40>, 9> kSfbShortTable = {{")
@@ -94,16 +92,11 @@ def main():
             for w in range(3):
                 items.append(entry(edges[b], edges[b + 1] - edges[b], 3 * edges[b] + w))
         items.append(entry(-1, 0, 0))
-        out.append(f"    {{{{ // {rate} Hz")
-        for i in range(0, len(items), 6):
-            out.append("        " + ", ".join(items[i:i + 6]) + ",")
-        out.append("    }},")
+        out += table_row(rate, items)
     out.append("}};")
     out.append("")
     out.append("} // namespace sotto::mpeg")
-    out.append("")
-    output.mkdir(parents=True, exist_ok=True)
-    (output / "scale_factor_bands.h").write_text("\n".join(out))
+    write_source(output, "scale_factor_bands.h", out)
     return 0
 
 

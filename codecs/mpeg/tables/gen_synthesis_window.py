@@ -7,16 +7,14 @@ Writes OUTPUT_DIR/synthesis_window.h, the window of the polyphase synthesis scal
 Row b (0..16) holds win[b][a] = 32768 * D[32a + b] for a = 0..15, stored twice in a
 row (entries 32b + a and 32b + 16 + a), so that a 16-term dot product starting at any
 column of the row needs no index wrapping."""
-import pathlib
 import sys
+
+from table_source import folders, read_rows, wrapped, write_source
 
 
 def read_window(path):
     values = {}
-    for line in path.read_text().splitlines()[1:]:
-        if not line.strip():
-            continue
-        index, _, times_65536 = line.split("\t")
+    for index, _, times_65536 in read_rows(path):
         values[int(index)] = int(times_65536)
     if sorted(values) != list(range(512)):
         raise ValueError(f"{path.name}: expected D[0..511]")
@@ -29,11 +27,10 @@ def format_half_units(value):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
+    arguments = folders(__doc__)
+    if arguments is None:
         return 2
-    source = pathlib.Path(sys.argv[1])
-    output = pathlib.Path(sys.argv[2])
+    source, output = arguments
     d = read_window(source / "synthesis_window.tsv")
 
     out = [
@@ -52,11 +49,9 @@ def main():
         row = [format_half_units(d[32 * a + b]) + "f" for a in range(16)]
         out.append(f"    // row {b}")
         for half in range(2):
-            out.append("    " + ", ".join(row[:8]) + ",")
-            out.append("    " + ", ".join(row[8:]) + ",")
-    out += ["};", "", "} // namespace sotto::mpeg", ""]
-    output.mkdir(parents=True, exist_ok=True)
-    (output / "synthesis_window.h").write_text("\n".join(out))
+            out += wrapped(row, 8, "    ")
+    out += ["};", "", "} // namespace sotto::mpeg"]
+    write_source(output, "synthesis_window.h", out)
     return 0
 
 
