@@ -74,6 +74,13 @@ void window_full_rate(SynthesisState &state, const WindowOutputs &out) {
     int16_t samples[32];
     round_to_pcm(out, samples);
     int16_t *pcm = state.pcm_out;
+    if (stride == 2) {
+        // Interleaved stereo, the common case: a fixed stride lets the stores unroll.
+#pragma GCC unroll 32
+        for (int j = 0; j < 32; ++j) pcm[2 * j] = samples[j];
+        state.pcm_out = pcm + 64;
+        return;
+    }
     for (int j = 0; j < 32; ++j, pcm += stride) *pcm = samples[j];
     state.pcm_out = pcm;
 }
