@@ -179,70 +179,86 @@ template <typename Filter> int32_t check_filter(const Filter *filter, int32_t po
     return STATUS_OK;
 }
 
+// A node takes a copy of its filter's descriptor, with pass-on operations in the slots
+// the filter leaves empty.
+void fill_node(FilterNode &node, const InputFilter &filter)
+{
+    node.descriptor.input = filter;
+    sotto::fill_pass_on(node.descriptor.input);
+}
+
+void fill_node(FilterNode &node, const OutputFilter &filter)
+{
+    node.descriptor.output = filter;
+    sotto::fill_pass_on(node.descriptor.output);
+}
+
+template <typename Filter>
+int32_t insert_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, const Filter *filter,
+                      int32_t position)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    if (const int32_t status = check_filter(filter, position); status != STATUS_OK) {
+        return status;
+    }
+    FilterNode *node = new (std::nothrow) FilterNode{};
+    if (node == nullptr) {
+        return STATUS_NO_MEMORY;
+    }
+    fill_node(*node, *filter);
+    return (engine->core->*chain).insert(node, position, engine);
+}
+
+int32_t remove_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, const char *name,
+                      int32_t which)
+{
+    return sotto::engine_usable(engine) ? (engine->core->*chain).remove(name, which) : STATUS_FAILED;
+}
+
+int32_t for_each_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, void *user_data,
+                        FilterVisitor visit)
+{
+    if (!sotto::engine_usable(engine) || visit == nullptr) {
+        return STATUS_BAD_PARAMETER;
+    }
+    (engine->core->*chain).for_each(user_data, visit);
+    return STATUS_OK;
+}
+
 } // namespace
 
 extern "C" {
 
 int32_t insert_input_filter(Engine *engine, const InputFilter *filter, int32_t position)
 {
-    if (!sotto::engine_usable(engine)) {
-        return STATUS_BAD_PARAMETER;
-    }
-    if (const int32_t status = check_filter(filter, position); status != STATUS_OK) {
-        return status;
-    }
-    FilterNode *node = new (std::nothrow) FilterNode{};
-    if (node == nullptr) {
-        return STATUS_NO_MEMORY;
-    }
-    node->descriptor.input = *filter;
-    sotto::fill_pass_on(node->descriptor.input);
-    return engine->core->input_chain.insert(node, position, engine);
+    return insert_filter(engine, &EngineCore::input_chain, filter, position);
 }
 
 int32_t insert_output_filter(Engine *engine, const OutputFilter *filter, int32_t position)
 {
-    if (!sotto::engine_usable(engine)) {
-        return STATUS_BAD_PARAMETER;
-    }
-    if (const int32_t status = check_filter(filter, position); status != STATUS_OK) {
-        return status;
-    }
-    FilterNode *node = new (std::nothrow) FilterNode{};
-    if (node == nullptr) {
-        return STATUS_NO_MEMORY;
-    }
-    node->descriptor.output = *filter;
-    sotto::fill_pass_on(node->descriptor.output);
-    return engine->core->output_chain.insert(node, position, engine);
+    return insert_filter(engine, &EngineCore::output_chain, filter, position);
 }
 
 int32_t remove_input_filter(Engine *engine, const char *name, int32_t which)
 {
-    return sotto::engine_usable(engine) ? engine->core->input_chain.remove(name, which) : STATUS_FAILED;
+    return remove_filter(engine, &EngineCore::input_chain, name, which);
 }
 
 int32_t remove_output_filter(Engine *engine, const char *name, int32_t which)
 {
-    return sotto::engine_usable(engine) ? engine->core->output_chain.remove(name, which) : STATUS_FAILED;
+    return remove_filter(engine, &EngineCore::output_chain, name, which);
 }
 
 int32_t for_each_input_filter(Engine *engine, void *user_data, FilterVisitor visit)
 {
-    if (!sotto::engine_usable(engine) || visit == nullptr) {
-        return STATUS_BAD_PARAMETER;
-    }
-    engine->core->input_chain.for_each(user_data, visit);
-    return STATUS_OK;
+    return for_each_filter(engine, &EngineCore::input_chain, user_data, visit);
 }
 
 int32_t for_each_output_filter(Engine *engine, void *user_data, FilterVisitor visit)
 {
-    if (!sotto::engine_usable(engine) || visit == nullptr) {
-        return STATUS_BAD_PARAMETER;
-    }
-    engine->core->output_chain.for_each(user_data, visit);
-    return STATUS_OK;
+    return for_each_filter(engine, &EngineCore::output_chain, user_data, visit);
 }
 
 } // extern "C"
