@@ -6,6 +6,7 @@
 
 #include "engine/engine_core.h"
 #include "engine/filter_operations.h"
+#include "engine/linked_list.h"
 
 namespace sotto {
 
@@ -128,12 +129,7 @@ int32_t FilterChain::remove(const char *name, int32_t which) noexcept
     if (node == nullptr || node == &terminal_) {
         return STATUS_FAILED;
     }
-    node->next->prev = node->prev;
-    if (node->prev != nullptr) {
-        node->prev->next = node->next;
-    } else {
-        head_ = node->next;
-    }
+    unlink_node(head_, node);
     delete_filter(node);
     delete node;
     return head_->id;

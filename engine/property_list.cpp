@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/linked_list.h"
 #include "engine/property_store.h"
 
 using sotto::Property;
@@ -25,25 +26,12 @@ Property *PropertyList::find(const char *name) const noexcept
 
 void PropertyList::link(Property *property) noexcept
 {
-    property->prev = nullptr;
-    property->next = properties;
-    if (properties != nullptr) {
-        properties->prev = property;
-    }
-    properties = property;
+    sotto::link_first(properties, property);
 }
 
 void PropertyList::unlink(Property *property) noexcept
 {
-    if (property->prev != nullptr) {
-        property->prev->next = property->next;
-    } else {
-        properties = property->next;
-    }
-    if (property->next != nullptr) {
-        property->next->prev = property->prev;
-    }
-    property->prev = property->next = nullptr;
+    sotto::unlink_node(properties, property);
 }
 
 void PropertyList::notify(const Property &property, const void *value) const
@@ -57,20 +45,12 @@ void PropertyList::notify(const Property &property, const void *value) const
 
 void PropertyList::clear_properties() noexcept
 {
-    while (properties != nullptr) {
-        Property *next = properties->next;
-        delete properties;
-        properties = next;
-    }
+    sotto::delete_all(properties);
 }
 
 void PropertyList::clear_watchers() noexcept
 {
-    while (watchers != nullptr) {
-        PropertyWatcher *next = watchers->next;
-        delete watchers;
-        watchers = next;
-    }
+    sotto::delete_all(watchers);
 }
 
 namespace {
@@ -89,6 +69,23 @@ Property *new_property(const char *name, PropertyKind kind)
         return nullptr;
     }
     return property;
+}
+
+// The property `name` when it holds a value of `kind`; otherwise STATUS_NO_PROPERTY or
+// STATUS_WRONG_KIND, with `found` left null.
+int32_t find_of_kind(const PropertyList &list, const char *name, PropertyKind kind,
+                     const Property *&found) noexcept
+{
+    found = nullptr;
+    const Property *property = list.find(name);
+    if (property == nullptr) {
+        return STATUS_NO_PROPERTY;
+    }
+    if (property->kind != kind) {
+        return STATUS_WRONG_KIND;
+    }
+    found = property;
+    return STATUS_OK;
 }
 
 } // namespace
@@ -147,12 +144,9 @@ int32_t property_get_integer(PropertyList *list, const char *name, int32_t *out)
     if (list == nullptr || name == nullptr || out == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
-    const Property *property = list->find(name);
-    if (property == nullptr) {
-        return STATUS_NO_PROPERTY;
-    }
-    if (property->kind != PROPERTY_INTEGER) {
-        return STATUS_WRONG_KIND;
+    const Property *property = nullptr;
+    if (const int32_t status = find_of_kind(*list, name, PROPERTY_INTEGER, property); status != STATUS_OK) {
+        return status;
     }
     *out = property->value.integer;
     return STATUS_OK;
@@ -190,12 +184,9 @@ int32_t property_get_string(PropertyList *list, const char *name, char *out)
     if (list == nullptr || name == nullptr || out == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
-    const Property *property = list->find(name);
-    if (property == nullptr) {
-        return STATUS_NO_PROPERTY;
-    }
-    if (property->kind != PROPERTY_STRING) {
-        return STATUS_WRONG_KIND;
+    const Property *property = nullptr;
+    if (const int32_t status = find_of_kind(*list, name, PROPERTY_STRING, property); status != STATUS_OK) {
+        return status;
     }
     std::strcpy(out, property->value.text);
     return STATUS_OK;
@@ -207,12 +198,9 @@ int32_t property_get_string_bounded(PropertyList *list, const char *name, char *
     if (list == nullptr || name == nullptr || out == nullptr || capacity == 0) {
         return STATUS_BAD_PARAMETER;
     }
-    const Property *property = list->find(name);
-    if (property == nullptr) {
-        return STATUS_NO_PROPERTY;
-    }
-    if (property->kind != PROPERTY_STRING) {
-        return STATUS_WRONG_KIND;
+    const Property *property = nullptr;
+    if (const int32_t status = find_of_kind(*list, name, PROPERTY_STRING, property); status != STATUS_OK) {
+        return status;
     }
     const size_t length = std::strlen(property->value.text);
     const size_t copied = length < capacity ? length : capacity - 1;
@@ -253,11 +241,7 @@ int32_t property_watch(PropertyList *list, const char *name, void *user_data,
     }
     watcher->user_data = user_data;
     watcher->callback = callback;
-    watcher->next = list->watchers;
-    if (list->watchers != nullptr) {
-        list->watchers->prev = watcher;
-    }
-    list->watchers = watcher;
+    sotto::link_first(list->watchers, watcher);
     *handle = watcher;
     return STATUS_OK;
 }
@@ -274,14 +258,7 @@ int32_t property_unwatch(PropertyList *list, PropertyWatcher *handle)
     if (watcher == nullptr) {
         return STATUS_FAILED;
     }
-    if (watcher->prev != nullptr) {
-        watcher->prev->next = watcher->next;
-    } else {
-        list->watchers = watcher->next;
-    }
-    if (watcher->next != nullptr) {
-        watcher->next->prev = watcher->prev;
-    }
+    sotto::unlink_node(list->watchers, watcher);
     delete watcher;
     return STATUS_OK;
 }
