@@ -28,6 +28,13 @@ Recorder &recorder_of(Engine *engine) { return *static_cast<Recorder *>(engine->
 Instance &as_instance(void *instance) { return *static_cast<Instance *>(instance); }
 Recorder &rec(void *instance) { return *as_instance(instance).recorder; }
 
+// Notes `call` and answers `status`: the whole of the fakes' simplest operations.
+int32_t record_call(void *instance, const char *call, int32_t status = STATUS_OK)
+{
+    rec(instance).calls.push_back(call);
+    return status;
+}
+
 int32_t create(const char *kind, void **instance, const char *name, Engine *engine, int32_t status)
 {
     Recorder &r = recorder_of(engine);
@@ -60,11 +67,7 @@ int32_t input_open(void *instance)
     as_instance(instance).position = 0;
     return rec(instance).input_open_status;
 }
-int32_t input_close(void *instance)
-{
-    rec(instance).calls.push_back("input.close");
-    return STATUS_OK;
-}
+int32_t input_close(void *instance) { return record_call(instance, "input.close"); }
 int32_t input_read(void *instance, void *buffer, uint32_t count)
 {
     Instance &in = as_instance(instance);
@@ -165,21 +168,13 @@ int32_t codec_start(void *instance, const char *mime_type, const char *stream_na
                                   (stream_name ? stream_name : "") + ")");
     return rec(instance).codec_start_status;
 }
-int32_t codec_stop(void *instance)
-{
-    rec(instance).calls.push_back("codec.stop");
-    return STATUS_OK;
-}
+int32_t codec_stop(void *instance) { return record_call(instance, "codec.stop"); }
 int32_t codec_seek(void *instance, uint32_t position)
 {
     rec(instance).codec_seeks.push_back(position);
     return STATUS_OK;
 }
-int32_t codec_reset(void *instance)
-{
-    rec(instance).calls.push_back("codec.reset");
-    return STATUS_OK;
-}
+int32_t codec_reset(void *instance) { return record_call(instance, "codec.reset"); }
 int32_t codec_set_settings(void *instance, const CodecSettings *settings, uint32_t mask)
 {
     rec(instance).settings_pushed.push_back(*settings);
@@ -188,8 +183,7 @@ int32_t codec_set_settings(void *instance, const CodecSettings *settings, uint32
 }
 int32_t codec_get_settings(void *instance, CodecSettings *, uint32_t)
 {
-    rec(instance).calls.push_back("codec.get_settings");
-    return STATUS_OK;
+    return record_call(instance, "codec.get_settings");
 }
 
 // Output module.
@@ -201,14 +195,9 @@ int32_t output_new(void **instance, const char *name, ModuleEntry *, Engine *eng
 int32_t output_delete(void *instance) { return destroy("output", instance); }
 int32_t output_open(void *instance)
 {
-    rec(instance).calls.push_back("output.open");
-    return rec(instance).output_open_status;
+    return record_call(instance, "output.open", rec(instance).output_open_status);
 }
-int32_t output_close(void *instance)
-{
-    rec(instance).calls.push_back("output.close");
-    return STATUS_OK;
-}
+int32_t output_close(void *instance) { return record_call(instance, "output.close"); }
 int32_t output_write(void *instance, const void *data, uint32_t bytes, uint32_t bytes_per_sample,
                      uint32_t channels, uint32_t sample_rate)
 {
