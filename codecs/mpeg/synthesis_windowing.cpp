@@ -25,7 +25,7 @@ void window_history_scalar(const float *history, int ring_position, WindowOutput
     out.fill(0.0);
     for (int k = 0; k < 16; ++k) {
         const float *column = history + 17 * k;
-        const size_t a = size_t((k - ring_position) & 15);
+        const size_t a = size_t(16 - ring_position + k);
         for (size_t j = 0; j < 16; ++j) out[j] += w.direct[a][j] * double(column[j]);
         out[16] += w.middle[a] * double(column[16]);
         for (size_t m = 1; m < 16; ++m) out[32 - m] += w.mirrored[a][m] * double(column[m]);

@@ -20,19 +20,22 @@ bool avx2_available() { return __builtin_cpu_supports("avx2") && __builtin_cpu_s
     __m256d direct[4], mirrored[4];
     for (int i = 0; i < 4; ++i) direct[i] = mirrored[i] = _mm256_setzero_pd();
     __m128d middle = _mm_setzero_pd();
+    // Column k has phase 16 - p + k: consecutive rows of the tables.
+    const double *direct_phases = w.direct[size_t(16 - p)].data();
+    const double *mirrored_phases = w.mirrored[size_t(16 - p)].data();
+    const double *middle_phases = &w.middle[size_t(16 - p)];
 #pragma GCC unroll 16
     for (int k = 0; k < 16; ++k) {
         const float *column = history + 17 * k;
-        const size_t a = size_t((k - p) & 15);
-        const double *wd = w.direct[a].data();
-        const double *wm = w.mirrored[a].data();
+        const double *wd = direct_phases + 16 * k;
+        const double *wm = mirrored_phases + 16 * k;
         for (int i = 0; i < 4; ++i) {
             const __m256d x = _mm256_cvtps_pd(_mm_loadu_ps(column + 4 * i));
             direct[i] = _mm256_fmadd_pd(_mm256_load_pd(wd + 4 * i), x, direct[i]);
             mirrored[i] = _mm256_fmadd_pd(_mm256_load_pd(wm + 4 * i), x, mirrored[i]);
         }
         const __m128d x16 = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(column + 16));
-        middle = _mm_fmadd_sd(_mm_load_sd(&w.middle[a]), x16, middle);
+        middle = _mm_fmadd_sd(_mm_load_sd(middle_phases + k), x16, middle);
     }
     for (int i = 0; i < 4; ++i) _mm256_storeu_pd(out.data() + 4 * i, direct[i]);
     out[16] = _mm_cvtsd_f64(middle);

@@ -19,15 +19,17 @@ template <int First>
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
     __m128d direct[4], mirrored[4];
     for (int i = 0; i < 4; ++i) direct[i] = mirrored[i] = _mm_setzero_pd();
+    // Column k has phase 16 - p + k: consecutive rows of the tables.
+    const double *direct_phases = w.direct[size_t(16 - p)].data() + First;
+    const double *mirrored_phases = w.mirrored[size_t(16 - p)].data() + First;
 #pragma GCC unroll 16
     for (int k = 0; k < 16; ++k) {
         const float *column = history + 17 * k + First;
-        const size_t a = size_t((k - p) & 15);
         const __m128 low = _mm_loadu_ps(column), high = _mm_loadu_ps(column + 4);
         const __m128d x[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
                               _mm_cvtps_pd(_mm_movehl_ps(high, high))};
-        const double *wd = w.direct[a].data() + First;
-        const double *wm = w.mirrored[a].data() + First;
+        const double *wd = direct_phases + 16 * k;
+        const double *wm = mirrored_phases + 16 * k;
         for (int i = 0; i < 4; ++i) {
             direct[i] = _mm_add_pd(direct[i], _mm_mul_pd(_mm_load_pd(wd + 2 * i), x[i]));
             mirrored[i] = _mm_add_pd(mirrored[i], _mm_mul_pd(_mm_load_pd(wm + 2 * i), x[i]));
@@ -42,9 +44,10 @@ template <int First>
 
 double window_middle_row(const float *history, int p) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
+    const double *phases = &w.middle[size_t(16 - p)];
     double sum = 0.0;
 #pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k) sum += w.middle[size_t((k - p) & 15)] * double(history[17 * k + 16]);
+    for (int k = 0; k < 16; ++k) sum += phases[k] * double(history[17 * k + 16]);
     return sum;
 }
 
