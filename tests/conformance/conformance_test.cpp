@@ -51,6 +51,6 @@ TEST_P(Conformance, MatchesReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Conformance, testing::ValuesIn(conformance::read_vectors()),
-                         [](const testing::TestParamInfo<Vector> &info) { return conformance::vector_name(info.param.name); });
+                         conformance::vector_test_name);
 
 } // namespace

@@ -2,12 +2,16 @@
 // a stream as its headers describe them.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "built_layers.h"
 #include "codecs/mpeg/frame_header.h"
@@ -20,6 +24,11 @@ struct Vector {
     std::string name;
     int layer = 0;
 };
+
+// How a stream shows in test listings and failure messages.
+inline void PrintTo(const Vector &vector, std::ostream *out) {
+    *out << vector.name << " (Layer " << vector.layer << ")";
+}
 
 // Every stream of vectors.tsv; one placeholder entry (layer 0) when there is none, so
 // that the test reports itself skipped.
@@ -59,6 +68,11 @@ inline std::string vector_name(const std::string &name) {
     for (char &c : out)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return out;
+}
+
+// The test name of a stream's case.
+inline std::string vector_test_name(const testing::TestParamInfo<Vector> &info) {
+    return vector_name(info.param.name);
 }
 
 // Samples (all channels) of each frame, walking the headers and searching past

@@ -79,6 +79,6 @@ TEST_P(PlayerConformance, RawOutputMatchesReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PlayerConformance, testing::ValuesIn(conformance::read_vectors()),
-                         [](const testing::TestParamInfo<Vector> &info) { return conformance::vector_name(info.param.name); });
+                         conformance::vector_test_name);
 
 } // namespace
