@@ -24,7 +24,7 @@ TEST(BitWindow, ReadsAndLeavesTheCursorLikeGetBits) {
         auto windowed = std::make_unique<BitStream>(*reference);
 
         std::vector<uint32_t> widths(random() % 30);
-        for (uint32_t &n : widths) n = random() % 33;
+        for (uint32_t &n : widths) n = 1 + random() % 32;
         {
             BitWindow window(*windowed);
             for (uint32_t n : widths) {

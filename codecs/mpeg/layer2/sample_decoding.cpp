@@ -93,9 +93,20 @@ void read_band_granule(BitWindow &bits, const CodedBand &band, size_t part, int3
         }
         return;
     }
-    const float a = float(int32_t(bits.get(band.bits)) - band.offset);
-    const float b = float(int32_t(bits.get(band.bits)) - band.offset);
-    const float c = float(int32_t(bits.get(band.bits)) - band.offset);
+    int32_t codes[3];
+    if (band.bits <= 10) {
+        // All three codes in one read of at most 30 bits.
+        const uint32_t three = bits.get(3 * band.bits);
+        const uint32_t mask = (1u << band.bits) - 1u;
+        codes[0] = int32_t(three >> (2 * band.bits));
+        codes[1] = int32_t((three >> band.bits) & mask);
+        codes[2] = int32_t(three & mask);
+    } else {
+        for (int32_t &code : codes) code = int32_t(bits.get(band.bits));
+    }
+    const float a = float(codes[0] - band.offset);
+    const float b = float(codes[1] - band.offset);
+    const float c = float(codes[2] - band.offset);
     for (size_t ch = 0; ch < 2; ++ch) {
         if (band.column[ch] == nullptr) break;
         const float step = band.factor[ch][part];
