@@ -238,6 +238,11 @@ struct SerialisedExample {
     std::vector<uint8_t> bytes;
 };
 
+void PrintTo(const SerialisedExample &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 class SerialisedForm : public ::testing::TestWithParam<SerialisedExample> {};
 
 TEST_P(SerialisedForm, IsWrittenByteForByteAndReadBack)

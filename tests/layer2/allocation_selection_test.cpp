@@ -19,6 +19,8 @@ struct SelectionCase {
     int32_t sblimit;
 };
 
+void PrintTo(const SelectionCase &c, std::ostream *out) { *out << c.name; }
+
 class TableSelection : public testing::TestWithParam<SelectionCase> {};
 
 TEST_P(TableSelection, PicksTheTableOfThePerChannelRate) {

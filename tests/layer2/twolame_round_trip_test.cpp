@@ -25,6 +25,8 @@ struct EncodeCase {
     double min_snr_db;
 };
 
+void PrintTo(const EncodeCase &c, std::ostream *out) { *out << c.name; }
+
 bool have_tools() { return std::system("command -v sox >/dev/null 2>&1 && command -v twolame >/dev/null 2>&1") == 0; }
 
 bool run(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }

@@ -127,6 +127,13 @@ struct LameCase {
     const char *encoding; // cbr, vbr, abr
 };
 
+std::string case_name(const LameCase &c) {
+    const std::string mode = std::string(c.mode) == "s" ? "stereo" : std::string(c.mode) == "j" ? "joint" : "mono";
+    return std::to_string(c.rate) + "_" + mode + "_" + c.encoding;
+}
+
+void PrintTo(const LameCase &c, std::ostream *out) { *out << case_name(c); }
+
 std::string bitrate_option(const LameCase &c) {
     const int kbps = c.rate >= 32000 ? 128 : c.rate >= 16000 ? 64 : 32;
     if (std::string(c.encoding) == "cbr") return "-b " + std::to_string(kbps);
@@ -167,11 +174,8 @@ std::vector<LameCase> all_cases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRate, LameStreams, ::testing::ValuesIn(all_cases()), [](const auto &info) {
-    const LameCase &c = info.param;
-    const std::string mode = std::string(c.mode) == "s" ? "stereo" : std::string(c.mode) == "j" ? "joint" : "mono";
-    return std::to_string(c.rate) + "_" + mode + "_" + c.encoding;
-});
+INSTANTIATE_TEST_SUITE_P(EveryRate, LameStreams, ::testing::ValuesIn(all_cases()),
+                         [](const auto &info) { return case_name(info.param); });
 
 } // namespace
 } // namespace sotto::mpeg

@@ -37,6 +37,8 @@ struct ScaleCase {
     float expected;
 };
 
+void PrintTo(const ScaleCase &c, std::ostream *out) { *out << c.name; }
+
 class LongBandScale : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(LongBandScale, MatchesTheRequantisationFormula) {

@@ -114,6 +114,8 @@ struct QuadrupleCase {
     int32_t zero_subbands;
 };
 
+void PrintTo(const QuadrupleCase &c, std::ostream *out) { *out << c.name; }
+
 class QuadrupleBudget : public SpectrumDecoder, public ::testing::WithParamInterface<QuadrupleCase> {};
 
 TEST_P(QuadrupleBudget, KeepsOrDiscardsTheLastQuadruple) {

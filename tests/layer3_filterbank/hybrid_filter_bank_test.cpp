@@ -56,6 +56,10 @@ struct AliasCase {
     int last_boundary; // boundaries 1..last_boundary are reduced; 0: none
 };
 
+void PrintTo(const AliasCase &c, std::ostream *out) {
+    *out << "block type " << c.block_type << (c.mixed ? " mixed" : "") << ", boundaries up to " << c.last_boundary;
+}
+
 class AliasReduction : public ::testing::TestWithParam<AliasCase> {};
 
 TEST_P(AliasReduction, TouchesExactlyTheExpectedBoundaries) {
@@ -96,6 +100,10 @@ struct BlockCase {
     int mixed;
 };
 
+void PrintTo(const BlockCase &c, std::ostream *out) {
+    *out << "block type " << c.block_type << (c.mixed ? " mixed" : "");
+}
+
 class SilentSubbands : public ::testing::TestWithParam<BlockCase> {};
 
 // A spectrum ending in subband 9 with zero_subbands 22 gives what a transform of all
@@ -125,6 +133,10 @@ struct RateCase {
     int block_type;
     int rate_shift;
 };
+
+void PrintTo(const RateCase &c, std::ostream *out) {
+    *out << "block type " << c.block_type << ", rate shift " << c.rate_shift;
+}
 
 class ReducedRate : public ::testing::TestWithParam<RateCase> {};
 
@@ -307,6 +319,10 @@ struct SilenceCase {
     int granule_count;
     int rate_shift;
 };
+
+void PrintTo(const SilenceCase &c, std::ostream *out) {
+    *out << c.granule_count << " granules, rate shift " << c.rate_shift;
+}
 
 class Silence : public ::testing::TestWithParam<SilenceCase> {
 protected:

@@ -57,6 +57,10 @@ struct TransformCase {
     float magnitude;
 };
 
+void PrintTo(const TransformCase &c, std::ostream *out) {
+    *out << "block type " << c.block_type << ", subband " << c.subband << ", magnitude " << c.magnitude;
+}
+
 class FastTransform : public ::testing::TestWithParam<TransformCase> {};
 
 // With an empty overlap, the output row and the new overlap are the windowed block:

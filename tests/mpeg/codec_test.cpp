@@ -103,6 +103,10 @@ struct RateCase {
     uint32_t frames;
 };
 
+void PrintTo(const RateCase &c, std::ostream *out) {
+    *out << "version " << c.version << ", rate index " << c.sampling_frequency << ", reduction " << c.reduction;
+}
+
 class RateReduction : public testing::TestWithParam<RateCase> {};
 
 TEST_P(RateReduction, OutputRateAndFrames) {

@@ -35,6 +35,8 @@ struct ValidityCase {
     bool valid;
 };
 
+void PrintTo(const ValidityCase &c, std::ostream *out) { *out << c.what; }
+
 class HeaderValidity : public testing::TestWithParam<ValidityCase> {};
 
 TEST_P(HeaderValidity, Decides) { EXPECT_EQ(header_valid(header(GetParam().fields)), GetParam().valid); }

@@ -111,6 +111,11 @@ struct FractionCase {
     double bytes;
 };
 
+void PrintTo(const FractionCase &c, std::ostream *out) {
+    *out << (c.table ? "table" : "no table") << ", tag " << c.tag_size << ", audio " << c.audio_length << ", time "
+         << c.time;
+}
+
 class TimeToByteFraction : public testing::TestWithParam<FractionCase> {};
 
 // Table entry i = 2i + 10 (i < 99); so x = 0.505 lies halfway between 110 and 112.

@@ -250,6 +250,8 @@ struct SignalCase {
     bool input_stalls; // the writer stops sending before the signal
 };
 
+void PrintTo(const SignalCase &c, std::ostream *out) { *out << c.label; }
+
 class PlayerSignalTest : public PlayerTest, public ::testing::WithParamInterface<SignalCase> {};
 
 // A slow writer feeds a named pipe; the signal arrives mid-conversion.

@@ -53,6 +53,8 @@ struct ConversionCase {
     std::vector<int16_t> expected;
 };
 
+void PrintTo(const ConversionCase &c, std::ostream *out) { *out << c.label; }
+
 class SampleFormatTest : public WaveCodecTest, public ::testing::WithParamInterface<ConversionCase> {};
 
 TEST_P(SampleFormatTest, ConvertsToSixteenBitPcm) {
