@@ -407,10 +407,10 @@ void AlsaWaveDevice::rewind()
         }
         job.started = false;
     };
-    std::deque<Job> queue;
-    for (Job &job : in_flight_) {
-        rewind_job(job, job.device_end);
-        queue.push_back(job);
+    RingQueue<Job> queue;
+    for (std::size_t i = 0; i < in_flight_.size(); ++i) {
+        rewind_job(in_flight_[i], in_flight_[i].device_end);
+        queue.push_back(in_flight_[i]);
     }
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
         if (i == 0) {
@@ -425,10 +425,11 @@ void AlsaWaveDevice::rewind()
 
 void AlsaWaveDevice::release_all()
 {
-    for (std::deque<Job> *list : {&in_flight_, &jobs_}) {
-        for (Job &job : *list) {
-            job.header->clear(HEADER_QUEUED);
-            job.header->set(HEADER_DONE);
+    for (RingQueue<Job> *list : {&in_flight_, &jobs_}) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            WaveHeader *header = (*list)[i].header;
+            header->clear(HEADER_QUEUED);
+            header->set(HEADER_DONE);
         }
         list->clear();
     }

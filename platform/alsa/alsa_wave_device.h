@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/alsa/alsa_library.h"
+#include "platform/alsa/ring_queue.h"
 #include "platform/alsa/sample_transform.h"
 #include "platform/wave_device.h"
 
@@ -99,8 +99,8 @@ private:
     Request request_ = Request::none;
     bool paused_ = false;
     bool broken_ = false; // the PCM failed: buffers are returned unplayed
-    std::deque<Job> jobs_;       // not yet fully written; the front one may be partly
-    std::deque<Job> in_flight_;  // written, not yet played
+    RingQueue<Job> jobs_;       // not yet fully written; the front one may be partly
+    RingQueue<Job> in_flight_;  // written, not yet played
     uint64_t device_written_ = 0;
     uint64_t device_played_ = 0;
     uint64_t source_completed_ = 0; // frames of the buffers already done

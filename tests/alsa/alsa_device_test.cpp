@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "allocation_count.h"
 #include "alsa_capture.h"
 #include "platform/alsa/alsa_sound_system.h"
 
@@ -199,6 +200,29 @@ TEST_F(AlsaDeviceTest, QueuedBufferCannotBeQueuedOrUnpreparedAgain)
     EXPECT_EQ(device->write(h), PlatformResult::still_playing);
     EXPECT_EQ(device->unprepare(h), PlatformResult::still_playing);
     device->reset();
+}
+
+TEST_F(AlsaDeviceTest, BuffersPassingThroughAllocateNothing)
+{
+    open(PcmFormat{44100, 2});
+    const std::vector<int16_t> samples = ramp(2 * 1152, 0);
+    // The four buffers in turn, each queued again once it is done, as the wave output
+    // does with its own.
+    std::size_t queued = 0;
+    auto play = [&](std::size_t count) {
+        for (std::size_t end = queued + count; queued < end; ++queued) {
+            const std::size_t index = queued % 4;
+            if (queued >= 4) {
+                ASSERT_TRUE(wait_done(headers[index]));
+            }
+            queue(index, samples);
+        }
+    };
+    play(64);
+    const std::size_t before = allocation_count();
+    play(500);
+    EXPECT_EQ(allocation_count() - before, 0u);
+    ASSERT_TRUE(wait_done(headers[(queued - 1) % 4]));
 }
 
 TEST_F(AlsaDeviceTest, DefaultDeviceHasANameAndUnknownNumbersAreRefused)
