@@ -10,7 +10,7 @@
 #include "codecs/mpeg/layer3/huffman_reader.h"
 #include "codecs/mpeg/layer3/spectrum_decoder.h"
 #include "codecs/mpeg/tables/huffman_trees.h"
-#include "tests/layer3/bit_writer.h"
+#include "tests/support/bit_writer.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bit_writer.h"
 #include "codecs/mpeg/frame_header.h"
 #include "codecs/mpeg/layer2/allocation_selection.h"
+#include "tests/support/bit_writer.h"
 
 namespace sotto::mpeg::test {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "bit_writer.h"
 #include "codecs/mpeg/layer3/huffman_reader.h"
 #include "codecs/mpeg/tables/huffman_trees.h"
+#include "tests/support/bit_writer.h"
 
 namespace sotto::mpeg {
 namespace {

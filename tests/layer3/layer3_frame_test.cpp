@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "bit_writer.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
+#include "tests/support/bit_writer.h"
 
 namespace sotto::mpeg {
 namespace {

@@ -2,8 +2,8 @@
 // frequencies (including the right channel under intensity stereo and mixed blocks).
 #include <gtest/gtest.h>
 
-#include "bit_writer.h"
 #include "codecs/mpeg/layer3/scale_factors.h"
+#include "tests/support/bit_writer.h"
 
 namespace sotto::mpeg {
 namespace {

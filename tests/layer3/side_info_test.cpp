@@ -1,9 +1,9 @@
 // Side information in both layouts, its two refused values, and the region starts.
 #include <gtest/gtest.h>
 
-#include "bit_writer.h"
 #include "codecs/mpeg/layer3/side_info.h"
 #include "engine/decode_escape.h"
+#include "tests/support/bit_writer.h"
 
 namespace sotto::mpeg {
 namespace {

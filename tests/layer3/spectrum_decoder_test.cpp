@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "bit_writer.h"
 #include "codecs/mpeg/layer3/spectrum_decoder.h"
 #include "codecs/mpeg/tables/huffman_trees.h"
+#include "tests/support/bit_writer.h"
 
 namespace sotto::mpeg {
 namespace {

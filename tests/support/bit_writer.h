@@ -1,5 +1,6 @@
-// Builds main data bit field by bit field, first bit first, and loads it into a
-// BitStream the way the reservoir assembly does; also finds the Huffman code of a value.
+// Builds MPEG frame bodies and main data bit field by bit field, most significant bit
+// first, and loads them into a BitStream the way frame input does; also finds the
+// Huffman code of a value.
 #pragma once
 
 #include <cstdint>
