@@ -5,13 +5,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "sotto/builtin.h"
 #include "sotto/engine.h"
+#include "tests/support/temp_dir.h"
 
 namespace mpeg_test {
 
@@ -83,8 +82,9 @@ struct Harness {
     const CodecStreamInfo &info() const { return engine->stream->info; }
 
   private:
-    static InputModule memory_input() {
-        InputModule m{};
+    // Both modules take every name, and their instance is the harness itself.
+    template <typename Module> static Module harness_module() {
+        Module m{};
         m.version = MODULE_INTERFACE_VERSION;
         m.probe = [](const char *) -> int32_t { return STATUS_OK; };
         m.query = [](ModuleInfo *, uint32_t) -> int32_t { return STATUS_OK; };
@@ -93,6 +93,11 @@ struct Harness {
             return STATUS_OK;
         };
         m.delete_instance = [](void *) -> int32_t { return STATUS_OK; };
+        return m;
+    }
+
+    static InputModule memory_input() {
+        InputModule m = harness_module<InputModule>();
         m.open = [](void *instance) -> int32_t {
             harness_of(instance).input_position = 0;
             return STATUS_OK;
@@ -123,15 +128,7 @@ struct Harness {
     }
 
     static OutputModule capture_output() {
-        OutputModule m{};
-        m.version = MODULE_INTERFACE_VERSION;
-        m.probe = [](const char *) -> int32_t { return STATUS_OK; };
-        m.query = [](ModuleInfo *, uint32_t) -> int32_t { return STATUS_OK; };
-        m.new_instance = [](void **instance, const char *, ModuleEntry *, Engine *engine) -> int32_t {
-            *instance = engine->user_data;
-            return STATUS_OK;
-        };
-        m.delete_instance = [](void *) -> int32_t { return STATUS_OK; };
+        OutputModule m = harness_module<OutputModule>();
         m.open = [](void *) -> int32_t { return STATUS_OK; };
         m.close = [](void *) -> int32_t { return STATUS_OK; };
         m.write = [](void *instance, const void *data, uint32_t bytes, uint32_t, uint32_t channels,
@@ -155,10 +152,7 @@ struct Harness {
     }
 };
 
-inline std::vector<uint8_t> read_file(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using sotto::testing::read_file;
 
 inline std::vector<int16_t> read_pcm(const std::string &path) {
     const std::vector<uint8_t> bytes = read_file(path);
