@@ -11,14 +11,15 @@ namespace {
 
 // One run of codes in the bitstream: a channel's own subband, or a joint subband
 // whose codes serve both channels.
+// Filled by start_band and set_factors for each frame, so left uninitialised here.
 struct CodedBand {
-    uint32_t bits = 0;
-    const GroupedValues *group_table = nullptr;
-    int32_t offset = 0;
+    uint32_t bits;
+    const GroupedValues *group_table;
+    int32_t offset;
     // Per part of the frame: the scale factor (grouped) or the scale factor times the
     // class multiplier rounded to a float (ungrouped), for each output channel.
-    std::array<std::array<float, 3>, 2> factor{};
-    std::array<float *, 2> column{}; // slot 0 of each output channel's subband, or null
+    std::array<std::array<float, 3>, 2> factor;
+    std::array<float *, 2> column; // slot 0 of each output channel's subband, or null
 };
 
 using CodedBands = std::array<CodedBand, 2 * kLayer2Subbands>;
@@ -31,17 +32,19 @@ void clear_column(float *column) {
     for (int32_t slot = 0; slot < kLayer2Slots; ++slot) column[slot * kLayer2Subbands] = 0.0f;
 }
 
-std::array<float, 3> factors(const QuantClass &quant, const std::array<float, 3> &scalefactor) {
-    if (quant.group_table != nullptr) return scalefactor;
-    return {scalefactor[0] * quant.multiplier, scalefactor[1] * quant.multiplier,
-            scalefactor[2] * quant.multiplier};
+void set_factors(std::array<float, 3> &factor, const QuantClass &quant, const std::array<float, 3> &scalefactor) {
+    const bool grouped = quant.group_table != nullptr;
+    for (size_t part = 0; part < 3; ++part)
+        factor[part] = grouped ? scalefactor[part] : scalefactor[part] * quant.multiplier;
 }
 
-CodedBand coded_band(const QuantClass &quant) {
-    CodedBand band;
+// Fills the band in place: building it elsewhere and copying it over costs a stall on
+// every band (narrow stores read back by wide loads).
+CodedBand &start_band(CodedBand &band, const QuantClass &quant) {
     band.bits = uint32_t(quant.bits);
     band.group_table = quant.group_table;
     band.offset = quant.offset;
+    band.column = {nullptr, nullptr};
     return band;
 }
 
@@ -56,9 +59,9 @@ int32_t list_coded_bands(Layer2State &state, CodedBands &bands) {
                 clear_column(column_of(state, 1, sb));
                 continue;
             }
-            CodedBand &band = bands[size_t(count++)] = coded_band(subband.quant[0]);
+            CodedBand &band = start_band(bands[size_t(count++)], subband.quant[0]);
             for (int32_t ch = 0; ch < 2; ++ch) {
-                band.factor[size_t(ch)] = factors(subband.quant[0], subband.scalefactor[size_t(ch)]);
+                set_factors(band.factor[size_t(ch)], subband.quant[0], subband.scalefactor[size_t(ch)]);
                 band.column[size_t(ch)] = column_of(state, ch, sb);
             }
             continue;
@@ -68,8 +71,8 @@ int32_t list_coded_bands(Layer2State &state, CodedBands &bands) {
                 clear_column(column_of(state, ch, sb));
                 continue;
             }
-            CodedBand &band = bands[size_t(count++)] = coded_band(subband.quant[size_t(ch)]);
-            band.factor[0] = factors(subband.quant[size_t(ch)], subband.scalefactor[size_t(ch)]);
+            CodedBand &band = start_band(bands[size_t(count++)], subband.quant[size_t(ch)]);
+            set_factors(band.factor[0], subband.quant[size_t(ch)], subband.scalefactor[size_t(ch)]);
             band.column[0] = column_of(state, ch, sb);
         }
     }
