@@ -9,6 +9,7 @@
 
 #include "fake_engine.h"
 #include "sotto/builtin.h"
+#include "tests/support/device_answers.h"
 #include "tests/support/temp_dir.h"
 
 namespace sotto::testing {
@@ -46,20 +47,7 @@ TEST_F(FileInputTest, QueryAnswers) {
     EXPECT_STREQ(info.text, "Version 1.2");
     EXPECT_EQ(info.index, 2);
 
-    struct Device {
-        int32_t index;
-        const char *name;
-        const char *text;
-        uint32_t flags;
-    };
-    for (const Device &d : {Device{0, "*", "any file name", 1}, Device{1, "-", "standard input", 0}}) {
-        info = {};
-        info.index = d.index;
-        EXPECT_EQ(module_.query(&info, QUERY_DEVICE), STATUS_OK);
-        EXPECT_STREQ(info.name, d.name);
-        EXPECT_STREQ(info.text, d.text);
-        EXPECT_EQ(info.flags, d.flags);
-    }
+    expect_device_answers(module_.query, {{"*", "any file name", 1}, {"-", "standard input", 0}});
     info = {};
     info.index = 2;
     EXPECT_EQ(module_.query(&info, QUERY_DEVICE), STATUS_BAD_PARAMETER);

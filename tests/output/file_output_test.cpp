@@ -10,6 +10,7 @@
 
 #include "sotto/builtin.h"
 #include "sotto/engine.h"
+#include "tests/support/device_answers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wave_file_builder.h"
 
@@ -79,22 +80,9 @@ TEST_F(FileOutputTest, QueryAnswers) {
     EXPECT_STREQ(info.name, "Output To File");
     EXPECT_STREQ(info.text, "Version 1.2");
     EXPECT_EQ(info.index, 3);
-    struct Device {
-        const char *name;
-        const char *text;
-        uint32_t flags;
-    };
-    const Device devices[] = {{"*, or raw:*", "file name (raw PCM format)", 1},
-                              {"wav:*", "file name (WAV format)", 1},
-                              {"-", "standard output", 0}};
-    for (int32_t i = 0; i < 3; ++i) {
-        info = {};
-        info.index = i;
-        EXPECT_EQ(module_.query(&info, QUERY_DEVICE), STATUS_OK);
-        EXPECT_STREQ(info.name, devices[i].name);
-        EXPECT_STREQ(info.text, devices[i].text);
-        EXPECT_EQ(info.flags, devices[i].flags);
-    }
+    expect_device_answers(module_.query, {{"*, or raw:*", "file name (raw PCM format)", 1},
+                                          {"wav:*", "file name (WAV format)", 1},
+                                          {"-", "standard output", 0}});
     info = {};
     info.index = 3;
     EXPECT_EQ(module_.query(&info, QUERY_DEVICE), STATUS_BAD_PARAMETER);

@@ -7,6 +7,7 @@
 #include "platform/fake/fake_sound_world.h"
 #include "sotto/builtin.h"
 #include "sotto/engine.h"
+#include "tests/support/device_answers.h"
 
 namespace sotto::testing {
 namespace {
@@ -43,23 +44,9 @@ TEST_F(WaveOutputModuleTest, QueryDescribesModuleAndDevices)
     EXPECT_STREQ(info.text, "Version 1.3");
     EXPECT_EQ(info.index, 3);
 
-    struct Case {
-        int32_t index;
-        const char *name;
-        const char *text;
-        uint32_t flags;
-    };
-    const Case cases[] = {{0, "/dev/wave/0", "Fake Default Device", 2},
-                          {1, "/dev/wave/1", "First Card", 0},
-                          {2, "/dev/wave/2", "Second Card", 0}};
-    for (const Case &c : cases) {
-        info = ModuleInfo{};
-        info.index = c.index;
-        ASSERT_EQ(module.query(&info, QUERY_DEVICE), STATUS_OK);
-        EXPECT_STREQ(info.name, c.name);
-        EXPECT_STREQ(info.text, c.text);
-        EXPECT_EQ(info.flags, c.flags);
-    }
+    expect_device_answers(module.query, {{"/dev/wave/0", "Fake Default Device", 2},
+                                         {"/dev/wave/1", "First Card", 0},
+                                         {"/dev/wave/2", "Second Card", 0}});
     info.index = 3;
     EXPECT_EQ(module.query(&info, QUERY_DEVICE), STATUS_BAD_PARAMETER);
     info.index = -1;
