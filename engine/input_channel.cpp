@@ -1,11 +1,9 @@
 // The input channel: the input module instance for the current stream, its start and
 // stop (which also select and tell the codec), and the read and seek services.
 #include <cmath>
-#include <cstring>
 
+#include "engine/channel_instance.h"
 #include "engine/engine_core.h"
-#include "engine/owned_text.h"
-#include "engine/report.h"
 
 namespace {
 
@@ -30,11 +28,8 @@ void reset_input_position(InputChannel &input)
     input.mime_type = "unknown";
 }
 
-bool same_instance(const InputChannel &input, const ModuleEntry &entry, const char *name)
-{
-    return input.instance != nullptr && input.descriptor == &entry.descriptor.input &&
-           input.name != nullptr && std::strcmp(input.name, name) == 0;
-}
+constexpr sotto::ChannelReports input_reports{"null input module", "null input instance", "input not open",
+                                                "input not closed"};
 
 // NaN and values below 0 become 0, values above 1 become 1.
 float clamp_fraction(float fraction)
@@ -54,17 +49,7 @@ int32_t input_check_state(Engine *engine, uint32_t wanted)
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
-    const InputChannel &input = *engine->input;
-    if (input.descriptor == nullptr) {
-        return sotto::report_internal(engine, "null input module");
-    }
-    if (input.instance == nullptr) {
-        return sotto::report_internal(engine, "null input instance");
-    }
-    if (input.state == wanted) {
-        return STATUS_OK;
-    }
-    return sotto::report_internal(engine, wanted == 1 ? "input not open" : "input not closed");
+    return sotto::check_channel_state(engine, *engine->input, input_reports, wanted);
 }
 
 int32_t input_open(Engine *engine, const char *name, int32_t module_number)
@@ -79,26 +64,8 @@ int32_t input_open(Engine *engine, const char *name, int32_t module_number)
     if (entry == nullptr) {
         return module_number == kByName ? STATUS_NO_INPUT_MODULE : STATUS_NO_SUCH_MODULE;
     }
-    InputChannel &input = *engine->input;
-    if (same_instance(input, *entry, name)) {
-        return STATUS_OK;
-    }
-    sotto::OwnedText copy = sotto::copy_text(name);
-    input_release(engine);
-    input.state = 0;
-    if (!copy) {
-        return STATUS_NO_MEMORY;
-    }
-    delete[] input.name;
-    input.name = copy.release();
-    input.descriptor = &entry->descriptor.input;
-    const int32_t status = input.descriptor->new_instance(&input.instance, input.name, entry, engine);
-    if (status != STATUS_OK) {
-        input.instance = nullptr;
-        return status;
-    }
-    input.capabilities = 0;
-    return STATUS_OK;
+    return sotto::replace_instance(engine, *engine->input, entry, &entry->descriptor.input, name,
+                                   input_release);
 }
 
 int32_t input_release(Engine *engine)
@@ -106,21 +73,7 @@ int32_t input_release(Engine *engine)
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
-    InputChannel &input = *engine->input;
-    delete[] input.name;
-    input.name = nullptr;
-    if (input.instance == nullptr) {
-        return STATUS_OK;
-    }
-    if (input.descriptor == nullptr) {
-        return sotto::report_internal(engine, "null input module");
-    }
-    if (input.state == 1) {
-        input_stop(engine);
-    }
-    input.descriptor->delete_instance(input.instance);
-    input.instance = nullptr;
-    return STATUS_OK;
+    return sotto::release_instance(engine, *engine->input, input_reports, input_stop);
 }
 
 int32_t input_start(Engine *engine)

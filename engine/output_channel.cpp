@@ -1,9 +1,7 @@
 // The output channel: the output module instance, its start and stop, and the write,
 // control and inquire requests passed to it.
-#include <cstring>
-
+#include "engine/channel_instance.h"
 #include "engine/engine_core.h"
-#include "engine/owned_text.h"
 #include "engine/report.h"
 
 namespace {
@@ -12,11 +10,8 @@ constexpr int32_t kByName = -1;
 
 OutputFilter &chain_of(FilterNode *node) { return node->descriptor.output; }
 
-bool same_instance(const OutputChannel &output, const ModuleEntry &entry, const char *name)
-{
-    return output.instance != nullptr && output.descriptor == &entry.descriptor.output &&
-           output.name != nullptr && std::strcmp(output.name, name) == 0;
-}
+constexpr sotto::ChannelReports output_reports{"null output module", "null output instance", "output not open",
+                                                "output not closed"};
 
 } // namespace
 
@@ -27,17 +22,7 @@ int32_t output_check_state(Engine *engine, uint32_t wanted)
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
-    const OutputChannel &output = *engine->output;
-    if (output.descriptor == nullptr) {
-        return sotto::report_internal(engine, "null output module");
-    }
-    if (output.instance == nullptr) {
-        return sotto::report_internal(engine, "null output instance");
-    }
-    if (output.state == wanted) {
-        return STATUS_OK;
-    }
-    return sotto::report_internal(engine, wanted == 1 ? "output not open" : "output not closed");
+    return sotto::check_channel_state(engine, *engine->output, output_reports, wanted);
 }
 
 int32_t output_open(Engine *engine, const char *name, int32_t module_number)
@@ -52,26 +37,8 @@ int32_t output_open(Engine *engine, const char *name, int32_t module_number)
     if (entry == nullptr) {
         return module_number == kByName ? STATUS_NO_OUTPUT_MODULE : STATUS_NO_SUCH_MODULE;
     }
-    OutputChannel &output = *engine->output;
-    if (same_instance(output, *entry, name)) {
-        return STATUS_OK;
-    }
-    sotto::OwnedText copy = sotto::copy_text(name);
-    output_release(engine);
-    output.state = 0;
-    if (!copy) {
-        return STATUS_NO_MEMORY;
-    }
-    delete[] output.name;
-    output.name = copy.release();
-    output.descriptor = &entry->descriptor.output;
-    const int32_t status = output.descriptor->new_instance(&output.instance, output.name, entry, engine);
-    if (status != STATUS_OK) {
-        output.instance = nullptr;
-        return status;
-    }
-    output.capabilities = 0;
-    return STATUS_OK;
+    return sotto::replace_instance(engine, *engine->output, entry, &entry->descriptor.output, name,
+                                   output_release);
 }
 
 int32_t output_release(Engine *engine)
@@ -79,21 +46,7 @@ int32_t output_release(Engine *engine)
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
-    OutputChannel &output = *engine->output;
-    delete[] output.name;
-    output.name = nullptr;
-    if (output.instance == nullptr) {
-        return STATUS_OK;
-    }
-    if (output.descriptor == nullptr) {
-        return sotto::report_internal(engine, "null output module");
-    }
-    if (output.state == 1) {
-        output_stop(engine);
-    }
-    output.descriptor->delete_instance(output.instance);
-    output.instance = nullptr;
-    return STATUS_OK;
+    return sotto::release_instance(engine, *engine->output, output_reports, output_stop);
 }
 
 int32_t output_start(Engine *engine)
