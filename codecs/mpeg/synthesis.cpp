@@ -9,12 +9,7 @@
 #include "codecs/mpeg/synthesis.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "codecs/mpeg/dct32.h"
 #include "codecs/mpeg/synthesis_windowing.h"
@@ -42,46 +37,24 @@ void store_matrixing(SynthesisState &state, float *current, float *other) {
 
 inline int16_t truncate_to_pcm(double value) { return int16_t(std::clamp(value, -32768.0, 32767.0)); }
 
-// Clipped to the 16-bit range, then rounded to the nearest integer, ties to even (the
-// processor's default rounding mode).
-void round_to_pcm(const WindowOutputs &out, int16_t *samples) {
-#if defined(__SSE2__)
-    const __m128d low = _mm_set1_pd(-32768.0), high = _mm_set1_pd(32767.0);
-    for (size_t j = 0; j < 32; j += 8) {
-        __m128i words[4];
-        for (size_t i = 0; i < 4; ++i) {
-            // max before min, with the value first: a NaN becomes -32768 instead of
-            // reaching the conversion.
-            const __m128d clipped = _mm_min_pd(_mm_max_pd(_mm_loadu_pd(&out[j + 2 * i]), low), high);
-            words[i] = _mm_cvtpd_epi32(clipped);
-        }
-        const __m128i lanes = _mm_packs_epi32(_mm_unpacklo_epi64(words[0], words[1]),
-                                              _mm_unpacklo_epi64(words[2], words[3]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(samples + j), lanes);
-    }
-#else
-    for (size_t j = 0; j < 32; ++j) samples[j] = int16_t(std::nearbyint(std::clamp(out[j], -32768.0, 32767.0)));
-#endif
-}
-
-void window_full_rate(SynthesisState &state, const WindowOutputs &out) {
+void window_full_rate(SynthesisState &state, const float *history) {
     const int32_t stride = state.pcm_stride;
+    PcmRow samples;
+    window_history_rounded(history, state.ring_position, samples);
+    int16_t *pcm = state.pcm_out;
     if (stride == 1) {
-        round_to_pcm(out, state.pcm_out);
-        state.pcm_out += 32;
+        std::copy(samples.begin(), samples.end(), pcm);
+        state.pcm_out = pcm + 32;
         return;
     }
-    int16_t samples[32];
-    round_to_pcm(out, samples);
-    int16_t *pcm = state.pcm_out;
     if (stride == 2) {
         // Interleaved stereo, the common case: a fixed stride lets the stores unroll.
 #pragma GCC unroll 32
-        for (int j = 0; j < 32; ++j) pcm[2 * j] = samples[j];
+        for (size_t j = 0; j < 32; ++j) pcm[2 * j] = samples[j];
         state.pcm_out = pcm + 64;
         return;
     }
-    for (int j = 0; j < 32; ++j, pcm += stride) *pcm = samples[j];
+    for (size_t j = 0; j < 32; ++j, pcm += stride) *pcm = samples[j];
     state.pcm_out = pcm;
 }
 
@@ -111,13 +84,14 @@ void synthesize(SynthesisState &state) {
     float *other = current == state.buffer_a.data() ? state.buffer_b.data() : state.buffer_a.data();
     store_matrixing(state, current, other);
 
-    WindowOutputs out;
-    window_history(current, state.ring_position, out);
     const int step = output_step(state.rate_shift);
-    if (step == 1)
-        window_full_rate(state, out);
-    else
+    if (step == 1) {
+        window_full_rate(state, current);
+    } else {
+        WindowOutputs out;
+        window_history(current, state.ring_position, out);
         window_reduced_rate(state, out, step);
+    }
 
     state.ring_position = (state.ring_position + kColumns - 1) % kColumns;
     state.current_buffer = other;

@@ -1,6 +1,8 @@
-// The portable windowing kernel and the choice of the fastest one this processor runs.
+// The portable windowing kernels and the choice of the fastest ones this processor runs.
 #include "codecs/mpeg/synthesis_windowing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "codecs/mpeg/tables/synthesis_window_columns.h"
@@ -8,14 +10,23 @@
 namespace sotto::mpeg {
 namespace {
 
-using WindowKernel = void (*)(const float *, int, WindowOutputs &);
+struct WindowKernels {
+    void (*window)(const float *, int, WindowOutputs &);
+    void (*rounded)(const float *, int, PcmRow &);
+};
 
-WindowKernel fastest_kernel() {
+WindowKernels fastest_kernels() {
 #if defined(__x86_64__) || defined(__i386__)
-    return avx2_available() ? window_history_avx2 : window_history_sse2;
+    if (avx2_available()) return {window_history_avx2, window_history_rounded_avx2};
+    return {window_history_sse2, window_history_rounded_sse2};
 #else
-    return window_history_scalar;
+    return {window_history_scalar, window_history_rounded_scalar};
 #endif
+}
+
+const WindowKernels &kernels() {
+    static const WindowKernels chosen = fastest_kernels();
+    return chosen;
 }
 
 } // namespace
@@ -32,9 +43,18 @@ void window_history_scalar(const float *history, int ring_position, WindowOutput
     }
 }
 
+void window_history_rounded_scalar(const float *history, int ring_position, PcmRow &samples) {
+    WindowOutputs out;
+    window_history_scalar(history, ring_position, out);
+    for (size_t j = 0; j < 32; ++j) samples[j] = int16_t(std::nearbyint(std::clamp(out[j], -32768.0, 32767.0)));
+}
+
 void window_history(const float *history, int ring_position, WindowOutputs &out) {
-    static const WindowKernel kernel = fastest_kernel();
-    kernel(history, ring_position, out);
+    kernels().window(history, ring_position, out);
+}
+
+void window_history_rounded(const float *history, int ring_position, PcmRow &samples) {
+    kernels().rounded(history, ring_position, samples);
 }
 
 } // namespace sotto::mpeg

@@ -15,10 +15,19 @@ namespace sotto::mpeg {
 
 bool avx2_available() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 
-[[gnu::target("avx2,fma")]] void window_history_avx2(const float *history, int p, WindowOutputs &out) {
+namespace {
+
+// The sums of one call: direct[i] lane l is output 4 i + l; mirrored[i] lane l is output
+// 32 - (4 i + l), except lane 0 of mirrored[0], which holds output 16.
+struct Sums {
+    __m256d direct[4];
+    __m256d mirrored[4];
+};
+
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline Sums window_sums(const float *history, int p) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
-    __m256d direct[4], mirrored[4];
-    for (int i = 0; i < 4; ++i) direct[i] = mirrored[i] = _mm256_setzero_pd();
+    Sums sums;
+    for (int i = 0; i < 4; ++i) sums.direct[i] = sums.mirrored[i] = _mm256_setzero_pd();
     __m128d middle = _mm_setzero_pd();
     // Column k has phase 16 - p + k: consecutive rows of the tables.
     const double *direct_phases = w.direct[size_t(16 - p)].data();
@@ -31,22 +40,58 @@ bool avx2_available() { return __builtin_cpu_supports("avx2") && __builtin_cpu_s
         const double *wm = mirrored_phases + 16 * k;
         for (int i = 0; i < 4; ++i) {
             const __m256d x = _mm256_cvtps_pd(_mm_loadu_ps(column + 4 * i));
-            direct[i] = _mm256_fmadd_pd(_mm256_load_pd(wd + 4 * i), x, direct[i]);
-            mirrored[i] = _mm256_fmadd_pd(_mm256_load_pd(wm + 4 * i), x, mirrored[i]);
+            sums.direct[i] = _mm256_fmadd_pd(_mm256_load_pd(wd + 4 * i), x, sums.direct[i]);
+            sums.mirrored[i] = _mm256_fmadd_pd(_mm256_load_pd(wm + 4 * i), x, sums.mirrored[i]);
         }
         const __m128d x16 = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(column + 16));
         middle = _mm_fmadd_sd(_mm_load_sd(middle_phases + k), x16, middle);
     }
-    for (int i = 0; i < 4; ++i) _mm256_storeu_pd(out.data() + 4 * i, direct[i]);
-    out[16] = _mm_cvtsd_f64(middle);
-    // Lane m of the mirrored sums is output 32 - m: reversed, vector i lands at 29 - 4 i.
+    // Lane 0 of the mirrored sums (output 32, which does not exist) carries output 16.
+    sums.mirrored[0] = _mm256_blend_pd(sums.mirrored[0], _mm256_castpd128_pd256(middle), 0x1);
+    return sums;
+}
+
+// Clipped, then rounded to integers in the current rounding mode. max before min, with
+// the value first: a NaN becomes -32768 instead of reaching the conversion.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128i rounded(__m256d v) {
+    const __m256d clipped = _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-32768.0)), _mm256_set1_pd(32767.0));
+    return _mm256_cvtpd_epi32(clipped);
+}
+
+} // namespace
+
+[[gnu::target("avx2,fma")]] void window_history_avx2(const float *history, int p, WindowOutputs &out) {
+    const Sums sums = window_sums(history, p);
+    for (int i = 0; i < 4; ++i) _mm256_storeu_pd(out.data() + 4 * i, sums.direct[i]);
+    // Reversed, mirrored vector i lands at 29 - 4 i; vector 0 brings output 16 along.
     for (int i = 1; i < 4; ++i)
-        _mm256_storeu_pd(out.data() + 29 - 4 * i, _mm256_permute4x64_pd(mirrored[i], 0x1B));
+        _mm256_storeu_pd(out.data() + 29 - 4 * i, _mm256_permute4x64_pd(sums.mirrored[i], 0x1B));
     alignas(32) double first[4];
-    _mm256_store_pd(first, mirrored[0]);
+    _mm256_store_pd(first, sums.mirrored[0]);
+    out[16] = first[0];
     out[31] = first[1];
     out[30] = first[2];
     out[29] = first[3];
+}
+
+[[gnu::target("avx2,fma")]] void window_history_rounded_avx2(const float *history, int p, PcmRow &samples) {
+    const Sums sums = window_sums(history, p);
+    const __m128i low = _mm_packs_epi32(rounded(sums.direct[0]), rounded(sums.direct[1]));
+    const __m128i high = _mm_packs_epi32(rounded(sums.direct[2]), rounded(sums.direct[3]));
+    // m = [out16, out31, ..., out25] and n = [out24, ..., out17] (lane order of the sums).
+    const __m128i m = _mm_packs_epi32(rounded(sums.mirrored[0]), rounded(sums.mirrored[1]));
+    const __m128i n = _mm_packs_epi32(rounded(sums.mirrored[2]), rounded(sums.mirrored[3]));
+    const __m128i reverse = _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    const __m128i m_reversed = _mm_shuffle_epi8(m, reverse); // out25 .. out31, out16
+    const __m128i n_reversed = _mm_shuffle_epi8(n, reverse); // out17 .. out24
+    // out16 .. out23 and out24 .. out31: each half moved on by one sample.
+    const __m128i upper_low = _mm_alignr_epi8(n_reversed, m_reversed, 14);
+    const __m128i upper_high = _mm_alignr_epi8(m_reversed, n_reversed, 14);
+    auto *at = reinterpret_cast<__m128i *>(samples.data());
+    _mm_storeu_si128(at, low);
+    _mm_storeu_si128(at + 1, high);
+    _mm_storeu_si128(at + 2, upper_low);
+    _mm_storeu_si128(at + 3, upper_high);
 }
 
 } // namespace sotto::mpeg

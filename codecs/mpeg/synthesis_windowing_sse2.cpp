@@ -59,6 +59,24 @@ void window_history_sse2(const float *history, int ring_position, WindowOutputs 
     out[16] = window_middle_row(history, ring_position);
 }
 
+void window_history_rounded_sse2(const float *history, int ring_position, PcmRow &samples) {
+    WindowOutputs out;
+    window_history_sse2(history, ring_position, out);
+    const __m128d low = _mm_set1_pd(-32768.0), high = _mm_set1_pd(32767.0);
+    for (size_t j = 0; j < 32; j += 8) {
+        __m128i words[4];
+        for (size_t i = 0; i < 4; ++i) {
+            // max before min, with the value first: a NaN becomes -32768 instead of
+            // reaching the conversion.
+            const __m128d clipped = _mm_min_pd(_mm_max_pd(_mm_loadu_pd(&out[j + 2 * i]), low), high);
+            words[i] = _mm_cvtpd_epi32(clipped);
+        }
+        const __m128i lanes = _mm_packs_epi32(_mm_unpacklo_epi64(words[0], words[1]),
+                                              _mm_unpacklo_epi64(words[2], words[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&samples[j]), lanes);
+    }
+}
+
 } // namespace sotto::mpeg
 
 #endif

@@ -88,4 +88,48 @@ TEST(SynthesisWindowing, KernelsAgreeBitForBit) {
     }
 }
 
+// Values around the rounding and clipping points: halves (ties go to even), just inside
+// and outside the 16-bit range.
+TEST(SynthesisWindowing, RoundedKernelsAgreeWithTheScalarRounding) {
+    struct Kernel {
+        const char *name;
+        void (*run)(const float *, int, PcmRow &);
+        bool available;
+    };
+#if defined(__x86_64__) || defined(__i386__)
+    const Kernel kernels[] = {
+        {"sse2", window_history_rounded_sse2, true},
+        {"avx2", window_history_rounded_avx2, avx2_available()},
+        {"selected", window_history_rounded, true},
+    };
+#else
+    const Kernel kernels[] = {{"selected", window_history_rounded, true}};
+#endif
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        std::mt19937 random(seed);
+        History history{};
+        // A single non-zero column, so that each output is one product: chosen so that
+        // some land exactly on halves and some beyond the 16-bit range.
+        const int column = int(random() % 16);
+        for (int r = 0; r < 17; ++r) {
+            const float scale = seed % 2 == 0 ? 1.0f / 64.0f : 8.0f;
+            history[size_t(17 * column + r)] = float(int(random() % 2001) - 1000) * scale;
+        }
+        const History noisy = random_history(seed + 100);
+        for (const History &h : {history, noisy}) {
+            for (int p = 0; p < 16; ++p) {
+                PcmRow expected;
+                window_history_rounded_scalar(h.data(), p, expected);
+                for (const Kernel &kernel : kernels) {
+                    if (!kernel.available) continue;
+                    PcmRow got;
+                    got.fill(0x5A5A);
+                    kernel.run(h.data(), p, got);
+                    ASSERT_EQ(got, expected) << kernel.name << " seed " << seed << " p " << p;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
