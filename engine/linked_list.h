@@ -1,10 +1,10 @@
-// The doubly linked lists the engine keeps its records in: a head pointer and nodes
-// with `prev` and `next` members, the list owning its nodes.
+// The linked lists the engine keeps its records in: a head pointer and nodes with a
+// `next` member (and `prev` where the list is doubly linked), the list owning its nodes.
 #pragma once
 
 namespace sotto {
 
-// Puts `node` in front of the list.
+// Puts `node` in front of a doubly linked list.
 template <typename Node> void link_first(Node *&head, Node *node) noexcept
 {
     node->prev = nullptr;
@@ -15,7 +15,7 @@ template <typename Node> void link_first(Node *&head, Node *node) noexcept
     head = node;
 }
 
-// Takes `node` out of the list; it keeps no links into it.
+// Takes `node` out of a doubly linked list; it keeps no links into it.
 template <typename Node> void unlink_node(Node *&head, Node *node) noexcept
 {
     if (node->prev != nullptr) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/engine_core.h"
+#include "engine/linked_list.h"
 #include "engine/report.h"
 
 namespace sotto {
@@ -29,11 +30,7 @@ ModuleEntry *ModuleRegistry::find_number(int32_t number) const noexcept
 
 void ModuleRegistry::clear() noexcept
 {
-    while (head_ != nullptr) {
-        ModuleEntry *next = head_->next;
-        delete head_;
-        head_ = next;
-    }
+    delete_all(head_);
 }
 
 } // namespace sotto
@@ -41,6 +38,22 @@ void ModuleRegistry::clear() noexcept
 namespace {
 
 constexpr int32_t kByName = -1;
+
+// The entry numbered `number`, or for kByName the newest whose module `accepts` the
+// stream.
+template <typename Accepts>
+ModuleEntry *find_module(const sotto::ModuleRegistry &registry, int32_t number, Accepts accepts)
+{
+    if (number != kByName) {
+        return registry.find_number(number);
+    }
+    for (ModuleEntry *entry = registry.head(); entry != nullptr; entry = entry->next) {
+        if (accepts(*entry)) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
 
 bool version_accepted(uint32_t version)
 {
@@ -184,15 +197,9 @@ ModuleEntry *find_input_module(Engine *engine, int32_t number, const char *name)
     if (!sotto::engine_usable(engine)) {
         return nullptr;
     }
-    if (number != kByName) {
-        return engine->core->input_modules.find_number(number);
-    }
-    for (ModuleEntry *entry = engine->core->input_modules.head(); entry != nullptr; entry = entry->next) {
-        if (entry->descriptor.input.probe != nullptr && entry->descriptor.input.probe(name) == 0) {
-            return entry;
-        }
-    }
-    return nullptr;
+    return find_module(engine->core->input_modules, number, [name](const ModuleEntry &entry) {
+        return entry.descriptor.input.probe != nullptr && entry.descriptor.input.probe(name) == 0;
+    });
 }
 
 ModuleEntry *find_output_module(Engine *engine, int32_t number, const char *name)
@@ -200,15 +207,9 @@ ModuleEntry *find_output_module(Engine *engine, int32_t number, const char *name
     if (!sotto::engine_usable(engine)) {
         return nullptr;
     }
-    if (number != kByName) {
-        return engine->core->output_modules.find_number(number);
-    }
-    for (ModuleEntry *entry = engine->core->output_modules.head(); entry != nullptr; entry = entry->next) {
-        if (entry->descriptor.output.probe != nullptr && entry->descriptor.output.probe(name) == 0) {
-            return entry;
-        }
-    }
-    return nullptr;
+    return find_module(engine->core->output_modules, number, [name](const ModuleEntry &entry) {
+        return entry.descriptor.output.probe != nullptr && entry.descriptor.output.probe(name) == 0;
+    });
 }
 
 ModuleEntry *find_codec_module(Engine *engine, int32_t number, const char *mime_type,
@@ -217,17 +218,10 @@ ModuleEntry *find_codec_module(Engine *engine, int32_t number, const char *mime_
     if (!sotto::engine_usable(engine)) {
         return nullptr;
     }
-    if (number != kByName) {
-        return engine->core->codec_modules.find_number(number);
-    }
     const char *offered = mime_type != nullptr ? mime_type : "audio/unknown";
-    for (ModuleEntry *entry = engine->core->codec_modules.head(); entry != nullptr; entry = entry->next) {
-        if (entry->descriptor.codec.probe != nullptr &&
-            entry->descriptor.codec.probe(offered, stream_name) == 0) {
-            return entry;
-        }
-    }
-    return nullptr;
+    return find_module(engine->core->codec_modules, number, [offered, stream_name](const ModuleEntry &entry) {
+        return entry.descriptor.codec.probe != nullptr && entry.descriptor.codec.probe(offered, stream_name) == 0;
+    });
 }
 
 int32_t query_input_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags)
