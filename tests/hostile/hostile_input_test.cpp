@@ -1,8 +1,9 @@
 // Damaged and hostile inputs run through the installed player, from a file and from
 // standard input. Whatever the input, the player must end by itself with exit code 0
 // or 1, print nothing (sanitizer reports included) and leave no marker file behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,7 +41,31 @@ std::string make_temp_dir(const char *stem)
     return pattern;
 }
 
-// The player installed once per test process into a temporary prefix.
+// Holds an exclusive lock on a file for as long as it lives.
+class FileLock {
+public:
+    explicit FileLock(const std::string &path) : fd_(open(path.c_str(), O_CREAT | O_RDWR, 0644))
+    {
+        if (fd_ >= 0) {
+            flock(fd_, LOCK_EX);
+        }
+    }
+    ~FileLock()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    int fd_;
+};
+
+// The player installed with cmake --install into a prefix inside the build tree. The
+// test processes run in parallel and share it: each installs under a lock, which copies
+// only what changed since the last install.
 class InstalledPlayer {
 public:
     static const InstalledPlayer &get()
@@ -48,33 +73,27 @@ public:
         static const InstalledPlayer player;
         return player;
     }
-    ~InstalledPlayer()
-    {
-        if (!prefix_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(prefix_, ignored);
-        }
-    }
     const std::string &program() const { return program_; }
     const std::string &error() const { return error_; }
 
 private:
-    InstalledPlayer() : prefix_(make_temp_dir("sotto-hostile-prefix"))
+    InstalledPlayer()
     {
+        const std::string prefix = SOTTO_BINARY_DIR "/tests/hostile/installed";
+        const FileLock lock(prefix + ".lock");
         const std::string command = std::string("'") + SOTTO_CMAKE_COMMAND + "' --install '" + SOTTO_BINARY_DIR +
-                                    "' --prefix '" + prefix_ + "' >/dev/null 2>&1";
-        if (prefix_.empty() || std::system(command.c_str()) != 0) {
+                                    "' --prefix '" + prefix + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
             error_ = "cmake --install " SOTTO_BINARY_DIR " failed";
             return;
         }
-        program_ = prefix_ + "/bin/sotto";
+        program_ = prefix + "/bin/sotto";
         if (access(program_.c_str(), X_OK) != 0) {
             error_ = "no player installed at " + program_;
             program_.clear();
         }
     }
 
-    std::string prefix_;
     std::string program_;
     std::string error_;
 };
