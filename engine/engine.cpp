@@ -22,34 +22,34 @@ template <typename Record> bool allocate(Record *&record)
     return record != nullptr;
 }
 
+// Releases a stream channel's instance, then its filters and modules, then the channel
+// record itself.
+template <typename Channel>
+void destroy_channel(Engine *engine, Channel *&channel, int32_t (*release)(Engine *),
+                     sotto::FilterChain EngineCore::*chain, sotto::ModuleRegistry EngineCore::*modules)
+{
+    EngineCore *core = engine->core;
+    if (core != nullptr && channel != nullptr && channel->instance != nullptr) {
+        release(engine);
+    }
+    if (core != nullptr) {
+        (core->*chain).clear();
+        (core->*modules).clear();
+    }
+    if (channel != nullptr) {
+        delete[] channel->name;
+        delete channel;
+        channel = nullptr;
+    }
+}
+
 // Frees whatever `engine` holds, in the release order; copes with a partly built engine.
 void destroy_engine(Engine *engine)
 {
     EngineCore *core = engine->core;
-    if (core != nullptr && engine->input != nullptr && engine->input->instance != nullptr) {
-        input_release(engine);
-    }
-    if (core != nullptr) {
-        core->input_chain.clear();
-        core->input_modules.clear();
-    }
-    if (engine->input != nullptr) {
-        delete[] engine->input->name;
-        delete engine->input;
-        engine->input = nullptr;
-    }
-    if (core != nullptr && engine->output != nullptr && engine->output->instance != nullptr) {
-        output_release(engine);
-    }
-    if (core != nullptr) {
-        core->output_chain.clear();
-        core->output_modules.clear();
-    }
-    if (engine->output != nullptr) {
-        delete[] engine->output->name;
-        delete engine->output;
-        engine->output = nullptr;
-    }
+    destroy_channel(engine, engine->input, input_release, &EngineCore::input_chain, &EngineCore::input_modules);
+    destroy_channel(engine, engine->output, output_release, &EngineCore::output_chain,
+                    &EngineCore::output_modules);
     if (engine->stream != nullptr) {
         property_list_free(engine->stream->info.properties);
         delete engine->stream;
