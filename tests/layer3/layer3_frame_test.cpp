@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codecs/mpeg/layer3/layer3_state.h"
+#include "layer3_header.h"
 #include "tests/support/bit_writer.h"
 
 namespace sotto::mpeg {
@@ -12,13 +13,7 @@ namespace {
 
 using test::BitWriter;
 
-FrameHeader header_of(int32_t version, int32_t mode) {
-    FrameHeader h{};
-    h.version = version;
-    h.layer_code = kLayer3Code;
-    h.mode = mode;
-    return h;
-}
+FrameHeader header_of(int32_t version, int32_t mode) { return test::layer3_header(version, 0, mode); }
 
 // Side information of silent granules (no scale factor bits, no big values).
 void put_side_info(BitWriter &w, const FrameHeader &h, uint32_t main_data_begin) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/mpeg/layer3/scale_factors.h"
+#include "layer3_header.h"
 #include "tests/support/bit_writer.h"
 
 namespace sotto::mpeg {
@@ -10,13 +11,7 @@ namespace {
 
 using test::BitWriter;
 
-FrameHeader header_of(int32_t version) {
-    FrameHeader h{};
-    h.version = version;
-    h.layer_code = kLayer3Code;
-    h.mode = kModeJointStereo;
-    return h;
-}
+FrameHeader header_of(int32_t version) { return test::layer3_header(version, 0, kModeJointStereo); }
 
 class ScaleFactors : public ::testing::Test {
 protected:

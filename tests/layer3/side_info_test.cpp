@@ -3,6 +3,7 @@
 
 #include "codecs/mpeg/layer3/side_info.h"
 #include "engine/decode_escape.h"
+#include "layer3_header.h"
 #include "tests/support/bit_writer.h"
 
 namespace sotto::mpeg {
@@ -10,14 +11,7 @@ namespace {
 
 using test::BitWriter;
 
-FrameHeader header_of(int32_t version, int32_t sampling_frequency, int32_t mode) {
-    FrameHeader h{};
-    h.version = version;
-    h.layer_code = kLayer3Code;
-    h.sampling_frequency = sampling_frequency;
-    h.mode = mode;
-    return h;
-}
+using test::layer3_header;
 
 struct Granule {
     uint32_t part2_3_length = 100, big_values = 50, global_gain = 150, scalefac_compress = 3;
@@ -64,7 +58,7 @@ TEST_F(SideInfo, Mpeg1StereoReadsTwoGranulesOfTwoChannels) {
     put_granule(w, switched, true);
     put_granule(w, normal, true);
     put_granule(w, normal, true);
-    read(header_of(kMpeg1, 0, kModeJointStereo), w);
+    read(layer3_header(kMpeg1, 0, kModeJointStereo), w);
 
     EXPECT_EQ(state.main_data_begin, 300);
     EXPECT_EQ(state.private_bits, 5);
@@ -97,7 +91,7 @@ TEST_F(SideInfo, MonoFramesReadFiveOrOnePrivateBitsAndOneChannel) {
     mpeg1.put(7, 9).put(0b10101, 5).put(0b1111, 4);
     put_granule(mpeg1, Granule{}, true);
     put_granule(mpeg1, Granule{}, true);
-    read(header_of(kMpeg1, 1, kModeSingleChannel), mpeg1);
+    read(layer3_header(kMpeg1, 1, kModeSingleChannel), mpeg1);
     EXPECT_EQ(state.private_bits, 0b10101);
     EXPECT_EQ(state.total_part2_3_bits, 200);
     EXPECT_EQ(bit_position(stream), mpeg1.bit_count());
@@ -105,7 +99,7 @@ TEST_F(SideInfo, MonoFramesReadFiveOrOnePrivateBitsAndOneChannel) {
     BitWriter lsf;
     lsf.put(200, 8).put(1, 1);
     put_granule(lsf, Granule{}, false);
-    read(header_of(kMpeg2, 0, kModeSingleChannel), lsf);
+    read(layer3_header(kMpeg2, 0, kModeSingleChannel), lsf);
     EXPECT_EQ(state.main_data_begin, 200);
     EXPECT_EQ(state.private_bits, 1);
     EXPECT_EQ(state.total_part2_3_bits, 100);
@@ -126,7 +120,7 @@ TEST_F(SideInfo, LsfRegionStartsDependOnTheBlockType) {
         g.scalefac_compress = 511;
         put_granule(w, g, false);
         put_granule(w, g, false);
-        read(header_of(kMpeg2, 0, kModeStereo), w);
+        read(layer3_header(kMpeg2, 0, kModeStereo), w);
         EXPECT_EQ(state.granules[0][1].scalefac_compress, 511);
         EXPECT_EQ(state.granules[0][1].region1_start, c.region1_start) << c.block_type;
         EXPECT_EQ(state.granules[0][1].region2_start, 576);
@@ -141,7 +135,7 @@ TEST_F(SideInfo, RegionCountsBeyondTheLastBandEndRegionTwoAt576) {
     g.region1_count = 7;
     put_granule(w, g, true);
     put_granule(w, g, true);
-    read(header_of(kMpeg1, 0, kModeSingleChannel), w);
+    read(layer3_header(kMpeg1, 0, kModeSingleChannel), w);
     EXPECT_EQ(state.granules[0][0].region1_start, 162); // 44.1 kHz long band 16
     EXPECT_EQ(state.granules[0][0].region2_start, 576);
 }
@@ -161,7 +155,7 @@ TEST_F(SideInfo, RefusesBigValuesAbove288AndWindowSwitchingWithoutABlockType) {
                 w.put(0, 8).put(0, 1);
             put_granule(w, bad, mpeg1);
             put_granule(w, bad, mpeg1);
-            EXPECT_THROW(read(header_of(mpeg1 ? kMpeg1 : kMpeg2, 0, kModeSingleChannel), w), DecodeEscape);
+            EXPECT_THROW(read(layer3_header(mpeg1 ? kMpeg1 : kMpeg2, 0, kModeSingleChannel), w), DecodeEscape);
         }
     }
 }
@@ -173,7 +167,7 @@ TEST_F(SideInfo, BigValues288IsAccepted) {
     g.big_values = 288;
     put_granule(w, g, true);
     put_granule(w, g, true);
-    EXPECT_NO_THROW(read(header_of(kMpeg1, 0, kModeSingleChannel), w));
+    EXPECT_NO_THROW(read(layer3_header(kMpeg1, 0, kModeSingleChannel), w));
 }
 
 } // namespace

@@ -6,17 +6,13 @@
 
 #include "codecs/mpeg/layer3/band_plan.h"
 #include "codecs/mpeg/layer3/stereo.h"
+#include "layer3_header.h"
 
 namespace sotto::mpeg {
 namespace {
 
 FrameHeader header_of(int32_t version, int32_t sampling_frequency) {
-    FrameHeader h{};
-    h.version = version;
-    h.layer_code = kLayer3Code;
-    h.sampling_frequency = sampling_frequency;
-    h.mode = kModeJointStereo;
-    return h;
+    return test::layer3_header(version, sampling_frequency, kModeJointStereo);
 }
 
 class Stereo : public ::testing::Test {
