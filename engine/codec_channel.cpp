@@ -32,6 +32,26 @@ void pull_settings(Engine *engine, uint32_t mask)
     }
 }
 
+// Stores one whole-number setting (selected by its `mask` bit) and tells the codec.
+int32_t set_setting(Engine *engine, int32_t CodecSettings::*setting, uint32_t mask, int32_t value)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    engine->core->settings.*setting = value;
+    return push_settings(engine, mask);
+}
+
+// One whole-number setting as the codec has it, or as stored when it cannot say.
+int32_t get_setting(Engine *engine, int32_t CodecSettings::*setting, uint32_t mask)
+{
+    if (!sotto::engine_usable(engine)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    pull_settings(engine, mask);
+    return engine->core->settings.*setting;
+}
+
 } // namespace
 
 extern "C" {
@@ -76,38 +96,22 @@ int32_t select_codec(Engine *engine)
 
 int32_t set_mono_mode(Engine *engine, int32_t mode)
 {
-    if (!sotto::engine_usable(engine)) {
-        return STATUS_BAD_PARAMETER;
-    }
-    engine->core->settings.mono_mode = mode;
-    return push_settings(engine, SETTINGS_MONO_MODE);
+    return set_setting(engine, &CodecSettings::mono_mode, SETTINGS_MONO_MODE, mode);
 }
 
 int32_t get_mono_mode(Engine *engine)
 {
-    if (!sotto::engine_usable(engine)) {
-        return STATUS_BAD_PARAMETER;
-    }
-    pull_settings(engine, SETTINGS_MONO_MODE);
-    return engine->core->settings.mono_mode;
+    return get_setting(engine, &CodecSettings::mono_mode, SETTINGS_MONO_MODE);
 }
 
 int32_t set_rate_reduction(Engine *engine, int32_t reduction)
 {
-    if (!sotto::engine_usable(engine)) {
-        return STATUS_BAD_PARAMETER;
-    }
-    engine->core->settings.rate_reduction = reduction;
-    return push_settings(engine, SETTINGS_RATE_REDUCTION);
+    return set_setting(engine, &CodecSettings::rate_reduction, SETTINGS_RATE_REDUCTION, reduction);
 }
 
 int32_t get_rate_reduction(Engine *engine)
 {
-    if (!sotto::engine_usable(engine)) {
-        return STATUS_BAD_PARAMETER;
-    }
-    pull_settings(engine, SETTINGS_RATE_REDUCTION);
-    return engine->core->settings.rate_reduction;
+    return get_setting(engine, &CodecSettings::rate_reduction, SETTINGS_RATE_REDUCTION);
 }
 
 int32_t set_equalizer(Engine *engine, const int8_t *gains)
