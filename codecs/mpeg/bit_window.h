@@ -33,6 +33,21 @@ class BitWindow {
         return value;
     }
 
+    // The next 32 bits, first in bit 31, without consuming them.
+    uint32_t peek32() {
+        if (available_ < 32) refill();
+        return uint32_t(window_ >> 32);
+    }
+
+    // Consumes n bits (0..32) of those the last peek32 showed.
+    void skip(uint32_t n) {
+        window_ <<= n;
+        available_ -= n;
+    }
+
+    // Bits consumed from the start of the loaded data.
+    uint32_t position() const { return next_word_ * 32 - available_; }
+
   private:
     void refill() {
         window_ |= uint64_t(loaded_word(stream_, next_word_++)) << (32 - available_);
@@ -42,7 +57,7 @@ class BitWindow {
     // get_bits stops its word index at the loaded end and counts the bits beyond it
     // within that last word.
     void put_back() {
-        const uint32_t position = next_word_ * 32 - available_;
+        const uint32_t position = this->position();
         const uint32_t end = stream_.loaded_words * 32;
         if (position < end) {
             stream_.word = position / 32;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
+#include "codecs/mpeg/bit_window.h"
 #include "codecs/mpeg/layer3/band_layout.h"
 #include "codecs/mpeg/layer3/band_plan.h"
 #include "codecs/mpeg/layer3/huffman_reader.h"
@@ -13,12 +15,12 @@ namespace sotto::mpeg {
 
 namespace {
 
-// Writes requantised values band after band in the order of a BandPlan, and remembers
-// the lines of the last four values so that an overrunning quadruple can be undone.
+// Writes requantised values band after band in the order of a BandPlan.
 class SpectrumWriter {
 public:
     SpectrumWriter(const BandPlan &plan, float *xr, const float *pow43)
-        : band_(plan.bands.data()), end_(plan.bands.data() + plan.count), xr_(xr), pow43_(pow43) {
+        : first_(plan.bands.data()), band_(plan.bands.data()), end_(plan.bands.data() + plan.count), xr_(xr),
+          pow43_(pow43) {
         load_band();
     }
 
@@ -35,19 +37,19 @@ public:
     void use_pairs(int32_t pairs) { pairs_left_ -= pairs; }
 
     // A big value: escape extension, then the sign.
-    void store_big(int32_t magnitude, uint32_t linbits, MainDataBits &bits) {
+    void store_big(int32_t magnitude, uint32_t linbits, BitWindow &bits) {
         if (magnitude == 0) {
             store(0.0f);
             return;
         }
-        if (magnitude == 15 && linbits != 0) magnitude += int32_t(bits.take(linbits));
+        if (magnitude == 15 && linbits != 0) magnitude += int32_t(bits.get(linbits));
         float value = pow43_[magnitude] * scale_;
-        store(bits.take_bit() != 0 ? -value : value);
+        store(bits.get(1) != 0 ? -value : value);
     }
 
     // One pair of big values. Without escapes the code and both signs fit in one
     // 32-bit look-ahead (codes are at most 19 bits), so the signs need no extra read.
-    void decode_pair(const HuffmanTable &table, MainDataBits &bits) {
+    void decode_pair(const HuffmanTable &table, BitWindow &bits) {
         const uint32_t window = bits.peek32();
         const HuffmanCode code = decode_huffman_code(table, window);
         const int32_t x = code.leaf >> 4, y = code.leaf & 15;
@@ -64,12 +66,24 @@ public:
     }
 
     // A quadruple value, magnitude 0 or 1, its sign taken from the look-ahead.
-    void store_small(int32_t magnitude, uint32_t window, uint32_t &used) { store_signed(magnitude, scale_, window, used); }
+    void store_small(int32_t magnitude, uint32_t window, uint32_t &used) {
+        store_signed(magnitude, scale_ * float(magnitude), window, used);
+    }
 
-    // Clears the lines of the last four values stored.
+    // Clears the lines of the last four values stored, walking back through the bands
+    // (short blocks: the lines are not consecutive).
     void clear_last_four() {
-        int32_t count = std::min(stored_, 4);
-        for (int32_t i = 1; i <= count; ++i) xr_[recent_[size_t((stored_ - i) & 3)]] = 0.0f;
+        const BandStep *band = band_;
+        int32_t stored = (position_ - band->position) / band->step;
+        for (int32_t cleared = 0; cleared < 4; ++cleared) {
+            while (stored == 0) {
+                if (band == first_) return;
+                --band;
+                stored = 2 * band->pairs;
+            }
+            --stored;
+            xr_[band->position + stored * band->step] = 0.0f;
+        }
     }
 
     // Consecutive lines (long blocks): moves back over the last four values instead.
@@ -94,22 +108,22 @@ private:
         scale_ = band_->scale;
     }
 
+    // `value` is the magnitude's requantised value (0.0 for magnitude 0); a non-zero
+    // magnitude takes the next look-ahead bit as its sign. Without branches: which
+    // magnitudes are zero is close to random.
     void store_signed(int32_t magnitude, float value, uint32_t window, uint32_t &used) {
-        if (magnitude == 0) {
-            store(0.0f);
-            return;
-        }
-        const bool negative = ((window << used) & 0x80000000u) != 0;
-        ++used;
-        store(negative ? -value : value);
+        const uint32_t nonzero = magnitude != 0 ? 1u : 0u;
+        const uint32_t sign = ((window << used) >> 31) & nonzero;
+        used += nonzero;
+        store(std::bit_cast<float>(std::bit_cast<uint32_t>(value) ^ (sign << 31)));
     }
 
     void store(float value) {
         xr_[position_] = value;
-        recent_[size_t(stored_++ & 3)] = position_;
         position_ += step_;
     }
 
+    const BandStep *first_;
     const BandStep *band_;
     const BandStep *end_;
     float *xr_;
@@ -118,8 +132,6 @@ private:
     int32_t step_ = 1;
     int32_t pairs_left_ = 0;
     float scale_ = 0.0f;
-    int32_t stored_ = 0;
-    std::array<int32_t, 4> recent_{};
 };
 
 struct Regions {
@@ -133,7 +145,7 @@ Regions region_lengths(const GranuleInfo &g) {
     return {{g.region1_start, g.region2_start - g.region1_start, b - g.region2_start}};
 }
 
-void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, MainDataBits &bits) {
+void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bits) {
     Regions regions = region_lengths(g);
     for (size_t r = 0; r < 3; ++r) {
         const HuffmanTable table = huffman_table(g.table_select[r]);
@@ -149,7 +161,7 @@ void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, MainDataBits &
 }
 
 // Returns the bits left in the budget afterwards (negative after an overrun).
-int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, MainDataBits &bits, uint32_t end) {
+int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bits, uint32_t end) {
     const HuffmanTable table = huffman_table(kCount1TableA + g.count1table_select);
     int32_t quadruples = (kSpectrumLines - 2 * g.big_values) / 4;
     int32_t budget = int32_t(end - bits.position());
@@ -183,10 +195,12 @@ void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &
     BandPlan plan;
     build_band_plan(header, g, state.ms_stereo != 0, plan);
     SpectrumWriter out(plan, c.xr.data(), requantisation_tables().pow43.data());
-    MainDataBits bits(stream, bit_position(stream));
-
-    decode_big_values(g, out, bits);
-    int32_t budget = decode_quadruples(g, out, bits, end);
+    int32_t budget;
+    {
+        BitWindow bits(stream);
+        decode_big_values(g, out, bits);
+        budget = decode_quadruples(g, out, bits, end);
+    }
 
     if (g.block_type == 2) {
         if (budget < 0) out.clear_last_four();
