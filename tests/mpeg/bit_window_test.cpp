@@ -37,4 +37,29 @@ TEST(BitWindow, ReadsAndLeavesTheCursorLikeGetBits) {
     }
 }
 
+// A look-ahead shows the next 32 bits without consuming them; skipping some of them
+// moves on exactly as reading them would.
+TEST(BitWindow, PeekAndSkipFollowTheCursor) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes(random() % 40);
+        for (uint8_t &b : bytes) b = uint8_t(random());
+        auto reference = std::make_unique<BitStream>();
+        load_frame_bytes(*reference, bytes.data(), uint32_t(bytes.size()));
+        reset_cursor(*reference);
+        auto windowed = std::make_unique<BitStream>(*reference);
+        BitWindow window(*windowed);
+        for (int step = 0; step < 20; ++step) {
+            ASSERT_EQ(window.position(), bit_position(*reference)) << "round " << round;
+            const uint32_t ahead = window.peek32();
+            const uint32_t n = random() % 17;
+            const uint32_t expected = get_bits(*reference, n);
+            if (n > 0) {
+                ASSERT_EQ(ahead >> (32 - n), expected) << "round " << round;
+            }
+            window.skip(n);
+        }
+    }
+}
+
 } // namespace
