@@ -41,9 +41,4 @@ template <int N>
 
 void dct32_scalar(const float *in, float *out) { dct<32>(in, out); }
 
-// Where SSE is available, dct32_sse.cpp computes the same operations four at a time.
-#if !defined(__SSE2__)
-void dct32(const float *in, float *out) { dct<32>(in, out); }
-#endif
-
 } // namespace sotto::mpeg

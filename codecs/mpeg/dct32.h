@@ -7,6 +7,9 @@ namespace sotto::mpeg {
 // `in` and `out` may not overlap. Every intermediate is a float.
 void dct32(const float *in, float *out);
 
+// Two transforms at once, as dct32(in_first, out_first) and dct32(in_second, out_second).
+void dct32_pair(const float *in_first, const float *in_second, float *out_first, float *out_second);
+
 // The transform written as the plain recursion, one value at a time. dct32 performs
 // exactly its operations, so both give the same bits.
 void dct32_scalar(const float *in, float *out);

@@ -112,6 +112,14 @@ void feed_channel(Layer1State &state, int channel, SynthesisState &output) {
     }
 }
 
+void feed_stereo(Layer1State &state, SynthesisState &left, SynthesisState &right) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        left.input_row = state.samples[0][size_t(slot)].data();
+        right.input_row = state.samples[1][size_t(slot)].data();
+        synthesize_stereo(left, right);
+    }
+}
+
 // Under rate reduction only the lowest 32 >> shift subbands reach the synthesis; the
 // rest of each row is cleared so that no stale value from a higher band is filtered.
 void clear_unused_subbands(Layer1State &state, int subbands) {
@@ -128,6 +136,10 @@ void feed_synthesis(Layer1State &state, SynthesisState *left, SynthesisState *ri
     if (subbands < kSubbands) clear_unused_subbands(state, subbands);
     if (left != nullptr && left == right) {
         feed_mixed(state, *left, subbands);
+        return;
+    }
+    if (left != nullptr && right != nullptr && state.channels == 2) {
+        feed_stereo(state, *left, *right);
         return;
     }
     if (left != nullptr) feed_channel(state, 0, *left);

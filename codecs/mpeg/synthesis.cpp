@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/mpeg/dct32.h"
 #include "codecs/mpeg/synthesis_windowing.h"
 
@@ -20,27 +24,31 @@ namespace {
 constexpr int kColumns = 16;
 constexpr int kRows = 17;
 
-void apply_gain_row(float *row, const float *gains) {
-    for (int k = 0; k < 32; ++k) row[k] *= gains[k];
+void apply_gain_row(SynthesisState &state) {
+    if (state.gain_row == nullptr) return;
+    for (int k = 0; k < 32; ++k) state.input_row[k] *= state.gain_row[k];
 }
 
-void store_matrixing(SynthesisState &state, float *current, float *other) {
-    float dct[32];
-    dct32(state.input_row, dct);
-    float *current_column = current + state.ring_position * kRows;
-    float *other_column = other + state.ring_position * kRows;
+float *other_buffer(SynthesisState &state) {
+    return state.current_buffer == state.buffer_a.data() ? state.buffer_b.data() : state.buffer_a.data();
+}
+
+// The matrixing result `dct` of this call into column p of both buffers.
+void store_matrixing(SynthesisState &state, const float *dct) {
+    float *current_column = state.current_buffer + state.ring_position * kRows;
+    float *other_column = other_buffer(state) + state.ring_position * kRows;
     // V[r] = dct[16 + r] for r < 16, V[16] = 0, and V[32 + r] = -dct[16 - r].
     for (int r = 0; r < 16; ++r) current_column[r] = dct[16 + r];
     current_column[16] = 0.0f;
     for (int r = 0; r <= 16; ++r) other_column[r] = -dct[16 - r];
 }
 
+int output_step(int32_t rate_shift) { return 1 << std::clamp(rate_shift, 0, 2); }
+
 inline int16_t truncate_to_pcm(double value) { return int16_t(std::clamp(value, -32768.0, 32767.0)); }
 
-void window_full_rate(SynthesisState &state, const float *history) {
+void write_samples(SynthesisState &state, const PcmRow &samples) {
     const int32_t stride = state.pcm_stride;
-    PcmRow samples;
-    window_history_rounded(history, state.ring_position, samples);
     int16_t *pcm = state.pcm_out;
     if (stride == 1) {
         std::copy(samples.begin(), samples.end(), pcm);
@@ -48,7 +56,7 @@ void window_full_rate(SynthesisState &state, const float *history) {
         return;
     }
     if (stride == 2) {
-        // Interleaved stereo, the common case: a fixed stride lets the stores unroll.
+        // A fixed stride lets the stores unroll.
 #pragma GCC unroll 32
         for (size_t j = 0; j < 32; ++j) pcm[2 * j] = samples[j];
         state.pcm_out = pcm + 64;
@@ -58,14 +66,52 @@ void window_full_rate(SynthesisState &state, const float *history) {
     state.pcm_out = pcm;
 }
 
-void window_reduced_rate(SynthesisState &state, const WindowOutputs &out, int step) {
+void window_reduced_rate(SynthesisState &state, int step) {
+    WindowOutputs out;
+    window_history(state.current_buffer, state.ring_position, out);
     int16_t *pcm = state.pcm_out;
     const int32_t stride = state.pcm_stride;
     for (int j = 0; j < 32; j += step, pcm += stride) *pcm = truncate_to_pcm(out[size_t(j)]);
     state.pcm_out = pcm;
 }
 
-int output_step(int32_t rate_shift) { return 1 << std::clamp(rate_shift, 0, 2); }
+void window_to_pcm(SynthesisState &state) {
+    const int step = output_step(state.rate_shift);
+    if (step != 1) {
+        window_reduced_rate(state, step);
+        return;
+    }
+    PcmRow samples;
+    window_history_rounded(state.current_buffer, state.ring_position, samples);
+    write_samples(state, samples);
+}
+
+void advance_ring(SynthesisState &state) {
+    state.current_buffer = other_buffer(state);
+    state.ring_position = (state.ring_position + kColumns - 1) % kColumns;
+}
+
+// Left and right samples side by side from left.pcm_out on.
+void write_interleaved(const PcmRow &left, const PcmRow &right, int16_t *pcm) {
+#if defined(__SSE2__)
+    for (size_t j = 0; j < 32; j += 8) {
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&left[j]));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&right[j]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pcm + 2 * j), _mm_unpacklo_epi16(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pcm + 2 * j + 8), _mm_unpackhi_epi16(l, r));
+    }
+#else
+    for (size_t j = 0; j < 32; ++j) {
+        pcm[2 * j] = left[j];
+        pcm[2 * j + 1] = right[j];
+    }
+#endif
+}
+
+bool interleaved_full_rate(const SynthesisState &left, const SynthesisState &right) {
+    return left.rate_shift == 0 && right.rate_shift == 0 && left.pcm_stride == 2 && right.pcm_stride == 2 &&
+           right.pcm_out == left.pcm_out + 1;
+}
 
 } // namespace
 
@@ -79,22 +125,34 @@ void synthesis_reset(SynthesisState &state) {
 }
 
 void synthesize(SynthesisState &state) {
-    if (state.gain_row != nullptr) apply_gain_row(state.input_row, state.gain_row);
-    float *current = state.current_buffer;
-    float *other = current == state.buffer_a.data() ? state.buffer_b.data() : state.buffer_a.data();
-    store_matrixing(state, current, other);
+    apply_gain_row(state);
+    float dct[32];
+    dct32(state.input_row, dct);
+    store_matrixing(state, dct);
+    window_to_pcm(state);
+    advance_ring(state);
+}
 
-    const int step = output_step(state.rate_shift);
-    if (step == 1) {
-        window_full_rate(state, current);
+void synthesize_stereo(SynthesisState &left, SynthesisState &right) {
+    apply_gain_row(left);
+    apply_gain_row(right);
+    float dct_left[32], dct_right[32];
+    dct32_pair(left.input_row, right.input_row, dct_left, dct_right);
+    store_matrixing(left, dct_left);
+    store_matrixing(right, dct_right);
+    if (interleaved_full_rate(left, right)) {
+        PcmRow samples_left, samples_right;
+        window_history_rounded(left.current_buffer, left.ring_position, samples_left);
+        window_history_rounded(right.current_buffer, right.ring_position, samples_right);
+        write_interleaved(samples_left, samples_right, left.pcm_out);
+        left.pcm_out += 64;
+        right.pcm_out += 64;
     } else {
-        WindowOutputs out;
-        window_history(current, state.ring_position, out);
-        window_reduced_rate(state, out, step);
+        window_to_pcm(left);
+        window_to_pcm(right);
     }
-
-    state.ring_position = (state.ring_position + kColumns - 1) % kColumns;
-    state.current_buffer = other;
+    advance_ring(left);
+    advance_ring(right);
 }
 
 void write_silence(SynthesisState *state) {

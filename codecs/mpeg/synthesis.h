@@ -28,6 +28,10 @@ struct SynthesisState {
 void synthesis_reset(SynthesisState &state);
 // Consumes the 32 floats at input_row and appends 32 >> rate_shift samples.
 void synthesize(SynthesisState &state);
+// One time slot of two channels with their own states and their own input rows: the
+// same as synthesize(left) followed by synthesize(right), but faster, most of all when
+// they write interleaved stereo.
+void synthesize_stereo(SynthesisState &left, SynthesisState &right);
 // Appends 32 >> rate_shift zero samples; does nothing for a null state.
 void write_silence(SynthesisState *state);
 

@@ -56,6 +56,15 @@ TEST(Dct32, GivesTheBitsOfTheScalarRecursion) {
         dct32_scalar(rows[r].data(), scalar.data());
         ASSERT_EQ(std::memcmp(fast.data(), scalar.data(), sizeof fast), 0) << "row " << r;
     }
+    // Pairs: each transform as if alone, whatever its partner.
+    for (size_t r = 0; r + 1 < rows.size(); ++r) {
+        Row first, second, first_alone, second_alone;
+        dct32_pair(rows[r].data(), rows[r + 1].data(), first.data(), second.data());
+        dct32_scalar(rows[r].data(), first_alone.data());
+        dct32_scalar(rows[r + 1].data(), second_alone.data());
+        ASSERT_EQ(std::memcmp(first.data(), first_alone.data(), sizeof first), 0) << "pair " << r;
+        ASSERT_EQ(std::memcmp(second.data(), second_alone.data(), sizeof second), 0) << "pair " << r;
+    }
 }
 
 } // namespace

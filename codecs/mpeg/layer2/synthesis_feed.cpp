@@ -35,14 +35,14 @@ void feed_separate(Layer2State &state, SynthesisState *left, SynthesisState *rig
             std::copy_n(right_row, kLayer2Subbands, copy.begin());
             right_row = copy.data();
         }
-        if (left != nullptr) {
-            left->input_row = state.samples[0][size_t(slot)].data();
+        if (left != nullptr) left->input_row = state.samples[0][size_t(slot)].data();
+        if (right != nullptr) right->input_row = right_row;
+        if (left != nullptr && right != nullptr)
+            synthesize_stereo(*left, *right);
+        else if (left != nullptr)
             synthesize(*left);
-        }
-        if (right != nullptr) {
-            right->input_row = right_row;
+        else if (right != nullptr)
             synthesize(*right);
-        }
     }
 }
 

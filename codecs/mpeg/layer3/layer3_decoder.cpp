@@ -63,9 +63,8 @@ void decode_two_channels(BitStream &stream, const FrameHeader &header, Layer3Sta
         transform(state, granule, 1);
         for (size_t t = 0; t < 18; ++t) {
             left->input_row = c0.hybrid_out[t].data();
-            synthesize(*left);
             right->input_row = c1.hybrid_out[t].data();
-            synthesize(*right);
+            synthesize_stereo(*left, *right);
         }
     } else if (left != nullptr) {
         transform(state, granule, 0);
