@@ -55,6 +55,28 @@ void run_synthesis(benchmark::State &state, int32_t rate_shift, bool with_gains)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The same, both channels of each time slot in one call.
+void BM_SynthesizeStereo(benchmark::State &state) {
+    std::vector<std::array<float, 32>> rows = random_rows(0.5f);
+    SynthesisState left, right;
+    synthesis_reset(left);
+    synthesis_reset(right);
+    std::vector<int16_t> pcm(size_t(kRows) * 64);
+    for (auto _ : state) {
+        left.pcm_out = pcm.data();
+        right.pcm_out = pcm.data() + 1;
+        left.pcm_stride = right.pcm_stride = 2;
+        for (int i = 0; i < kRows; i += 2) {
+            left.input_row = rows[size_t(i)].data();
+            right.input_row = rows[size_t(i + 1)].data();
+            synthesize_stereo(left, right);
+        }
+        benchmark::DoNotOptimize(pcm.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 void BM_Synthesize(benchmark::State &state) { run_synthesis(state, 0, false); }
 void BM_SynthesizeHalfRate(benchmark::State &state) { run_synthesis(state, 1, false); }
 void BM_SynthesizeWithGains(benchmark::State &state) { run_synthesis(state, 0, true); }
@@ -121,10 +143,25 @@ BENCHMARK(BM_WindowAvx2);
 #endif
 BENCHMARK(BM_WindowScalar);
 
+void BM_Dct32Pair(benchmark::State &state) {
+    std::vector<std::array<float, 32>> rows = random_rows(0.5f);
+    std::array<float, 32> first{}, second{};
+    for (auto _ : state) {
+        for (int i = 0; i < kRows; i += 2) {
+            dct32_pair(rows[size_t(i)].data(), rows[size_t(i + 1)].data(), first.data(), second.data());
+            benchmark::DoNotOptimize(first.data());
+            benchmark::DoNotOptimize(second.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 BENCHMARK(BM_Synthesize);
+BENCHMARK(BM_SynthesizeStereo);
 BENCHMARK(BM_SynthesizeMono);
 BENCHMARK(BM_SynthesizeHalfRate);
 BENCHMARK(BM_SynthesizeWithGains);
 BENCHMARK(BM_Dct32);
+BENCHMARK(BM_Dct32Pair);
 
 } // namespace

@@ -51,17 +51,16 @@ template <int I0, int I1, int I2, int I3>
 // Four floats into every group: from `first` for group 0, from `second` for group 1.
 [[gnu::always_inline]] inline void load(Vec4 &v, const float *first, const float *) { std::memcpy(&v, first, 16); }
 [[gnu::always_inline]] inline void load(Vec8 &v, const float *first, const float *second) {
-    float lanes[8];
-    std::memcpy(lanes, first, 16);
-    std::memcpy(lanes + 4, second, 16);
-    std::memcpy(&v, lanes, 32);
+    Vec4 a, b;
+    std::memcpy(&a, first, 16);
+    std::memcpy(&b, second, 16);
+    v = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 [[gnu::always_inline]] inline void store(Vec4 v, float *first, float *) { std::memcpy(first, &v, 16); }
 [[gnu::always_inline]] inline void store(Vec8 v, float *first, float *second) {
-    float lanes[8];
-    std::memcpy(lanes, &v, 32);
-    std::memcpy(first, lanes, 16);
-    std::memcpy(second, lanes + 4, 16);
+    const Vec4 a = __builtin_shufflevector(v, v, 0, 1, 2, 3), b = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    std::memcpy(first, &a, 16);
+    std::memcpy(second, &b, 16);
 }
 
 template <class V>
