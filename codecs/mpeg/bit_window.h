@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 #include "codecs/mpeg/bit_stream.h"
@@ -26,6 +27,7 @@ class BitWindow {
 
     // The next n bits (1..32) as an unsigned value.
     uint32_t get(uint32_t n) {
+        assert(n >= 1 && n <= 32);
         if (available_ < n) refill();
         const uint32_t value = uint32_t(window_ >> (64 - n));
         window_ <<= n;
