@@ -6,6 +6,11 @@
 // Every sum runs over k in increasing order, one double-precision addition per term,
 // whatever the instruction set: the kernels compute all outputs side by side, one column
 // at a time, so that they vectorise without reordering any sum.
+//
+// Row 16 is zero in the columns of the parity of p (the matrixing stores V[16] = 0
+// there), so output 16 only needs the other eight. The vector kernels skip those terms;
+// that leaves every sum as it is, since a sum that starts at +0 never becomes -0 and
+// adding a zero to anything else changes nothing.
 #pragma once
 
 #include <array>

@@ -43,8 +43,15 @@ struct Sums {
             sums.direct[i] = _mm256_fmadd_pd(_mm256_load_pd(wd + 4 * i), x, sums.direct[i]);
             sums.mirrored[i] = _mm256_fmadd_pd(_mm256_load_pd(wm + 4 * i), x, sums.mirrored[i]);
         }
-        const __m128d x16 = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(column + 16));
-        middle = _mm_fmadd_sd(_mm_load_sd(middle_phases + k), x16, middle);
+    }
+    // Row 16 of every second column, from the first of the other parity than p.
+    const int first = (p + 1) & 1;
+    const float *middle_row = history + 17 * first + 16;
+    middle_phases += first;
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        const __m128d x16 = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(middle_row + 34 * i));
+        middle = _mm_fmadd_sd(_mm_load_sd(middle_phases + 2 * i), x16, middle);
     }
     // Lane 0 of the mirrored sums (output 32, which does not exist) carries output 16.
     sums.mirrored[0] = _mm256_blend_pd(sums.mirrored[0], _mm256_castpd128_pd256(middle), 0x1);

@@ -44,10 +44,13 @@ template <int First>
 
 double window_middle_row(const float *history, int p) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
-    const double *phases = &w.middle[size_t(16 - p)];
+    // Row 16 of every second column, from the first of the other parity than p.
+    const int first = (p + 1) & 1;
+    const double *phases = &w.middle[size_t(16 - p + first)];
+    const float *row = history + 17 * first + 16;
     double sum = 0.0;
-#pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k) sum += phases[k] * double(history[17 * k + 16]);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) sum += phases[2 * i] * double(row[34 * i]);
     return sum;
 }
 

@@ -25,6 +25,13 @@ History random_history(unsigned seed) {
     return history;
 }
 
+// The history as the synthesis leaves it at ring position p: row 16 is zero in the
+// columns of p's parity.
+History at_position(History history, int p) {
+    for (int k = p % 2; k < 16; k += 2) history[size_t(17 * k + 16)] = 0.0f;
+    return history;
+}
+
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Output j of the windowing written out from the row-wise window table.
@@ -71,8 +78,8 @@ TEST(SynthesisWindowing, KernelsAgreeBitForBit) {
     const Kernel kernels[] = {{"selected", window_history, true}};
 #endif
     for (unsigned seed = 0; seed < 20; ++seed) {
-        const History history = random_history(seed);
         for (int p = 0; p < 16; ++p) {
+            const History history = at_position(random_history(seed), p);
             WindowOutputs expected;
             window_history_scalar(history.data(), p, expected);
             for (const Kernel &kernel : kernels) {
@@ -116,8 +123,9 @@ TEST(SynthesisWindowing, RoundedKernelsAgreeWithTheScalarRounding) {
             history[size_t(17 * column + r)] = float(int(random() % 2001) - 1000) * scale;
         }
         const History noisy = random_history(seed + 100);
-        for (const History &h : {history, noisy}) {
+        for (const History &any : {history, noisy}) {
             for (int p = 0; p < 16; ++p) {
+                const History h = at_position(any, p);
                 PcmRow expected;
                 window_history_rounded_scalar(h.data(), p, expected);
                 for (const Kernel &kernel : kernels) {
