@@ -119,6 +119,9 @@ void read_band_granule(BitWindow &bits, const CodedBand &band, size_t part, int3
 
 } // namespace
 
+#if defined(__x86_64__)
+[[gnu::target_clones("bmi2", "default")]]
+#endif
 void read_samples(BitStream &stream, Layer2State &state) {
     CodedBands bands;
     const int32_t count = list_coded_bands(state, bands);
