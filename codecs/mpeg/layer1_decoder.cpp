@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <array>
 
+#include "codecs/mpeg/bit_window.h"
 #include "codecs/mpeg/layer_decoders.h"
 #include "codecs/mpeg/tables/layer1_dequantisation.h"
 #include "codecs/mpeg/tables/scale_factor_table.h"
@@ -75,12 +76,13 @@ float dequantise(uint32_t code, uint32_t allocation, float scalefactor) {
 }
 
 void read_sample_rows(BitStream &stream, Layer1State &state) {
+    BitWindow bits(stream);
     for (int slot = 0; slot < kSlots; ++slot) {
         for (int sb = 0; sb < kSubbands; ++sb) {
             const Layer1Subband &subband = state.subbands[size_t(sb)];
             if (sb >= state.bound) {
                 const uint32_t a = subband.allocation[0];
-                const uint32_t code = a != 0 ? get_bits(stream, a + 1) : 0;
+                const uint32_t code = a != 0 ? bits.get(a + 1) : 0;
                 for (int ch = 0; ch < 2; ++ch)
                     state.samples[size_t(ch)][size_t(slot)][size_t(sb)] =
                         a != 0 ? dequantise(code, a, subband.scalefactor[size_t(ch)]) : 0.0f;
@@ -89,7 +91,7 @@ void read_sample_rows(BitStream &stream, Layer1State &state) {
             for (int ch = 0; ch < state.channels; ++ch) {
                 const uint32_t a = subband.allocation[size_t(ch)];
                 state.samples[size_t(ch)][size_t(slot)][size_t(sb)] =
-                    a != 0 ? dequantise(get_bits(stream, a + 1), a, subband.scalefactor[size_t(ch)]) : 0.0f;
+                    a != 0 ? dequantise(bits.get(a + 1), a, subband.scalefactor[size_t(ch)]) : 0.0f;
             }
         }
     }
