@@ -45,8 +45,6 @@ void store_matrixing(SynthesisState &state, const float *dct) {
 
 int output_step(int32_t rate_shift) { return 1 << std::clamp(rate_shift, 0, 2); }
 
-inline int16_t truncate_to_pcm(double value) { return int16_t(std::clamp(value, -32768.0, 32767.0)); }
-
 void write_samples(SynthesisState &state, const PcmRow &samples) {
     const int32_t stride = state.pcm_stride;
     int16_t *pcm = state.pcm_out;
@@ -67,11 +65,11 @@ void write_samples(SynthesisState &state, const PcmRow &samples) {
 }
 
 void window_reduced_rate(SynthesisState &state, int step) {
-    WindowOutputs out;
-    window_history(state.current_buffer, state.ring_position, out);
+    PcmRow samples;
+    window_history_truncated(state.current_buffer, state.ring_position, samples);
     int16_t *pcm = state.pcm_out;
     const int32_t stride = state.pcm_stride;
-    for (int j = 0; j < 32; j += step, pcm += stride) *pcm = truncate_to_pcm(out[size_t(j)]);
+    for (int j = 0; j < 32; j += step, pcm += stride) *pcm = samples[size_t(j)];
     state.pcm_out = pcm;
 }
 

@@ -13,14 +13,15 @@ namespace {
 struct WindowKernels {
     void (*window)(const float *, int, WindowOutputs &);
     void (*rounded)(const float *, int, PcmRow &);
+    void (*truncated)(const float *, int, PcmRow &);
 };
 
 WindowKernels fastest_kernels() {
 #if defined(__x86_64__) || defined(__i386__)
-    if (avx2_available()) return {window_history_avx2, window_history_rounded_avx2};
-    return {window_history_sse2, window_history_rounded_sse2};
+    if (avx2_available()) return {window_history_avx2, window_history_rounded_avx2, window_history_truncated_avx2};
+    return {window_history_sse2, window_history_rounded_sse2, window_history_truncated_sse2};
 #else
-    return {window_history_scalar, window_history_rounded_scalar};
+    return {window_history_scalar, window_history_rounded_scalar, window_history_truncated_scalar};
 #endif
 }
 
@@ -49,12 +50,22 @@ void window_history_rounded_scalar(const float *history, int ring_position, PcmR
     for (size_t j = 0; j < 32; ++j) samples[j] = int16_t(std::nearbyint(std::clamp(out[j], -32768.0, 32767.0)));
 }
 
+void window_history_truncated_scalar(const float *history, int ring_position, PcmRow &samples) {
+    WindowOutputs out;
+    window_history_scalar(history, ring_position, out);
+    for (size_t j = 0; j < 32; ++j) samples[j] = int16_t(std::clamp(out[j], -32768.0, 32767.0));
+}
+
 void window_history(const float *history, int ring_position, WindowOutputs &out) {
     kernels().window(history, ring_position, out);
 }
 
 void window_history_rounded(const float *history, int ring_position, PcmRow &samples) {
     kernels().rounded(history, ring_position, samples);
+}
+
+void window_history_truncated(const float *history, int ring_position, PcmRow &samples) {
+    kernels().truncated(history, ring_position, samples);
 }
 
 } // namespace sotto::mpeg

@@ -25,17 +25,22 @@ using PcmRow = std::array<int16_t, 32>;
 void window_history(const float *history, int ring_position, WindowOutputs &out);
 
 // The same outputs as 16-bit samples: clipped to -32768..32767, then rounded to the
-// nearest integer, ties to even (the processor's default rounding mode).
+// nearest integer, ties to even (the processor's default rounding mode) ...
 void window_history_rounded(const float *history, int ring_position, PcmRow &samples);
+// ... or truncated toward zero (the reduced output rates).
+void window_history_truncated(const float *history, int ring_position, PcmRow &samples);
 
 // The kernels behind these two, for tests that compare them. The scalar ones are the
 // plain statement of the sums and the rounding; the others must give the same bits.
 void window_history_scalar(const float *history, int ring_position, WindowOutputs &out);
 void window_history_rounded_scalar(const float *history, int ring_position, PcmRow &samples);
+void window_history_truncated_scalar(const float *history, int ring_position, PcmRow &samples);
 void window_history_sse2(const float *history, int ring_position, WindowOutputs &out);
 void window_history_rounded_sse2(const float *history, int ring_position, PcmRow &samples);
+void window_history_truncated_sse2(const float *history, int ring_position, PcmRow &samples);
 bool avx2_available();
 void window_history_avx2(const float *history, int ring_position, WindowOutputs &out);
 void window_history_rounded_avx2(const float *history, int ring_position, PcmRow &samples);
+void window_history_truncated_avx2(const float *history, int ring_position, PcmRow &samples);
 
 } // namespace sotto::mpeg

@@ -58,11 +58,41 @@ struct Sums {
     return sums;
 }
 
-// Clipped, then rounded to integers in the current rounding mode. max before min, with
-// the value first: a NaN becomes -32768 instead of reaching the conversion.
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128i rounded(__m256d v) {
+// Clipped, then rounded to integers in the current rounding mode or truncated toward
+// zero. max before min, with the value first: a NaN becomes -32768 instead of reaching
+// the conversion.
+template <bool Truncate>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128i to_integers(__m256d v) {
     const __m256d clipped = _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-32768.0)), _mm256_set1_pd(32767.0));
-    return _mm256_cvtpd_epi32(clipped);
+    return Truncate ? _mm256_cvttpd_epi32(clipped) : _mm256_cvtpd_epi32(clipped);
+}
+
+// Eight samples: a's four, then b's four.
+template <bool Truncate>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128i packed(__m256d a, __m256d b) {
+    return _mm_packs_epi32(to_integers<Truncate>(a), to_integers<Truncate>(b));
+}
+
+template <bool Truncate>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_to_samples(const float *history, int p,
+                                                                               PcmRow &samples) {
+    const Sums sums = window_sums(history, p);
+    const __m128i low = packed<Truncate>(sums.direct[0], sums.direct[1]);
+    const __m128i high = packed<Truncate>(sums.direct[2], sums.direct[3]);
+    // m = [out16, out31, ..., out25] and n = [out24, ..., out17] (lane order of the sums).
+    const __m128i m = packed<Truncate>(sums.mirrored[0], sums.mirrored[1]);
+    const __m128i n = packed<Truncate>(sums.mirrored[2], sums.mirrored[3]);
+    const __m128i reverse = _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    const __m128i m_reversed = _mm_shuffle_epi8(m, reverse); // out25 .. out31, out16
+    const __m128i n_reversed = _mm_shuffle_epi8(n, reverse); // out17 .. out24
+    // out16 .. out23 and out24 .. out31: each half moved on by one sample.
+    const __m128i upper_low = _mm_alignr_epi8(n_reversed, m_reversed, 14);
+    const __m128i upper_high = _mm_alignr_epi8(m_reversed, n_reversed, 14);
+    auto *at = reinterpret_cast<__m128i *>(samples.data());
+    _mm_storeu_si128(at, low);
+    _mm_storeu_si128(at + 1, high);
+    _mm_storeu_si128(at + 2, upper_low);
+    _mm_storeu_si128(at + 3, upper_high);
 }
 
 } // namespace
@@ -82,23 +112,11 @@ struct Sums {
 }
 
 [[gnu::target("avx2,fma")]] void window_history_rounded_avx2(const float *history, int p, PcmRow &samples) {
-    const Sums sums = window_sums(history, p);
-    const __m128i low = _mm_packs_epi32(rounded(sums.direct[0]), rounded(sums.direct[1]));
-    const __m128i high = _mm_packs_epi32(rounded(sums.direct[2]), rounded(sums.direct[3]));
-    // m = [out16, out31, ..., out25] and n = [out24, ..., out17] (lane order of the sums).
-    const __m128i m = _mm_packs_epi32(rounded(sums.mirrored[0]), rounded(sums.mirrored[1]));
-    const __m128i n = _mm_packs_epi32(rounded(sums.mirrored[2]), rounded(sums.mirrored[3]));
-    const __m128i reverse = _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
-    const __m128i m_reversed = _mm_shuffle_epi8(m, reverse); // out25 .. out31, out16
-    const __m128i n_reversed = _mm_shuffle_epi8(n, reverse); // out17 .. out24
-    // out16 .. out23 and out24 .. out31: each half moved on by one sample.
-    const __m128i upper_low = _mm_alignr_epi8(n_reversed, m_reversed, 14);
-    const __m128i upper_high = _mm_alignr_epi8(m_reversed, n_reversed, 14);
-    auto *at = reinterpret_cast<__m128i *>(samples.data());
-    _mm_storeu_si128(at, low);
-    _mm_storeu_si128(at + 1, high);
-    _mm_storeu_si128(at + 2, upper_low);
-    _mm_storeu_si128(at + 3, upper_high);
+    window_to_samples<false>(history, p, samples);
+}
+
+[[gnu::target("avx2,fma")]] void window_history_truncated_avx2(const float *history, int p, PcmRow &samples) {
+    window_to_samples<true>(history, p, samples);
 }
 
 } // namespace sotto::mpeg

@@ -62,7 +62,10 @@ void window_history_sse2(const float *history, int ring_position, WindowOutputs 
     out[16] = window_middle_row(history, ring_position);
 }
 
-void window_history_rounded_sse2(const float *history, int ring_position, PcmRow &samples) {
+namespace {
+
+template <bool Truncate>
+void window_to_samples(const float *history, int ring_position, PcmRow &samples) {
     WindowOutputs out;
     window_history_sse2(history, ring_position, out);
     const __m128d low = _mm_set1_pd(-32768.0), high = _mm_set1_pd(32767.0);
@@ -72,12 +75,22 @@ void window_history_rounded_sse2(const float *history, int ring_position, PcmRow
             // max before min, with the value first: a NaN becomes -32768 instead of
             // reaching the conversion.
             const __m128d clipped = _mm_min_pd(_mm_max_pd(_mm_loadu_pd(&out[j + 2 * i]), low), high);
-            words[i] = _mm_cvtpd_epi32(clipped);
+            words[i] = Truncate ? _mm_cvttpd_epi32(clipped) : _mm_cvtpd_epi32(clipped);
         }
         const __m128i lanes = _mm_packs_epi32(_mm_unpacklo_epi64(words[0], words[1]),
                                               _mm_unpacklo_epi64(words[2], words[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(&samples[j]), lanes);
     }
+}
+
+} // namespace
+
+void window_history_rounded_sse2(const float *history, int ring_position, PcmRow &samples) {
+    window_to_samples<false>(history, ring_position, samples);
+}
+
+void window_history_truncated_sse2(const float *history, int ring_position, PcmRow &samples) {
+    window_to_samples<true>(history, ring_position, samples);
 }
 
 } // namespace sotto::mpeg

@@ -96,21 +96,28 @@ TEST(SynthesisWindowing, KernelsAgreeBitForBit) {
 }
 
 // Values around the rounding and clipping points: halves (ties go to even), just inside
-// and outside the 16-bit range.
-TEST(SynthesisWindowing, RoundedKernelsAgreeWithTheScalarRounding) {
+// and outside the 16-bit range, for the rounding and the truncating kernels.
+TEST(SynthesisWindowing, SampleKernelsAgreeWithTheScalarConversion) {
+    using Run = void (*)(const float *, int, PcmRow &);
     struct Kernel {
         const char *name;
-        void (*run)(const float *, int, PcmRow &);
+        Run run;
+        Run reference;
         bool available;
     };
+    const Run rounded = window_history_rounded_scalar, truncated = window_history_truncated_scalar;
 #if defined(__x86_64__) || defined(__i386__)
     const Kernel kernels[] = {
-        {"sse2", window_history_rounded_sse2, true},
-        {"avx2", window_history_rounded_avx2, avx2_available()},
-        {"selected", window_history_rounded, true},
+        {"rounded sse2", window_history_rounded_sse2, rounded, true},
+        {"rounded avx2", window_history_rounded_avx2, rounded, avx2_available()},
+        {"rounded selected", window_history_rounded, rounded, true},
+        {"truncated sse2", window_history_truncated_sse2, truncated, true},
+        {"truncated avx2", window_history_truncated_avx2, truncated, avx2_available()},
+        {"truncated selected", window_history_truncated, truncated, true},
     };
 #else
-    const Kernel kernels[] = {{"selected", window_history_rounded, true}};
+    const Kernel kernels[] = {{"rounded selected", window_history_rounded, rounded, true},
+                              {"truncated selected", window_history_truncated, truncated, true}};
 #endif
     for (unsigned seed = 0; seed < 40; ++seed) {
         std::mt19937 random(seed);
@@ -126,11 +133,10 @@ TEST(SynthesisWindowing, RoundedKernelsAgreeWithTheScalarRounding) {
         for (const History &any : {history, noisy}) {
             for (int p = 0; p < 16; ++p) {
                 const History h = at_position(any, p);
-                PcmRow expected;
-                window_history_rounded_scalar(h.data(), p, expected);
                 for (const Kernel &kernel : kernels) {
                     if (!kernel.available) continue;
-                    PcmRow got;
+                    PcmRow expected, got;
+                    kernel.reference(h.data(), p, expected);
                     got.fill(0x5A5A);
                     kernel.run(h.data(), p, got);
                     ASSERT_EQ(got, expected) << kernel.name << " seed " << seed << " p " << p;
