@@ -145,7 +145,7 @@ Regions region_lengths(const GranuleInfo &g) {
     return {{g.region1_start, g.region2_start - g.region1_start, b - g.region2_start}};
 }
 
-void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bits) {
+[[gnu::always_inline]] inline void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bits) {
     Regions regions = region_lengths(g);
     for (size_t r = 0; r < 3; ++r) {
         const HuffmanTable table = huffman_table(g.table_select[r]);
@@ -161,7 +161,8 @@ void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bit
 }
 
 // Returns the bits left in the budget afterwards (negative after an overrun).
-int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bits, uint32_t end) {
+[[gnu::always_inline]] inline int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bits,
+                                                          uint32_t end) {
     const HuffmanTable table = huffman_table(kCount1TableA + g.count1table_select);
     int32_t quadruples = (kSpectrumLines - 2 * g.big_values) / 4;
     int32_t budget = int32_t(end - bits.position());
@@ -186,6 +187,9 @@ int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, BitWindow &
 
 } // namespace
 
+#if defined(__x86_64__)
+[[gnu::target_clones("bmi2", "default")]]
+#endif
 void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t granule,
                      int32_t channel, uint32_t part2_start) {
     const GranuleInfo &g = state.granules[size_t(granule)][size_t(channel)];
