@@ -187,6 +187,8 @@ Regions region_lengths(const GranuleInfo &g) {
 
 } // namespace
 
+// A BMI2 clone (the region loops are inlined into it): the bit window and the sign bits
+// shift by register counts on every value.
 #if defined(__x86_64__)
 [[gnu::target_clones("bmi2", "default")]]
 #endif
