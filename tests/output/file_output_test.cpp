@@ -135,6 +135,43 @@ TEST_F(FileOutputTest, HeaderKeepsTheFormatOfTheFirstWrite) {
     EXPECT_EQ(le32_at(file, 40), 24u);
 }
 
+// AIFF and Sun headers, like the WAV one, keep the format of the first write and are
+// rewritten with the final sizes at close; their samples are stored big-endian.
+TEST_F(FileOutputTest, AiffAndSunHeadersHoldTheFirstFormatAndTheFinalSizes) {
+    const std::vector<uint8_t> first = ramp_pcm16(8);  // 16 bytes, 48000 Hz stereo
+    const std::vector<uint8_t> second = ramp_pcm16(6); // 12 bytes, 44100 Hz mono
+    std::vector<uint8_t> big_endian;
+    for (const std::vector<uint8_t> *block : {&first, &second})
+        for (std::size_t i = 0; i + 1 < block->size(); i += 2)
+            big_endian.insert(big_endian.end(), {(*block)[i + 1], (*block)[i]});
+    auto write_both = [&](const std::string &name) {
+        ASSERT_EQ(open(name), STATUS_OK);
+        ASSERT_EQ(write(first, 2, 48000), 16);
+        ASSERT_EQ(write(second, 1, 44100), 12);
+        ASSERT_EQ(module_.close(instance_), STATUS_OK);
+    };
+
+    write_both("aiff:" + dir_.file("out.aiff"));
+    const std::vector<uint8_t> aiff = read_file(dir_.file("out.aiff"));
+    ASSERT_EQ(aiff.size(), 54u + 28u);
+    EXPECT_EQ(be32_at(aiff, 4), aiff.size() - 8) << "FORM size";
+    EXPECT_EQ(be16_at(aiff, 20), 2u) << "channels of the first write";
+    EXPECT_EQ(be32_at(aiff, 22), 7u) << "sample frames: 28 bytes of stereo";
+    EXPECT_EQ(std::vector<uint8_t>(aiff.begin() + 28, aiff.begin() + 38),
+              (std::vector<uint8_t>{0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0}))
+        << "48000 Hz";
+    EXPECT_EQ(be32_at(aiff, 42), 28u + 8u) << "SSND size";
+    EXPECT_EQ(std::vector<uint8_t>(aiff.begin() + 54, aiff.end()), big_endian);
+
+    write_both("sun:" + dir_.file("out.au"));
+    const std::vector<uint8_t> sun = read_file(dir_.file("out.au"));
+    ASSERT_EQ(sun.size(), 28u + 28u);
+    EXPECT_EQ(be32_at(sun, 8), 28u) << "data size patched at close";
+    EXPECT_EQ(be32_at(sun, 16), 48000u);
+    EXPECT_EQ(be32_at(sun, 20), 2u);
+    EXPECT_EQ(std::vector<uint8_t>(sun.begin() + 28, sun.end()), big_endian);
+}
+
 TEST_F(FileOutputTest, RawNamesHoldOnlyThePcm) {
     const std::vector<uint8_t> pcm = ramp_pcm16(100);
     for (const char *name : {"out.pcm", "raw:out.pcm"}) {
