@@ -185,6 +185,10 @@ TEST_F(WaveCodecTest, WhereTheSamplesEnd) {
     };
     std::vector<uint8_t> to_input_end = samples;
     to_input_end.insert(to_input_end.end(), trailer.begin(), trailer.end()); // 12 bytes: 3 frames
+    std::vector<uint8_t> partial = samples; // 300 stereo frames and half of one more
+    partial.insert(partial.end(), {0x11, 0x22});
+    std::vector<uint8_t> partial_at_input_end = with_trailer(0xFFFFFFFFu);
+    partial_at_input_end.insert(partial_at_input_end.end(), {0x33, 0x44});
 
     struct Case {
         const char *label;
@@ -197,6 +201,9 @@ TEST_F(WaveCodecTest, WhereTheSamplesEnd) {
         {"size 0 plays to the end of the input", with_trailer(0), to_input_end},
         {"size beyond the file ends with the file", with_trailer(100000),
          std::vector<uint8_t>(to_input_end.begin(), to_input_end.end())},
+        {"a partial last frame of the data is left out", WaveFileBuilder().format(pcm_format()).data(partial).bytes(),
+         samples},
+        {"input ending inside a frame keeps the whole frames", partial_at_input_end, to_input_end},
     };
     for (const Case &c : cases) {
         const DecodedStream out = decode(c.file);
