@@ -219,5 +219,38 @@ TEST_F(Stereo, MixedBlockEndingInTheLongPartMakesAllShortBandsIntensity) {
     EXPECT_EQ(right(575), 2.0f);
 }
 
+// At the lower sampling frequencies a mixed block has six long bands of 6 lines below
+// the short bands from band 3 (22.05 kHz: lines 0..35, then 36 on); the intensity
+// positions come from the long and short scale factors of those bands.
+TEST_F(Stereo, LsfMixedBlockTakesLongThenShortPositionsAtLine36) {
+    state.intensity_stereo = 1;
+    GranuleInfo &g = right_granule();
+    g.block_type = 2;
+    g.mixed_block_flag = 1;
+    fill(0, 0, 575, 1.0f);
+    state.channels[1].xr[7] = 1.0f; // long band 1 (lines 6..11): the last right value
+    // Long positions on every band: only bands 0..5 may use theirs.
+    for (size_t b = 0; b < g.scalefac_l.size(); ++b) {
+        g.scalefac_l[b] = 1; // odd position: the left channel is scaled
+        g.slen_l[b] = 3;
+    }
+    for (size_t b = 3; b < 12; ++b) {
+        g.scalefac_s[b] = {2, 2, 2}; // even position: the right channel is scaled
+        g.slen_s[b] = 3;
+    }
+    joint_stereo_process(header_of(kMpeg2, 0), state, 0);
+    const float q = std::exp2(-0.25f);
+    EXPECT_EQ(left(7), 1.0f); // long band 1 is below the intensity bands
+    EXPECT_EQ(right(7), 1.0f);
+    for (int line : {12, 35}) { // long bands 2 and 5
+        EXPECT_FLOAT_EQ(left(line), q) << line;
+        EXPECT_FLOAT_EQ(right(line), 1.0f) << line;
+    }
+    for (int line : {36, 37, 38, 51, 575}) { // short band 3 in each window, and the top band
+        EXPECT_FLOAT_EQ(left(line), 1.0f) << line;
+        EXPECT_FLOAT_EQ(right(line), q) << line;
+    }
+}
+
 } // namespace
 } // namespace sotto::mpeg
