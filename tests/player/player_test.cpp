@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "player_process.h"
+#include "tests/mpeg/layer1_streams.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wave_file_builder.h"
 
@@ -122,6 +123,52 @@ TEST_F(PlayerTest, RunsWithoutAMarker) {
          {std::vector<std::string>{"-output=raw:out.raw", "in.wav"}, {"-bogus"}, {"-h"}}) {
         run_checked(run_in_dir(arguments), false);
     }
+}
+
+// Without a stream name the player reads standard input, and so it does for "-" once a
+// stream name has ended the options. Standard input has no name ending in ".wav", so it
+// is decoded as MPEG audio.
+TEST_F(PlayerTest, ReadsStandardInputWithoutAStreamNameAndForADash) {
+    const std::vector<uint8_t> mpeg = mpeg_test::random_layer1_stream(6, {});
+    write_file(path("in.mp1"), mpeg);
+    ASSERT_EQ(run_checked(run_in_dir({"-output=raw:by-name.raw", "in.mp1"})).exit_code, 0);
+    const std::vector<uint8_t> decoded = read_file(path("by-name.raw"));
+    ASSERT_EQ(decoded.size(), 6u * 384 * 2 * 2);
+    std::vector<uint8_t> wave_then_input = pcm_;
+    wave_then_input.insert(wave_then_input.end(), decoded.begin(), decoded.end());
+
+    struct Case {
+        const char *label;
+        std::vector<std::string> arguments;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"no stream name", {"-output=raw:out.raw"}, decoded},
+        {"a dash after a stream name", {"-output=raw:out.raw", "in.wav", "-"}, wave_then_input},
+    };
+    for (const Case &c : cases) {
+        fs::remove(path("out.raw"));
+        PlayerRun run = run_in_dir(c.arguments);
+        run.standard_input = mpeg;
+        const PlayerResult result = run_checked(run);
+        EXPECT_EQ(result.exit_code, 0) << c.label;
+        EXPECT_TRUE(result.standard_output.empty()) << c.label;
+        EXPECT_EQ(read_file(path("out.raw")), c.expected) << c.label;
+    }
+}
+
+// A marker that appears while the player runs is removed at its end as well.
+TEST_F(PlayerTest, RemovesAMarkerCreatedDuringTheRun) {
+    PlayerRun run = run_in_dir({"-output=raw:out.raw"});
+    run.standard_input = mpeg_test::random_layer1_stream(2, {});
+    PlayerProcess player(run); // waits for its standard input, fed by finish()
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    create_marker();
+    const PlayerResult result = player.finish();
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(fs::exists(marker())) << "marker left behind";
+    EXPECT_EQ(read_file(path("out.raw")).size(), 2u * 384 * 2 * 2);
 }
 
 TEST_F(PlayerTest, SubstitutesNamesBeforeUsingThem) {
