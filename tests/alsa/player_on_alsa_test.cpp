@@ -3,11 +3,20 @@
 // count, with nothing cut at the end.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 #include <string>
+#include <thread>
 
 #include "alsa_capture.h"
 #include "tests/support/wave_file_builder.h"
@@ -159,6 +168,76 @@ TEST_F(PlayerOnAlsaTest, OnlyTheDeviceOutputLoadsTheSoundLibrary)
         loaded_libraries(alsa, "'-output=raw:" + alsa.dir().file("out.raw") + "' '" + stream + "'");
     ASSERT_NE(to_file.find("libc.so"), std::string::npos) << "the loader reported nothing";
     EXPECT_EQ(to_file.find("libasound.so"), std::string::npos);
+}
+
+// SIGTERM while the player waits for a slow input: the device is closed before the
+// process ends by the signal (the file plugin then writes its final sizes, which a
+// process that died without closing would leave at 0), and the marker is gone.
+TEST_F(PlayerOnAlsaTest, TermSignalClosesTheDeviceAndEndsByTheSignal)
+{
+    const std::string fifo = alsa.dir().file("slow.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<uint8_t> header = WaveFileBuilder().format(pcm_format(2)).data({}, 0xFFFFFFFFu).bytes();
+    const std::vector<uint8_t> block = sine_pcm(2048, 2, 44100);
+    std::atomic<std::size_t> sent{0};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) {
+            return;
+        }
+        bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
+        while (ok && !stop) {
+            if (sent < 16 * block.size()) { // then the input stalls
+                ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+                sent += block.size();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::close(fd);
+    });
+
+    const std::string marker = alsa.dir().file("WAVETEMP.TMP");
+    write_file(marker, {'x'});
+    const pid_t player = fork();
+    if (player == 0) {
+        const std::string home = "HOME=" + alsa.home(), tmpdir = "TMPDIR=" + alsa.home();
+        char *const argv[] = {const_cast<char *>(PLAYER), const_cast<char *>(fifo.c_str()), nullptr};
+        char *const envp[] = {const_cast<char *>(home.c_str()), const_cast<char *>(tmpdir.c_str()), nullptr};
+        execve(PLAYER, argv, envp);
+        _exit(127);
+    }
+    ASSERT_GT(player, 0);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sent < 16 * block.size() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(player, SIGTERM);
+    int status = 0;
+    while (waitpid(player, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (waitpid(player, &status, WNOHANG) == 0) {
+        kill(player, SIGKILL);
+        waitpid(player, &status, 0);
+        ADD_FAILURE() << "the player did not end after SIGTERM";
+    }
+    stop = true;
+    writer.join();
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "marker left behind";
+    const std::vector<uint8_t> file = read_file(alsa.capture_path());
+    const CapturedAudio audio = alsa.captured();
+    ASSERT_TRUE(audio.valid);
+    ASSERT_FALSE(audio.pcm.empty()) << "the device was not closed: its file has no final sizes";
+    EXPECT_EQ(audio.pcm.size(), file.size() - 44);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), audio.pcm.begin()));
 }
 
 TEST(PlayerWithoutDevice, ExitsWithOne)
