@@ -106,9 +106,11 @@ void write_interleaved(const PcmRow &left, const PcmRow &right, int16_t *pcm) {
 #endif
 }
 
+// Two channels in step (the usual case; a stream that switches between one and two
+// channels can leave them apart) writing interleaved stereo at full rate.
 bool interleaved_full_rate(const SynthesisState &left, const SynthesisState &right) {
-    return left.rate_shift == 0 && right.rate_shift == 0 && left.pcm_stride == 2 && right.pcm_stride == 2 &&
-           right.pcm_out == left.pcm_out + 1;
+    return left.rate_shift == 0 && right.rate_shift == 0 && left.ring_position == right.ring_position &&
+           left.pcm_stride == 2 && right.pcm_stride == 2 && right.pcm_out == left.pcm_out + 1;
 }
 
 } // namespace
@@ -140,8 +142,8 @@ void synthesize_stereo(SynthesisState &left, SynthesisState &right) {
     store_matrixing(right, dct_right);
     if (interleaved_full_rate(left, right)) {
         PcmRow samples_left, samples_right;
-        window_history_rounded(left.current_buffer, left.ring_position, samples_left);
-        window_history_rounded(right.current_buffer, right.ring_position, samples_right);
+        window_pair_rounded(left.current_buffer, right.current_buffer, left.ring_position, samples_left,
+                            samples_right);
         write_interleaved(samples_left, samples_right, left.pcm_out);
         left.pcm_out += 64;
         right.pcm_out += 64;

@@ -14,14 +14,27 @@ struct WindowKernels {
     void (*window)(const float *, int, WindowOutputs &);
     void (*rounded)(const float *, int, PcmRow &);
     void (*truncated)(const float *, int, PcmRow &);
+    void (*pair_rounded)(const float *, const float *, int, PcmRow &, PcmRow &);
 };
+
+// Where no kernel shares the window between two histories.
+template <void (*Rounded)(const float *, int, PcmRow &)>
+void window_pair_one_by_one(const float *first, const float *second, int ring_position, PcmRow &first_samples,
+                            PcmRow &second_samples) {
+    Rounded(first, ring_position, first_samples);
+    Rounded(second, ring_position, second_samples);
+}
 
 WindowKernels fastest_kernels() {
 #if defined(__x86_64__) || defined(__i386__)
-    if (avx2_available()) return {window_history_avx2, window_history_rounded_avx2, window_history_truncated_avx2};
-    return {window_history_sse2, window_history_rounded_sse2, window_history_truncated_sse2};
+    if (avx2_available())
+        return {window_history_avx2, window_history_rounded_avx2, window_history_truncated_avx2,
+                window_pair_rounded_avx2};
+    return {window_history_sse2, window_history_rounded_sse2, window_history_truncated_sse2,
+            window_pair_one_by_one<window_history_rounded_sse2>};
 #else
-    return {window_history_scalar, window_history_rounded_scalar, window_history_truncated_scalar};
+    return {window_history_scalar, window_history_rounded_scalar, window_history_truncated_scalar,
+            window_pair_one_by_one<window_history_rounded_scalar>};
 #endif
 }
 
@@ -66,6 +79,11 @@ void window_history_rounded(const float *history, int ring_position, PcmRow &sam
 
 void window_history_truncated(const float *history, int ring_position, PcmRow &samples) {
     kernels().truncated(history, ring_position, samples);
+}
+
+void window_pair_rounded(const float *first, const float *second, int ring_position, PcmRow &first_samples,
+                         PcmRow &second_samples) {
+    kernels().pair_rounded(first, second, ring_position, first_samples, second_samples);
 }
 
 } // namespace sotto::mpeg

@@ -29,6 +29,10 @@ void window_history(const float *history, int ring_position, WindowOutputs &out)
 void window_history_rounded(const float *history, int ring_position, PcmRow &samples);
 // ... or truncated toward zero (the reduced output rates).
 void window_history_truncated(const float *history, int ring_position, PcmRow &samples);
+// Two histories at the same ring position (the two channels of a stereo stream), rounded
+// as window_history_rounded: they share the window.
+void window_pair_rounded(const float *first, const float *second, int ring_position, PcmRow &first_samples,
+                         PcmRow &second_samples);
 
 // The kernels behind these two, for tests that compare them. The scalar ones are the
 // plain statement of the sums and the rounding; the others must give the same bits.
@@ -42,5 +46,7 @@ bool avx2_available();
 void window_history_avx2(const float *history, int ring_position, WindowOutputs &out);
 void window_history_rounded_avx2(const float *history, int ring_position, PcmRow &samples);
 void window_history_truncated_avx2(const float *history, int ring_position, PcmRow &samples);
+void window_pair_rounded_avx2(const float *first, const float *second, int ring_position, PcmRow &first_samples,
+                              PcmRow &second_samples);
 
 } // namespace sotto::mpeg

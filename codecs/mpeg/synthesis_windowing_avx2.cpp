@@ -24,37 +24,61 @@ struct Sums {
     __m256d mirrored[4];
 };
 
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline Sums window_sums(const float *history, int p) {
+// Rows First .. First + 7 of the direct and mirrored sums of `Count` histories at the
+// same ring position. The histories share every load of the window.
+template <int First, int Count>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_rows(const float *const *history, int p,
+                                                                         Sums *sums) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
-    Sums sums;
-    for (int i = 0; i < 4; ++i) sums.direct[i] = sums.mirrored[i] = _mm256_setzero_pd();
-    __m128d middle = _mm_setzero_pd();
+    constexpr int base = First / 4;
+    for (int h = 0; h < Count; ++h)
+        for (int i = base; i < base + 2; ++i) sums[h].direct[i] = sums[h].mirrored[i] = _mm256_setzero_pd();
     // Column k has phase 16 - p + k: consecutive rows of the tables.
-    const double *direct_phases = w.direct[size_t(16 - p)].data();
-    const double *mirrored_phases = w.mirrored[size_t(16 - p)].data();
-    const double *middle_phases = &w.middle[size_t(16 - p)];
+    const double *direct_phases = w.direct[size_t(16 - p)].data() + First;
+    const double *mirrored_phases = w.mirrored[size_t(16 - p)].data() + First;
 #pragma GCC unroll 16
     for (int k = 0; k < 16; ++k) {
-        const float *column = history + 17 * k;
         const double *wd = direct_phases + 16 * k;
         const double *wm = mirrored_phases + 16 * k;
-        for (int i = 0; i < 4; ++i) {
-            const __m256d x = _mm256_cvtps_pd(_mm_loadu_ps(column + 4 * i));
-            sums.direct[i] = _mm256_fmadd_pd(_mm256_load_pd(wd + 4 * i), x, sums.direct[i]);
-            sums.mirrored[i] = _mm256_fmadd_pd(_mm256_load_pd(wm + 4 * i), x, sums.mirrored[i]);
+        for (int i = 0; i < 2; ++i) {
+            const __m256d direct = _mm256_load_pd(wd + 4 * i), mirrored = _mm256_load_pd(wm + 4 * i);
+            for (int h = 0; h < Count; ++h) {
+                const __m256d x = _mm256_cvtps_pd(_mm_loadu_ps(history[h] + 17 * k + First + 4 * i));
+                sums[h].direct[base + i] = _mm256_fmadd_pd(direct, x, sums[h].direct[base + i]);
+                sums[h].mirrored[base + i] = _mm256_fmadd_pd(mirrored, x, sums[h].mirrored[base + i]);
+            }
         }
     }
+}
+
+// Output 16 into lane 0 of the mirrored sums (output 32, which does not exist).
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_middle(const float *history, int p, Sums &sums) {
     // Row 16 of every second column, from the first of the other parity than p.
     const int first = (p + 1) & 1;
-    const float *middle_row = history + 17 * first + 16;
-    middle_phases += first;
+    const float *row = history + 17 * first + 16;
+    const double *phases = &kSynthesisWindowColumns.middle[size_t(16 - p + first)];
+    __m128d middle = _mm_setzero_pd();
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
-        const __m128d x16 = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(middle_row + 34 * i));
-        middle = _mm_fmadd_sd(_mm_load_sd(middle_phases + 2 * i), x16, middle);
+        const __m128d x16 = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(row + 34 * i));
+        middle = _mm_fmadd_sd(_mm_load_sd(phases + 2 * i), x16, middle);
     }
-    // Lane 0 of the mirrored sums (output 32, which does not exist) carries output 16.
     sums.mirrored[0] = _mm256_blend_pd(sums.mirrored[0], _mm256_castpd128_pd256(middle), 0x1);
+}
+
+// Eight rows at a time keep the sums and samples of two histories in the sixteen
+// registers.
+template <int Count>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_sums(const float *const *history, int p,
+                                                                         Sums *sums) {
+    window_rows<0, Count>(history, p, sums);
+    window_rows<8, Count>(history, p, sums);
+    for (int h = 0; h < Count; ++h) window_middle(history[h], p, sums[h]);
+}
+
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline Sums window_sums(const float *history, int p) {
+    Sums sums;
+    window_sums<1>(&history, p, &sums);
     return sums;
 }
 
@@ -74,9 +98,7 @@ template <bool Truncate>
 }
 
 template <bool Truncate>
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_to_samples(const float *history, int p,
-                                                                               PcmRow &samples) {
-    const Sums sums = window_sums(history, p);
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void sums_to_samples(const Sums &sums, PcmRow &samples) {
     const __m128i low = packed<Truncate>(sums.direct[0], sums.direct[1]);
     const __m128i high = packed<Truncate>(sums.direct[2], sums.direct[3]);
     // m = [out16, out31, ..., out25] and n = [out24, ..., out17] (lane order of the sums).
@@ -93,6 +115,12 @@ template <bool Truncate>
     _mm_storeu_si128(at + 1, high);
     _mm_storeu_si128(at + 2, upper_low);
     _mm_storeu_si128(at + 3, upper_high);
+}
+
+template <bool Truncate>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_to_samples(const float *history, int p,
+                                                                               PcmRow &samples) {
+    sums_to_samples<Truncate>(window_sums(history, p), samples);
 }
 
 } // namespace
@@ -117,6 +145,15 @@ template <bool Truncate>
 
 [[gnu::target("avx2,fma")]] void window_history_truncated_avx2(const float *history, int p, PcmRow &samples) {
     window_to_samples<true>(history, p, samples);
+}
+
+[[gnu::target("avx2,fma")]] void window_pair_rounded_avx2(const float *first, const float *second, int p,
+                                                          PcmRow &first_samples, PcmRow &second_samples) {
+    const float *histories[2] = {first, second};
+    Sums sums[2];
+    window_sums<2>(histories, p, sums);
+    sums_to_samples<false>(sums[0], first_samples);
+    sums_to_samples<false>(sums[1], second_samples);
 }
 
 } // namespace sotto::mpeg

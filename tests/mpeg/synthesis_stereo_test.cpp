@@ -17,6 +17,7 @@ struct StereoCase {
     int32_t rate_shift;
     bool interleaved; // else each channel in its own buffer
     bool gains;
+    bool out_of_step; // the right channel one call ahead, as after single-channel frames
 };
 
 class SynthesisStereo : public testing::TestWithParam<StereoCase> {};
@@ -53,6 +54,21 @@ TEST_P(SynthesisStereo, EqualsTwoSingleCalls) {
     };
     place(pair_left, pair_right, pair_pcm);
     place(single_left, single_right, single_pcm);
+    if (c.out_of_step) {
+        Row lead = rows[0];
+        std::vector<int16_t> scratch(32);
+        for (SynthesisState *state : {&pair_right, &single_right}) {
+            int16_t *out = state->pcm_out;
+            const int32_t stride = state->pcm_stride;
+            state->pcm_out = scratch.data();
+            state->pcm_stride = 1;
+            Row copy = lead;
+            state->input_row = copy.data();
+            synthesize(*state);
+            state->pcm_out = out;
+            state->pcm_stride = stride;
+        }
+    }
 
     std::vector<Row> pair_rows = rows, single_rows = rows; // gains scale rows in place
     for (int slot = 0; slot < kSlots; ++slot) {
@@ -73,11 +89,12 @@ TEST_P(SynthesisStereo, EqualsTwoSingleCalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SynthesisStereo,
-                         testing::Values(StereoCase{"interleaved", 0, true, false},
-                                         StereoCase{"separate", 0, false, false},
-                                         StereoCase{"interleaved_half_rate", 1, true, false},
-                                         StereoCase{"separate_quarter_rate", 2, false, false},
-                                         StereoCase{"interleaved_gains", 0, true, true}),
+                         testing::Values(StereoCase{"interleaved", 0, true, false, false},
+                                         StereoCase{"separate", 0, false, false, false},
+                                         StereoCase{"interleaved_half_rate", 1, true, false, false},
+                                         StereoCase{"separate_quarter_rate", 2, false, false, false},
+                                         StereoCase{"interleaved_gains", 0, true, true, false},
+                                         StereoCase{"interleaved_out_of_step", 0, true, false, true}),
                          [](const testing::TestParamInfo<StereoCase> &info) { return std::string(info.param.name); });
 
 } // namespace

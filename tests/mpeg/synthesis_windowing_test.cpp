@@ -146,4 +146,36 @@ TEST(SynthesisWindowing, SampleKernelsAgreeWithTheScalarConversion) {
     }
 }
 
+// The pair kernels give each history the samples it gets alone.
+TEST(SynthesisWindowing, PairKernelsMatchSingleHistories) {
+    using Pair = void (*)(const float *, const float *, int, PcmRow &, PcmRow &);
+    struct Kernel {
+        const char *name;
+        Pair run;
+        bool available;
+    };
+#if defined(__x86_64__) || defined(__i386__)
+    const Kernel kernels[] = {{"avx2", window_pair_rounded_avx2, avx2_available()},
+                              {"selected", window_pair_rounded, true}};
+#else
+    const Kernel kernels[] = {{"selected", window_pair_rounded, true}};
+#endif
+    for (unsigned seed = 0; seed < 20; ++seed) {
+        for (int p = 0; p < 16; ++p) {
+            const History first = at_position(random_history(seed), p);
+            const History second = at_position(random_history(seed + 1000), p);
+            PcmRow expected_first, expected_second;
+            window_history_rounded_scalar(first.data(), p, expected_first);
+            window_history_rounded_scalar(second.data(), p, expected_second);
+            for (const Kernel &kernel : kernels) {
+                if (!kernel.available) continue;
+                PcmRow got_first, got_second;
+                kernel.run(first.data(), second.data(), p, got_first, got_second);
+                ASSERT_EQ(got_first, expected_first) << kernel.name << " seed " << seed << " p " << p;
+                ASSERT_EQ(got_second, expected_second) << kernel.name << " seed " << seed << " p " << p;
+            }
+        }
+    }
+}
+
 } // namespace
