@@ -28,7 +28,7 @@ class BitWindow {
     // The next n bits (1..32) as an unsigned value.
     uint32_t get(uint32_t n) {
         assert(n >= 1 && n <= 32);
-        if (available_ < n) refill();
+        top_up();
         const uint32_t value = uint32_t(window_ >> (64 - n));
         window_ <<= n;
         available_ -= n;
@@ -37,7 +37,7 @@ class BitWindow {
 
     // The next 32 bits, first in bit 31, without consuming them.
     uint32_t peek32() {
-        if (available_ < 32) refill();
+        top_up();
         return uint32_t(window_ >> 32);
     }
 
@@ -51,9 +51,14 @@ class BitWindow {
     uint32_t position() const { return next_word_ * 32 - available_; }
 
   private:
-    void refill() {
-        window_ |= uint64_t(loaded_word(stream_, next_word_++)) << (32 - available_);
-        available_ += 32;
+    // Leaves at least 32 bits in the window: with fewer, the next word goes in below
+    // them. Without a branch, which would be mispredicted about every third time.
+    void top_up() {
+        const uint64_t word = loaded_word(stream_, next_word_);
+        const uint32_t low = (available_ - 32) >> 31; // 1 when fewer than 32 bits are left
+        window_ |= (word << ((32 - available_) & 63)) & (0 - uint64_t(low));
+        next_word_ += low;
+        available_ += 32 * low;
     }
 
     // get_bits stops its word index at the loaded end and counts the bits beyond it
