@@ -43,8 +43,8 @@ public:
             return;
         }
         if (magnitude == 15 && linbits != 0) magnitude += int32_t(bits.get(linbits));
-        float value = pow43_[magnitude] * scale_;
-        store(bits.get(1) != 0 ? -value : value);
+        const uint32_t sign = bits.get(1);
+        store(std::bit_cast<float>(std::bit_cast<uint32_t>(pow43_[magnitude] * scale_) ^ (sign << 31)));
     }
 
     // One pair of big values. Without escapes the code and both signs fit in one
