@@ -34,7 +34,7 @@ void window_history_truncated(const float *history, int ring_position, PcmRow &s
 void window_pair_rounded(const float *first, const float *second, int ring_position, PcmRow &first_samples,
                          PcmRow &second_samples);
 
-// The kernels behind these two, for tests that compare them. The scalar ones are the
+// The kernels behind these, for tests that compare them. The scalar ones are the
 // plain statement of the sums and the rounding; the others must give the same bits.
 void window_history_scalar(const float *history, int ring_position, WindowOutputs &out);
 void window_history_rounded_scalar(const float *history, int ring_position, PcmRow &samples);
