@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,34 @@ TEST(CodecDecode, EqualizerScalesTheOutput) {
     equalized.start();
     equalized.decode_all();
     EXPECT_EQ(equalized.pcm, plain.pcm);
+}
+
+// Left gains +32 (twice) and right gains -32 (half): away from clipping every left
+// sample doubles and every right sample halves, each within the rounding of the PCM.
+TEST(CodecDecode, EqualizerGainsActPerChannel) {
+    const std::vector<uint8_t> stream = mpeg_test::random_layer1_stream(6, {.sampling_frequency = 1}, 3);
+    Harness plain;
+    plain.input = stream;
+    plain.start();
+    plain.decode_all();
+    std::vector<int8_t> gains(64, 32);
+    std::fill(gains.begin() + 32, gains.end(), int8_t(-32));
+    Harness equalized;
+    equalized.input = stream;
+    set_equalizer(equalized.engine, gains.data());
+    equalized.start();
+    equalized.decode_all();
+    ASSERT_EQ(equalized.pcm.size(), plain.pcm.size());
+    size_t compared = 0;
+    for (size_t i = 0; i < plain.pcm.size(); ++i) {
+        const int original = plain.pcm[i];
+        if (std::abs(original) > 12000) continue;
+        const bool left = i % 2 == 0;
+        const double expected = left ? 2.0 * original : 0.5 * original;
+        EXPECT_NEAR(equalized.pcm[i], expected, left ? 2.0 : 1.0) << "sample " << i;
+        ++compared;
+    }
+    EXPECT_GT(compared, plain.pcm.size() / 2);
 }
 
 struct RateCase {
