@@ -18,15 +18,12 @@ namespace {
 using conformance::kFolder;
 using conformance::Vector;
 
-using conformance::layer_built;
-
 class Conformance : public testing::TestWithParam<Vector> {};
 
 TEST_P(Conformance, MatchesReference) {
     const Vector &v = GetParam();
     if (kFolder.empty()) GTEST_SKIP() << "SOTTO_CONFORMANCE_DIR is not set: conformance streams skipped";
     if (v.layer == 0) GTEST_SKIP() << "no vectors.tsv in " << kFolder;
-    if (!layer_built(v.layer)) GTEST_SKIP() << "Layer " << v.layer << " is not built yet";
 
     const std::string stream = kFolder + "/" + v.name + ".bit";
     const std::vector<int16_t> reference = mpeg_test::read_pcm(kFolder + "/" + v.name + ".pcm");

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "built_layers.h"
 #include "codecs/mpeg/frame_header.h"
 
 namespace conformance {
@@ -48,19 +47,6 @@ inline std::vector<Vector> read_vectors() {
     }
     if (vectors.empty()) return {{"missing", 0}};
     return vectors;
-}
-
-// SOTTO_CONFORMANCE_LAYERS (for example "23") runs the streams of the named layers
-// whatever built_layers.h says, for checking a layer while it is being written.
-inline bool layer_built(int layer) {
-    if (const char *forced = std::getenv("SOTTO_CONFORMANCE_LAYERS"))
-        return std::string(forced).find(char('0' + layer)) != std::string::npos;
-    switch (layer) {
-    case 1: return sotto::conformance::kLayer1Built;
-    case 2: return sotto::conformance::kLayer2Built;
-    case 3: return sotto::conformance::kLayer3Built;
-    default: return false;
-    }
 }
 
 inline std::string vector_name(const std::string &name) {

@@ -52,7 +52,6 @@ TEST_P(PlayerConformance, RawOutputMatchesReference) {
     const Vector &v = GetParam();
     if (kFolder.empty()) GTEST_SKIP() << "SOTTO_CONFORMANCE_DIR is not set: conformance streams skipped";
     if (v.layer == 0) GTEST_SKIP() << "no vectors.tsv in " << kFolder;
-    if (!conformance::layer_built(v.layer)) GTEST_SKIP() << "Layer " << v.layer << " is not built yet";
 
     ScratchFolder scratch;
     ASSERT_FALSE(scratch.path().empty());
