@@ -32,29 +32,18 @@ namespace {
 
 using Vec4 = float __attribute__((vector_size(16)));
 using Vec8 = float __attribute__((vector_size(32)));
-using Index4 = int __attribute__((vector_size(16)));
-using Index8 = int __attribute__((vector_size(32)));
 
 // Per group of four: [a or b][I0], ..., [a or b][I3], indexes 0..3 taking from a and
-// 4..7 from b, as __builtin_shuffle counts them for four lanes.
+// 4..7 from b.
 template <int I0, int I1, int I2, int I3>
 [[gnu::always_inline]] inline Vec4 shuffle(Vec4 a, Vec4 b) {
-#if defined(__clang__)
     return __builtin_shufflevector(a, b, I0, I1, I2, I3);
-#else
-    return __builtin_shuffle(a, b, Index4{I0, I1, I2, I3});
-#endif
 }
 template <int I0, int I1, int I2, int I3>
 [[gnu::always_inline]] inline Vec8 shuffle(Vec8 a, Vec8 b) {
     constexpr auto at = [](int i, int group) { return i < 4 ? i + 4 * group : i + 4 + 4 * group; };
-#if defined(__clang__)
     return __builtin_shufflevector(a, b, at(I0, 0), at(I1, 0), at(I2, 0), at(I3, 0), at(I0, 1), at(I1, 1),
                                    at(I2, 1), at(I3, 1));
-#else
-    return __builtin_shuffle(a, b, Index8{at(I0, 0), at(I1, 0), at(I2, 0), at(I3, 0), at(I0, 1), at(I1, 1),
-                                          at(I2, 1), at(I3, 1)});
-#endif
 }
 
 // Four floats into every group: from `first` for group 0, from `second` for group 1.
