@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codecs/mpeg/layer3/huffman_reader.h"
-#include "codecs/mpeg/layer3/spectrum_decoder.h"
+#include "codecs/mpeg/layer3/huffman_decoding.h"
 #include "codecs/mpeg/tables/huffman_trees.h"
 #include "tests/support/bit_writer.h"
 

@@ -7,7 +7,7 @@
 #include "codecs/mpeg/layer3/main_data.h"
 #include "codecs/mpeg/layer3/scale_factors.h"
 #include "codecs/mpeg/layer3/side_info.h"
-#include "codecs/mpeg/layer3/spectrum_decoder.h"
+#include "codecs/mpeg/layer3/huffman_decoding.h"
 #include "codecs/mpeg/layer3/stereo.h"
 
 namespace sotto::mpeg {

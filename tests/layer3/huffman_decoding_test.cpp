@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "codecs/mpeg/layer3/spectrum_decoder.h"
+#include "codecs/mpeg/layer3/huffman_decoding.h"
 #include "codecs/mpeg/tables/huffman_trees.h"
 #include "tests/support/bit_writer.h"
 

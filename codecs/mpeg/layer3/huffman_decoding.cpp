@@ -1,4 +1,4 @@
-#include "codecs/mpeg/layer3/spectrum_decoder.h"
+#include "codecs/mpeg/layer3/huffman_decoding.h"
 
 #include <algorithm>
 #include <array>
