@@ -44,12 +44,6 @@ struct BitStream {
     FrameHeader lookahead{};
 };
 
-inline constexpr std::array<uint32_t, 17> kBitMask = [] {
-    std::array<uint32_t, 17> m{};
-    for (uint32_t n = 0; n <= 16; ++n) m[n] = (1u << n) - 1u;
-    return m;
-}();
-
 // Puts the cursor on the first loaded bit.
 inline void reset_cursor(BitStream &s) {
     s.word = 0;
