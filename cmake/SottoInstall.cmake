@@ -19,15 +19,18 @@ install(FILES ${PROJECT_BINARY_DIR}/sottoConfig.cmake ${PROJECT_BINARY_DIR}/sott
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/sotto)
 
 get_property(system_libs GLOBAL PROPERTY SOTTO_LINK_LIBS)
-set(SOTTO_PC_LIBS_PRIVATE "-lstdc++ -lm -pthread")
+set(dependencies "-lstdc++ -lm -pthread")
 foreach(lib IN LISTS system_libs)
-  string(APPEND SOTTO_PC_LIBS_PRIVATE " -l${lib}")
+  string(APPEND dependencies " -l${lib}")
 endforeach()
-# A static libsotto needs its dependencies on every link line, not only with --static.
+# A static libsotto needs its dependencies on every link line, not only with --static;
+# a shared one names them as private.
 if(BUILD_SHARED_LIBS)
   set(SOTTO_PC_LIBS "-lsotto")
+  set(SOTTO_PC_LIBS_PRIVATE "${dependencies}")
 else()
-  set(SOTTO_PC_LIBS "-lsotto ${SOTTO_PC_LIBS_PRIVATE}")
+  set(SOTTO_PC_LIBS "-lsotto ${dependencies}")
+  set(SOTTO_PC_LIBS_PRIVATE "")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/sotto.pc.in ${PROJECT_BINARY_DIR}/sotto.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/sotto.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
