@@ -1,5 +1,7 @@
 # Compiler flags and the helper that turns one source folder into one component.
 
+include(${CMAKE_CURRENT_LIST_DIR}/SottoSystemHeaders.cmake)
+
 set(SOTTO_WARNINGS -Wall -Wextra)
 # g++ 12 at -O2/-O3 reports these on libstdc++'s own inlined string and vector code
 # (false positives that depend on the optimiser), so they are not errors here.
