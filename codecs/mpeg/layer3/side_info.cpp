@@ -21,6 +21,20 @@ void set_long_regions(const FrameHeader &header, GranuleInfo &g) {
     g.region2_start = band2 < kLongBands ? bands[size_t(band2)].start : kSpectrumLines;
 }
 
+// Region boundaries of a window-switching granule: region 1 starts after the third
+// short band (short blocks) or the eighth long band (start and stop blocks) of the
+// frame's rate, and there is no region 2. That is line 36 for MPEG-1, 36 or 54 for
+// MPEG-2 and for MPEG-2.5 at 11.025 and 12 kHz, and 72 or 108 at 8 kHz, whose bands
+// are twice as wide.
+void set_switched_regions(const FrameHeader &header, GranuleInfo &g) {
+    const int32_t row = sfb_row(header);
+    if (header.version == kMpeg1 || g.block_type == 2)
+        g.region1_start = 3 * kSfbShortTable[size_t(row)][3 * 3].start;
+    else
+        g.region1_start = kSfbLongTable[size_t(row)][8].start;
+    g.region2_start = kSpectrumLines;
+}
+
 // The fields shared by both layouts from window_switching_flag to the region counts;
 // `scalefac_bits` is 4 (MPEG-1) or 9 (lower sampling frequencies).
 void read_granule(BitStream &stream, const FrameHeader &header, Layer3State &state, GranuleInfo &g,
@@ -40,11 +54,7 @@ void read_granule(BitStream &stream, const FrameHeader &header, Layer3State &sta
         g.subblock_gain = {read(stream, 3), read(stream, 3), read(stream, 3)};
         g.region0_count = 0;
         g.region1_count = 0;
-        if (header.version == kMpeg1)
-            g.region1_start = 36;
-        else
-            g.region1_start = g.block_type == 2 ? 36 : 54;
-        g.region2_start = kSpectrumLines;
+        set_switched_regions(header, g);
     } else {
         g.block_type = 0;
         g.mixed_block_flag = 0;
@@ -86,6 +96,7 @@ void read_lsf(BitStream &stream, const FrameHeader &header, Layer3State &state) 
 }
 
 } // namespace
+
 
 void read_side_info(BitStream &stream, const FrameHeader &header, Layer3State &state) {
     state.total_part2_3_bits = 0;
