@@ -1,7 +1,8 @@
 #include "codecs/mpeg/equalizer.h"
 
-#include <cmath>
 #include <new>
+
+#include "codecs/integer_rounding.h"
 
 namespace sotto::mpeg {
 
@@ -18,7 +19,7 @@ int8_t equalizer_byte(float gain) {
     const double scaled = g >= 1.0 ? (g - 1.0) * 32.0 : (1.0 - 1.0 / g) * 32.0;
     if (!(scaled > -128.0)) return -128; // also catches a NaN from a zero gain
     if (scaled > 127.0) return 127;
-    return int8_t(std::lround(scaled));
+    return int8_t(round_half_away(scaled));
 }
 
 bool set_gain_row(SynthesisState &state, const int8_t *bytes) {

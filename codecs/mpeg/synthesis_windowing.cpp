@@ -2,8 +2,9 @@
 #include "codecs/mpeg/synthesis_windowing.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
+
+#include "codecs/integer_rounding.h"
 
 #include "codecs/mpeg/tables/synthesis_window_columns.h"
 
@@ -60,7 +61,7 @@ void window_history_scalar(const float *history, int ring_position, WindowOutput
 void window_history_rounded_scalar(const float *history, int ring_position, PcmRow &samples) {
     WindowOutputs out;
     window_history_scalar(history, ring_position, out);
-    for (size_t j = 0; j < 32; ++j) samples[j] = int16_t(std::nearbyint(std::clamp(out[j], -32768.0, 32767.0)));
+    for (size_t j = 0; j < 32; ++j) samples[j] = int16_t(round_to_integer(std::clamp(out[j], -32768.0, 32767.0)));
 }
 
 void window_history_truncated_scalar(const float *history, int ring_position, PcmRow &samples) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "codecs/integer_rounding.h"
+
 namespace sotto {
 namespace {
 
@@ -15,7 +17,7 @@ void store(uint8_t *out, std::size_t index, int32_t sample) {
 int32_t from_float(float value) {
     if (std::isnan(value))
         return 0;
-    const float scaled = std::nearbyint(value * 32768.0f);
+    const float scaled = round_to_integer(value * 32768.0f);
     if (scaled >= 32767.0f)
         return 32767;
     if (scaled <= -32768.0f)

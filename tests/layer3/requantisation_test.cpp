@@ -30,6 +30,16 @@ TEST(Requantisation, PowerAndGainTablesHoldTheirDefiningValues) {
     EXPECT_FLOAT_EQ(t.gain_at(-206), 0.5f);
 }
 
+// The compiler computes the tables with its own roots; every entry must still be the
+// float nearest to the value the math library gives.
+TEST(Requantisation, EveryTableEntryIsTheMathLibrarysValueRoundedToFloat) {
+    const RequantisationTables &t = requantisation_tables();
+    for (int32_t n = 0; n < kPow43Entries; ++n)
+        ASSERT_EQ(t.pow43[size_t(n)], float(std::pow(double(n), 4.0 / 3.0))) << "n = " << n;
+    for (int32_t j = -kGainOffset; j < kGainEntries - kGainOffset; ++j)
+        ASSERT_EQ(t.gain_at(j), float(std::exp2(-52.5 - j / 4.0))) << "j = " << j;
+}
+
 struct ScaleCase {
     const char *name;
     int32_t scalefac_scale, scale_factor, preflag, band;

@@ -6,6 +6,7 @@
 
 #include "codecs/mpeg/layer3/band_plan.h"
 #include "codecs/mpeg/layer3/stereo.h"
+#include "codecs/mpeg/tables/intensity_stereo_tables.h"
 #include "layer3_header.h"
 
 namespace sotto::mpeg {
@@ -249,6 +250,32 @@ TEST_F(Stereo, LsfMixedBlockTakesLongThenShortPositionsAtLine36) {
     for (int line : {36, 37, 38, 51, 575}) { // short band 3 in each window, and the top band
         EXPECT_FLOAT_EQ(left(line), 1.0f) << line;
         EXPECT_FLOAT_EQ(right(line), q) << line;
+    }
+}
+
+} // namespace
+} // namespace sotto::mpeg
+
+namespace sotto::mpeg {
+namespace {
+
+// The compiler computes the factors with its own sine, cosine and roots; each must be
+// the float nearest to the math library's value of the defining formula.
+TEST(IntensityStereoTables, EveryFactorIsTheMathLibrarysValueRoundedToFloat) {
+    const IntensityStereoTables &t = intensity_stereo_tables();
+    for (int32_t pos = 0; pos < 6; ++pos) {
+        const double ratio = std::tan(pos * std::numbers::pi / 12.0);
+        EXPECT_EQ(t.mpeg1[size_t(pos)].left, float(ratio / (1.0 + ratio))) << pos;
+        EXPECT_EQ(t.mpeg1[size_t(pos)].right, float(1.0 / (1.0 + ratio))) << pos;
+    }
+    for (int32_t scale = 0; scale < 2; ++scale) {
+        const double base = std::exp2(scale == 0 ? -0.25 : -0.5);
+        for (int32_t pos = 1; pos < kLsfIntensityPositions; ++pos) {
+            const IntensityFactors f = t.lsf[size_t(scale)][size_t(pos)];
+            const float reduced = float(std::pow(base, (pos + 1) / 2));
+            EXPECT_EQ(f.left, pos % 2 == 1 ? reduced : 1.0f) << scale << "/" << pos;
+            EXPECT_EQ(f.right, pos % 2 == 1 ? 1.0f : reduced) << scale << "/" << pos;
+        }
     }
 }
 

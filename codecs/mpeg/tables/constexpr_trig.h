@@ -1,5 +1,5 @@
-// Sine, cosine and square root usable in constant expressions, so that tables derived
-// from them are computed by the compiler. Evaluated in double precision, far beyond the
+// Sine, cosine, square and cube root usable in constant expressions, so that tables
+// derived from them are computed by the compiler (and the program needs no math library). Evaluated in double precision, far beyond the
 // float accuracy the tables are stored in.
 #pragma once
 
@@ -78,6 +78,29 @@ constexpr double sqrt(double x) {
     for (int i = 0; i < 200; ++i) {
         const double next = 0.5 * (guess + x / guess);
         if (next == guess) {
+            break;
+        }
+        guess = next;
+    }
+    return guess;
+}
+
+// Newton's iteration from `guess` (any positive value; a close one saves steps); 0 for
+// arguments that are not positive.
+constexpr double cbrt(double x, double guess = 1.0) {
+    if (!(x > 0.0)) {
+        return 0.0;
+    }
+    if (!(guess > 0.0)) {
+        guess = 1.0;
+    }
+    // From above the root the iteration falls monotonically until rounding stops it.
+    while (guess * guess * guess < x) {
+        guess *= 2.0;
+    }
+    for (int i = 0; i < 200; ++i) {
+        const double next = guess - (guess * guess * guess - x) / (3.0 * guess * guess);
+        if (!(next < guess)) {
             break;
         }
         guess = next;
