@@ -28,7 +28,14 @@ uint32_t input_size(const MpegDecoder &d) {
     return d.engine != nullptr && d.engine->input != nullptr ? d.engine->input->size : 0;
 }
 
-int32_t probe(const char *, const char *) { return STATUS_OK; }
+// Takes MPEG audio, and streams whose type says nothing, which the input could not tell
+// apart (the codec of last resort); refuses a stream known to be something else.
+int32_t probe(const char *mime_type, const char *) {
+    if (mime_type == nullptr) return STATUS_OK;
+    for (const char *taken : {"audio/mpeg", "audio/x-mpeg", "audio/x-mp3", "unknown", "audio/unknown", "audio"})
+        if (std::strcmp(mime_type, taken) == 0) return STATUS_OK;
+    return STATUS_FAILED;
+}
 
 int32_t query(ModuleInfo *info, uint32_t flags) {
     bool finished = false;

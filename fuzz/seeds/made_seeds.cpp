@@ -130,10 +130,51 @@ std::vector<NamedSeed> property_seeds()
     };
 }
 
+// Heads of streams of each format the recogniser knows, and near misses.
+std::vector<NamedSeed> content_seeds()
+{
+    const auto text = [](std::string_view t) { return Bytes(t.begin(), t.end()); };
+    const auto ogg_page = [&](std::string_view packet) {
+        Bytes page = text("OggS");
+        page.resize(26, 0);
+        page.push_back(1);
+        page.push_back(static_cast<uint8_t>(packet.size()));
+        append(page, text(packet));
+        return page;
+    };
+    Bytes frames;
+    for (int i = 0; i < 3; ++i) {
+        append(frames, Bytes{0xFF, 0xFB, 0x90, 0x64});
+        append(frames, Bytes(413, 0));
+    }
+    Bytes tagged = id3v2_header(0, 0, 1, 0);
+    append(tagged, Bytes(128, 0));
+    append(tagged, text("fLaC"));
+    Bytes rf64 = wave_file({}, 64);
+    std::copy_n("RF64", 4, rf64.begin());
+    Bytes junk_then_frames = sample_bytes(700);
+    append(junk_then_frames, frames);
+    return {
+        {"wave", wave_file({}, 64)},
+        {"rf64", rf64},
+        {"flac", text("fLaC\x80\0\0\x22")},
+        {"ogg-flac", ogg_page("\x7f" "FLAC\x01\0")},
+        {"ogg-vorbis", ogg_page("\x01vorbis")},
+        {"ogg-opus", ogg_page("OpusHead")},
+        {"mpeg-frames", frames},
+        {"junk-then-frames", junk_then_frames},
+        {"id3v2-then-flac", tagged},
+        {"text", text("just some words")},
+    };
+}
+
 } // namespace
 
 std::vector<NamedSeed> made_seeds(std::string_view target)
 {
+    if (target == "content_recogniser") {
+        return content_seeds();
+    }
     if (target == "wave_engine") {
         return wave_seeds();
     }

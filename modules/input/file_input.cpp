@@ -2,11 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "modules/input/content_recogniser.h"
 #include "modules/input/id3v1_reader.h"
 #include "modules/module_query.h"
 #include "modules/named_instance.h"
@@ -35,6 +39,10 @@ struct FileInput {
     ModuleEntry *entry = nullptr;
     Engine *engine = nullptr;
     std::FILE *stream = nullptr;
+    // Bytes read from a stream that cannot seek back to look at its content; the first
+    // reads deliver them before anything else.
+    std::vector<uint8_t> peeked;
+    std::size_t peeked_taken = 0;
 
     bool reads_standard_input() const { return stream == stdin; }
 
@@ -44,6 +52,23 @@ struct FileInput {
         if (stream != nullptr && !reads_standard_input())
             std::fclose(stream);
         stream = nullptr;
+        forget_peeked();
+    }
+
+    void forget_peeked() {
+        peeked.clear();
+        peeked_taken = 0;
+    }
+
+    // Copies up to `count` peeked bytes not yet delivered into `out`; returns how many.
+    std::size_t take_peeked(uint8_t *out, std::size_t count) {
+        const std::size_t taken = std::min(count, peeked.size() - peeked_taken);
+        if (taken != 0)
+            std::memcpy(out, peeked.data() + peeked_taken, taken);
+        peeked_taken += taken;
+        if (peeked_taken == peeked.size())
+            forget_peeked();
+        return taken;
     }
 };
 
@@ -52,6 +77,50 @@ FileInput *as_input(void *instance) { return static_cast<FileInput *>(instance);
 bool names_mp3_file(const std::string &name) {
     constexpr std::string_view extension = ".mp3";
     return name.size() > extension.size() && name.ends_with(extension);
+}
+
+// Standard input and named pipes cannot move, so only streams the system can
+// reposition count as seekable.
+bool can_seek(const FileInput &input) {
+    return input.stream != nullptr && !input.reads_standard_input() &&
+           lseek(fileno(input.stream), 0, SEEK_CUR) >= 0;
+}
+
+std::vector<uint8_t> read_head(std::FILE *stream) {
+    std::vector<uint8_t> head(content_peek_bytes);
+    head.resize(std::fread(head.data(), 1, head.size(), stream));
+    return head;
+}
+
+// A seekable file whose ID3v2 tag is longer than the head is looked at again past the
+// tag, so that the format behind the tag decides. Leaves the stream where it was.
+const char *recognise_past_long_tag(std::FILE *stream, std::span<const uint8_t> head) {
+    const uint64_t tag = id3v2_tag_bytes(head);
+    if (tag < head.size() || tag > uint64_t(std::numeric_limits<off_t>::max()))
+        return nullptr;
+    const off_t back = ftello(stream);
+    if (back < 0 || fseeko(stream, off_t(tag), SEEK_SET) != 0)
+        return nullptr;
+    const std::vector<uint8_t> behind = read_head(stream);
+    const char *type = recognise_content(behind);
+    fseeko(stream, back, SEEK_SET);
+    return type;
+}
+
+// Looks at the first bytes of the open stream and offers the type they declare (or the
+// name's) to codec selection. A seekable stream goes back to its start; the bytes of
+// one that cannot are kept for the first reads.
+void offer_content_type(FileInput &input) {
+    const bool seekable = can_seek(input);
+    std::vector<uint8_t> head = read_head(input.stream);
+    const char *type = seekable ? recognise_past_long_tag(input.stream, head) : nullptr;
+    if (type == nullptr)
+        type = offered_mime_type(head, input.name);
+    if (!seekable || fseeko(input.stream, 0, SEEK_SET) != 0)
+        input.peeked = std::move(head);
+    // The input channel hands this to the codecs; the text is a constant.
+    if (input.engine != nullptr && input.engine->input != nullptr)
+        input.engine->input->mime_type = type;
 }
 
 int32_t probe(const char *) { return 0; }
@@ -76,6 +145,7 @@ int32_t open(void *instance) {
     input.close_stream();
     if (input.name == standard_input_name) {
         input.stream = stdin;
+        offer_content_type(input);
         return STATUS_OK;
     }
     input.stream = std::fopen(input.name.c_str(), "rb");
@@ -84,6 +154,7 @@ int32_t open(void *instance) {
                                    open_errors);
     if (names_mp3_file(input.name))
         read_id3v1_tag(input.stream, input.engine);
+    offer_content_type(input);
     return STATUS_OK;
 }
 
@@ -98,25 +169,25 @@ int32_t read(void *instance, void *buffer, uint32_t count) {
     if (input.stream == nullptr || buffer == nullptr || count == 0 ||
         count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
         return 0;
-    const std::size_t got = std::fread(buffer, 1, count, input.stream);
-    return got == count ? static_cast<int32_t>(count) : 0;
+    auto *out = static_cast<uint8_t *>(buffer);
+    const std::size_t peeked = input.take_peeked(out, count);
+    const std::size_t rest = count - peeked;
+    if (rest != 0 && std::fread(out + peeked, 1, rest, input.stream) != rest)
+        return 0;
+    return static_cast<int32_t>(count);
 }
 
 int32_t seek(void *instance, uint32_t position) {
     FileInput &input = *as_input(instance);
     if (input.stream == nullptr)
         return STATUS_FAILED;
-    return fseeko(input.stream, static_cast<off_t>(position), SEEK_SET);
+    const int moved = fseeko(input.stream, static_cast<off_t>(position), SEEK_SET);
+    if (moved == 0)
+        input.forget_peeked();
+    return moved;
 }
 
-// Standard input and named pipes cannot move, so only streams the system can
-// reposition are reported as seekable.
-uint32_t seekable(void *instance) {
-    FileInput &input = *as_input(instance);
-    if (input.stream == nullptr || input.reads_standard_input())
-        return 0;
-    return lseek(fileno(input.stream), 0, SEEK_CUR) >= 0 ? INPUT_SEEKABLE : 0;
-}
+uint32_t seekable(void *instance) { return can_seek(*as_input(instance)) ? INPUT_SEEKABLE : 0; }
 
 uint32_t size(void *instance) {
     FileInput &input = *as_input(instance);

@@ -1,5 +1,6 @@
-// An Engine record with only what the file input reaches: the error callback and the
-// stream property services, recording what the module hands them.
+// An Engine record with only what the file input reaches: the error callback, the
+// stream property services and the input channel's offered MIME type, recording what
+// the module hands them.
 #pragma once
 
 #include <map>
@@ -19,11 +20,14 @@ struct Report {
 
 struct FakeEngine {
     Engine engine{};
+    InputChannel input{};
     std::vector<Report> reports;
     std::map<std::string, std::variant<std::string, int32_t>> properties;
 
     FakeEngine() {
         engine.user_data = this;
+        engine.input = &input;
+        input.mime_type = "unknown";
         engine.error_callback = [](void *user, int32_t source, int32_t, const char *category,
                                    const char *message) {
             static_cast<FakeEngine *>(user)->reports.push_back({source, category, message});

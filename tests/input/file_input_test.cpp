@@ -5,15 +5,48 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fake_engine.h"
+#include "modules/input/content_recogniser.h"
 #include "sotto/builtin.h"
 #include "tests/support/device_answers.h"
 #include "tests/support/temp_dir.h"
 
 namespace sotto::testing {
 namespace {
+
+// Standard input reads the given file while the object lives.
+class StandardInputFrom {
+  public:
+    explicit StandardInputFrom(const std::string &path) : saved_(dup(STDIN_FILENO)) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        dup2(fd, STDIN_FILENO);
+        ::close(fd);
+        clearerr(stdin);
+    }
+    ~StandardInputFrom() {
+        dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+        clearerr(stdin);
+    }
+    StandardInputFrom(const StandardInputFrom &) = delete;
+    StandardInputFrom &operator=(const StandardInputFrom &) = delete;
+
+  private:
+    int saved_;
+};
+
+// A RIFF/WAVE header followed by bytes that differ from their neighbours.
+std::vector<uint8_t> wave_with_pattern(std::size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    const char header[] = "RIFF\x24\0\0\0WAVE";
+    std::copy(header, header + 12, bytes.begin());
+    return bytes;
+}
 
 class FileInputTest : public ::testing::Test {
   protected:
@@ -128,6 +161,9 @@ TEST_F(FileInputTest, FileIsSeekableAndSized) {
 }
 
 TEST_F(FileInputTest, StandardInputNeitherSeeksNorHasASizeAndStaysOpen) {
+    const std::string path = dir_.file("stdin.bin");
+    write_file(path, {1, 2, 3});
+    StandardInputFrom redirected(path);
     ASSERT_EQ(create("-"), STATUS_OK);
     ASSERT_EQ(module_.open(instance_), STATUS_OK);
     EXPECT_EQ(module_.seekable(instance_), 0u);
@@ -136,16 +172,86 @@ TEST_F(FileInputTest, StandardInputNeitherSeeksNorHasASizeAndStaysOpen) {
     EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1) << "standard input is not closed";
 }
 
-TEST_F(FileInputTest, NamedPipeIsNotSeekable) {
-    const std::string path = dir_.file("pipe.wav");
+// A stream that cannot seek back is looked at by reading its first bytes; the reads
+// that follow get them first, across the end of what was looked at, then the rest of
+// the stream, and nothing is lost or repeated.
+TEST_F(FileInputTest, BytesLookedAtOnAPipeAreDeliveredFirst) {
+    const std::vector<uint8_t> bytes = wave_with_pattern(content_peek_bytes + 1500);
+    const std::string path = dir_.file("pipe");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    const int keep_open = ::open(path.c_str(), O_RDWR | O_NONBLOCK); // lets the open return
-    ASSERT_GE(keep_open, 0);
+    const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK); // lets the open return
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+
     ASSERT_EQ(open_file(path), STATUS_OK);
+    EXPECT_STREQ(fake_.input.mime_type, "audio/x-wave") << "known by its content, not its name";
     EXPECT_EQ(module_.seekable(instance_), 0u);
     EXPECT_EQ(module_.size(instance_), 0u);
+    EXPECT_NE(module_.seek(instance_, 0), 0);
+
+    std::vector<uint8_t> delivered;
+    for (const uint32_t request : {12u, 3000u, 2000u, 584u}) {
+        std::vector<uint8_t> buffer(request);
+        ASSERT_EQ(module_.read(instance_, buffer.data(), request), static_cast<int32_t>(request));
+        delivered.insert(delivered.end(), buffer.begin(), buffer.end());
+    }
+    ::close(writer);
+    uint8_t byte = 0;
+    EXPECT_EQ(module_.read(instance_, &byte, 1), 0) << "the stream has ended";
+    EXPECT_EQ(delivered, bytes);
     module_.close(instance_);
-    ::close(keep_open);
+}
+
+TEST_F(FileInputTest, StandardInputIsKnownByItsContentAndReadFromItsFirstByte) {
+    const std::vector<uint8_t> bytes = wave_with_pattern(100);
+    const std::string path = dir_.file("song.wav");
+    write_file(path, bytes);
+    StandardInputFrom redirected(path);
+    ASSERT_EQ(create("-"), STATUS_OK);
+    ASSERT_EQ(module_.open(instance_), STATUS_OK);
+    EXPECT_STREQ(fake_.input.mime_type, "audio/x-wave");
+    std::vector<uint8_t> buffer(bytes.size());
+    ASSERT_EQ(module_.read(instance_, buffer.data(), 100), 100);
+    EXPECT_EQ(buffer, bytes);
+    EXPECT_EQ(module_.read(instance_, buffer.data(), 1), 0);
+}
+
+// What a file offers to codec selection, from its content or, when the content says
+// nothing, from its name; a file is read from its first byte after being looked at.
+TEST_F(FileInputTest, OffersTheTypeOfTheContentThenOfTheName) {
+    std::vector<uint8_t> long_tag = {'I', 'D', '3', 4, 0, 0, 0, 0, 0x40, 0}; // 8192-byte body
+    long_tag.resize(10 + 8192, 0);
+    for (char c : std::string("fLaC"))
+        long_tag.push_back(static_cast<uint8_t>(c));
+    const std::vector<uint8_t> text(5000, 't');
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        const char *offered;
+    };
+    const Case cases[] = {
+        {"take", wave_with_pattern(64), "audio/x-wave"},
+        {"SONG.MP3", wave_with_pattern(64), "audio/x-wave"},
+        {"tagged.mp3", long_tag, "audio/flac"},
+        {"junk.mp3", text, "audio/mpeg"},
+        {"junk.WAV", text, "audio/x-wave"},
+        {"notes.txt", text, "application/octet-stream"},
+        {"empty", {}, "application/octet-stream"},
+    };
+    for (const Case &c : cases) {
+        fake_.input.mime_type = "unknown";
+        const std::string path = dir_.file(c.name);
+        write_file(path, c.bytes);
+        ASSERT_EQ(open_file(path), STATUS_OK) << c.name;
+        EXPECT_STREQ(fake_.input.mime_type, c.offered) << c.name;
+        if (!c.bytes.empty()) {
+            uint8_t first[4] = {};
+            EXPECT_EQ(module_.read(instance_, first, 4), 4) << c.name;
+            EXPECT_TRUE(std::equal(first, first + 4, c.bytes.begin())) << c.name;
+        }
+        module_.delete_instance(instance_);
+        instance_ = nullptr;
+    }
 }
 
 TEST_F(FileInputTest, ProbeTakesEveryName) {

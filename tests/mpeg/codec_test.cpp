@@ -25,8 +25,12 @@ TEST_F(CodecModuleSlots, DescriptorAndProbe) {
     EXPECT_EQ(codec.version, MODULE_INTERFACE_VERSION);
     EXPECT_EQ(codec.stop, nullptr);
     EXPECT_EQ(codec.reserved, nullptr);
-    for (const char *type : {"audio/wave", "unknown", "audio/unknown", "anything"})
+    for (const char *type : {"audio/mpeg", "audio/x-mpeg", "audio/x-mp3", "unknown", "audio/unknown", "audio"})
         EXPECT_EQ(codec.probe(type, "x.wav"), STATUS_OK) << type;
+    EXPECT_EQ(codec.probe(nullptr, nullptr), STATUS_OK);
+    // Content the input knows as another format, or as no known format, is refused.
+    for (const char *type : {"audio/x-wave", "audio/flac", "audio/ogg; codecs=vorbis", "application/octet-stream"})
+        EXPECT_EQ(codec.probe(type, "x.mp3"), STATUS_FAILED) << type;
 }
 
 TEST_F(CodecModuleSlots, Query) {

@@ -1,0 +1,141 @@
+// Knowing streams by their first bytes, and by their names when the bytes say nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modules/input/content_recogniser.h"
+
+namespace sotto::testing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+Bytes operator+(Bytes a, const Bytes &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes zeros(std::size_t n) { return Bytes(n, 0); }
+
+Bytes first_bytes(const Bytes &b, std::size_t n) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(n)); }
+
+// MPEG-1 Layer III, 128 kbit/s, 44100 Hz, no padding: frames of 417 bytes.
+const Bytes layer3_header = {0xFF, 0xFB, 0x90, 0x64};
+constexpr std::size_t layer3_frame_bytes = 417;
+
+Bytes layer3_frames(int count) {
+    Bytes out;
+    for (int i = 0; i < count; ++i)
+        out = out + layer3_header + zeros(layer3_frame_bytes - 4);
+    return out;
+}
+
+// The header of an ID3v2.4 tag with the given body size, optionally with a footer.
+Bytes id3v2_header(uint32_t body, bool footer = false) {
+    return {'I', 'D', '3', 4, 0, uint8_t(footer ? 0x10 : 0), uint8_t(body >> 21 & 0x7F),
+            uint8_t(body >> 14 & 0x7F), uint8_t(body >> 7 & 0x7F), uint8_t(body & 0x7F)};
+}
+
+Bytes id3v2_tag(uint32_t body, bool footer = false) {
+    Bytes tag = id3v2_header(body, footer) + zeros(body);
+    if (footer)
+        tag = tag + text("3DI") + zeros(7);
+    return tag;
+}
+
+// The first Ogg page, whose segment table has `segments` entries, and its packet.
+Bytes ogg_page(const std::string &packet, uint8_t segments = 1) {
+    Bytes page = text("OggS") + zeros(22);
+    page.push_back(segments);
+    page = page + Bytes(segments, uint8_t(packet.size() / segments));
+    return page + text(packet) + zeros(16);
+}
+
+Bytes riff(const char *id, const char *form) { return text(id) + Bytes{36, 0, 0, 0} + text(form) + zeros(24); }
+
+const char *recognise(const Bytes &bytes) { return recognise_content(bytes); }
+
+TEST(ContentRecogniser, KnowsStreamsByTheirFirstBytes) {
+    struct Case {
+        const char *label;
+        Bytes bytes;
+        const char *type; // null: the content says nothing
+    };
+    const Case cases[] = {
+        {"RIFF WAVE", riff("RIFF", "WAVE"), "audio/x-wave"},
+        {"RF64 WAVE", riff("RF64", "WAVE"), "audio/x-wave"},
+        {"RIFX WAVE", riff("RIFX", "WAVE"), "audio/x-wave"},
+        {"RIFF of another form", riff("RIFF", "AVI "), nullptr},
+        {"WAVE cut before its form", text("RIFF\x24\0\0"), nullptr},
+        {"FLAC", text("fLaC") + zeros(38), "audio/flac"},
+        {"FLAC in Ogg", ogg_page("\x7f" "FLAC\x01"), "audio/flac"},
+        {"Vorbis in Ogg", ogg_page("\x01vorbis"), "audio/ogg; codecs=vorbis"},
+        {"Opus in Ogg", ogg_page("OpusHead"), "audio/ogg; codecs=opus"},
+        {"Opus packet behind a longer segment table", ogg_page("OpusHeadOpusHead", 2), "audio/ogg; codecs=opus"},
+        {"another codec in Ogg", ogg_page("Speex   "), "audio/ogg"},
+        {"Ogg page cut in its header", text("OggS") + zeros(10), "audio/ogg"},
+        {"AIFF", riff("FORM", "AIFF"), "audio/aiff"},
+        {"Sun audio", text(".snd") + zeros(20), "audio/basic"},
+        {"frame header at the first byte", layer3_header + zeros(20), "audio/mpeg"},
+        {"frames after junk", text("not a frame, just text") + layer3_frames(2), "audio/mpeg"},
+        {"one frame header after junk, unconfirmed", text("junk") + layer3_header + zeros(500), nullptr},
+        {"two headers too close together", text("junk") + layer3_header + layer3_header + zeros(500), nullptr},
+        {"reserved bit rate at the first byte", Bytes{0xFF, 0xFF, 0xF0, 0x00}, nullptr},
+        {"ADTS sync (layer 0) at the first byte", Bytes{0xFF, 0xF1, 0x50, 0x80, 0, 0x1F, 0xFC}, nullptr},
+        {"ID3v2 tag, then frames", id3v2_tag(100) + layer3_frames(1), "audio/mpeg"},
+        {"ID3v2 tag, then junk", id3v2_tag(100) + text("junk"), "audio/mpeg"},
+        {"ID3v2 tag longer than what was read", first_bytes(id3v2_tag(100), 50), "audio/mpeg"},
+        {"ID3v2 tag, then FLAC", id3v2_tag(100) + text("fLaC"), "audio/flac"},
+        {"ID3v2 tag with a footer, then WAVE", id3v2_tag(20, true) + riff("RIFF", "WAVE"), "audio/x-wave"},
+        {"two ID3v2 tags, then FLAC", id3v2_tag(5) + id3v2_tag(7) + text("fLaC"), "audio/flac"},
+        {"ID3 without a 7-bit size", text("ID3\x04\0\0\x80\0\0\0") + text("fLaC"), nullptr},
+        {"text", text("Hello, this is not audio at all."), nullptr},
+        {"nothing", {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        const char *type = recognise(c.bytes);
+        if (c.type == nullptr)
+            EXPECT_EQ(type, nullptr) << c.label << ": " << type;
+        else
+            EXPECT_STREQ(type, c.type) << c.label;
+    }
+}
+
+TEST(ContentRecogniser, MeasuresAnId3v2Tag) {
+    EXPECT_EQ(id3v2_tag_bytes(id3v2_header(0x0FFFFFFF)), 10u + 0x0FFFFFFFu);
+    EXPECT_EQ(id3v2_tag_bytes(id3v2_tag(300, true)), 10u + 300u + 10u);
+    EXPECT_EQ(id3v2_tag_bytes(text("ID3\x04\0")), 0u) << "a header cut short is no tag";
+    EXPECT_EQ(id3v2_tag_bytes(riff("RIFF", "WAVE")), 0u);
+}
+
+TEST(ContentRecogniser, NamesStandForTheirFormatOnlyWhenTheContentSaysNothing) {
+    struct Case {
+        const char *name;
+        const char *type; // null: the name says nothing
+    };
+    const Case names[] = {
+        {"song.wav", "audio/x-wave"}, {"SONG.WAV", "audio/x-wave"}, {"take.Wave", "audio/x-wave"},
+        {"a.mp3", "audio/mpeg"},      {"a.MP2", "audio/mpeg"},      {"a.flac", "audio/flac"},
+        {"a.ogg", "audio/ogg"},       {"a.opus", "audio/ogg; codecs=opus"},
+        {"take", nullptr},            {"-", nullptr},               {"music.d/take", nullptr},
+        {"notes.txt", nullptr},       {"x.wav.txt", nullptr},       {"", nullptr},
+    };
+    for (const Case &c : names) {
+        const char *type = recognise_extension(c.name);
+        if (c.type == nullptr)
+            EXPECT_EQ(type, nullptr) << c.name << ": " << type;
+        else
+            EXPECT_STREQ(type, c.type) << c.name;
+    }
+
+    const Bytes junk = text("no known content");
+    EXPECT_STREQ(offered_mime_type(junk, "song.mp3"), "audio/mpeg");
+    EXPECT_STREQ(offered_mime_type(junk, "notes.txt"), "application/octet-stream");
+    EXPECT_STREQ(offered_mime_type(riff("RIFF", "WAVE"), "song.mp3"), "audio/x-wave") << "content wins";
+}
+
+} // namespace
+} // namespace sotto::testing
