@@ -1,6 +1,10 @@
 // One frame: read it, choose the output rate and the routing of the two channels into
 // the PCM block, and run the layer decoder.
+#include <array>
+
+#include "codecs/mpeg/frame_body.h"
 #include "codecs/mpeg/frame_reader.h"
+#include "codecs/mpeg/header_frame.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 #include "codecs/mpeg/mpeg_decoder.h"
 
@@ -41,12 +45,49 @@ Outputs choose_outputs(MpegDecoder &d, int16_t *pcm) {
     }
 }
 
+// Enough of a body for the Xing fields and an encoder tag after them.
+constexpr size_t kHeaderFrameBytes = 256;
+
+// The first frame after a start, seek or reset may be a header frame: it is not
+// decoded. At the stream's start its encoder tag, if any, sets the gapless trimming:
+// the encoder's delay plus the decoder's own at the start, the padding less the
+// decoder's delay (which shifted it that much into the decoded output) at the end.
+// After a seek only the end is trimmed.
+bool take_header_frame(MpegDecoder &d, const FrameHeader &header) {
+    std::array<uint8_t, kHeaderFrameBytes> body{};
+    const size_t count = copy_frame_body(d.stream, header, body);
+    const HeaderFrame found = read_header_frame(std::span(body.data(), count), header);
+    if (!found.found) return false;
+    if (found.gap && d.gapless) {
+        const uint32_t shift = uint32_t(rate_shift_for(d.rate_reduction, header_sample_rate(header)));
+        const uint32_t skip = d.at_stream_start ? (found.gap->delay + kDecoderDelay) >> shift : 0;
+        const uint32_t hold = found.gap->padding > kDecoderDelay ? (found.gap->padding - kDecoderDelay) >> shift : 0;
+        d.trim.configure(skip, hold);
+    }
+    return true;
+}
+
 } // namespace
+
+int32_t decode_audio(MpegDecoder &d, PcmBlock &pcm) {
+    for (;;) {
+        const int32_t status = decode_frame(d, pcm);
+        if (status == kHeaderFrameSkipped) continue;
+        if (status == STATUS_END_OF_INPUT) d.trim.finish();
+        if (status != STATUS_OK) return status;
+        pcm.frames = d.trim.apply(static_cast<int16_t *>(pcm.data), pcm.frames, pcm.channels, pcm.sample_rate);
+        if (pcm.frames != 0) return STATUS_OK;
+    }
+}
 
 int32_t decode_frame(MpegDecoder &d, PcmBlock &pcm) {
     const int32_t status = read_frame(d.stream, d.frame.header);
     if (status != STATUS_OK) return status;
     const FrameHeader &header = d.frame.header;
+    if (d.first_frame_pending) {
+        d.first_frame_pending = false;
+        if (take_header_frame(d, header)) return kHeaderFrameSkipped;
+    }
 
     const int32_t rate = header_sample_rate(header);
     const int32_t shift = rate_shift_for(d.rate_reduction, rate);

@@ -64,10 +64,11 @@ void smooth_bit_rate(MpegDecoder &d, uint32_t frame_rate, CodecStreamInfo &info)
 }
 
 // Time decoded since the last start or seek, plus the time before the seek position at
-// the byte rate seen since, plus the rest of the input at the shown bit rate. Byte
-// rates are in bytes per millisecond (a bit rate in kbit/s is bits per millisecond).
+// the byte rate seen since, plus the rest of the audio at the shown bit rate (a header
+// frame before the audio counts for neither). Byte rates are in bytes per millisecond
+// (a bit rate in kbit/s is bits per millisecond).
 void estimate_duration(MpegDecoder &d, const PcmBlock &pcm, CodecStreamInfo &info) {
-    if (info.bit_rate == 0 || (info.changes & INFO_FORMAT_CHANGED) == 0 || d.audio_length == 0) return;
+    if (info.bit_rate == 0 || (info.changes & INFO_FORMAT_CHANGED) == 0 || audio_bytes(d) == 0) return;
     if (pcm.sample_rate == 0) return;
     const double position = d.engine->input->position;
     const double elapsed = double(d.frames_since_seek) * 1000.0 / double(pcm.sample_rate);
@@ -75,9 +76,9 @@ void estimate_duration(MpegDecoder &d, const PcmBlock &pcm, CodecStreamInfo &inf
     const double byte_rate = position > d.seek_position && elapsed > 0.0
                                  ? (position - double(d.seek_position)) / elapsed
                                  : shown_byte_rate;
-    const double before =
-        d.seek_position > d.tag_size ? double(d.seek_position - d.tag_size) / byte_rate : 0.0;
-    const double end = double(d.audio_length) + double(d.tag_size);
+    const uint32_t start = audio_start(d);
+    const double before = d.seek_position > start ? double(d.seek_position - start) / byte_rate : 0.0;
+    const double end = double(audio_bytes(d)) + double(start);
     const double remaining = end > position ? (end - position) / shown_byte_rate : 0.0;
     const double total = elapsed + before + remaining;
     info.duration_ms = total < 4294967295.0 ? uint32_t(total) : UINT32_MAX;

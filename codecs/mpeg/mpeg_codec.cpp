@@ -37,6 +37,14 @@ int32_t probe(const char *mime_type, const char *) {
     return STATUS_FAILED;
 }
 
+bool gapless_wanted(Engine *engine) {
+    int32_t value = 1;
+    if (engine != nullptr && engine->services.engine_get_integer != nullptr &&
+        engine->services.engine_get_integer(engine, kGaplessProperty, &value) != STATUS_OK)
+        value = 1;
+    return value != 0;
+}
+
 int32_t query(ModuleInfo *info, uint32_t flags) {
     bool finished = false;
     const int32_t status = answer_module_query(kIdentity, info, flags, finished);
@@ -74,7 +82,7 @@ bool same_text(const char *a, const char *b) {
 
 int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
     MpegDecoder &d = as_decoder(instance);
-    const int32_t status = decode_frame(d, *pcm);
+    const int32_t status = decode_audio(d, *pcm);
     if (status != STATUS_OK) return status;
     if (!same_text(info->mime_type, d.mime_type)) {
         info->mime_type = d.mime_type;
@@ -98,6 +106,9 @@ float time_fraction(void *instance, float fraction) { return time_to_byte_fracti
 // stream publishes them even when they are 0 (MPEG-2.5, stereo).
 int32_t start(void *instance, const char *, const char *) {
     MpegDecoder &d = as_decoder(instance);
+    d.gapless = gapless_wanted(d.engine);
+    d.trim.clear();
+    d.header_frame_bytes = 0;
     d.published = kNothingPublished;
     d.vbr_header_found = 0;
     d.vbr_table.reset();
@@ -105,13 +116,17 @@ int32_t start(void *instance, const char *, const char *) {
     d.audio_length = input_size(d);
     d.tag_size = 0;
     full_reset(d);
+    d.at_stream_start = true;
     return STATUS_OK;
 }
 
+// A seek back to where the audio starts (the scan's own seek past an ID3v2 tag
+// included) plays the stream as from its start, trimmed there too.
 int32_t seek(void *instance, uint32_t position) {
     MpegDecoder &d = as_decoder(instance);
     full_reset(d);
     d.seek_position = position;
+    d.at_stream_start = position <= d.tag_size;
     return STATUS_OK;
 }
 
@@ -161,6 +176,15 @@ void full_reset(MpegDecoder &d) {
     stream_reset(d.stream);
     d.frames_since_seek = 0;
     d.seek_position = 0;
+    d.at_stream_start = false;
+    d.first_frame_pending = true;
+    d.trim.restart();
+}
+
+uint32_t audio_start(const MpegDecoder &d) { return d.tag_size + d.header_frame_bytes; }
+
+uint32_t audio_bytes(const MpegDecoder &d) {
+    return d.audio_length > d.header_frame_bytes ? d.audio_length - d.header_frame_bytes : 0;
 }
 
 } // namespace sotto::mpeg

@@ -8,6 +8,7 @@
 
 #include "codecs/mpeg/bit_stream.h"
 #include "codecs/mpeg/frame_header.h"
+#include "codecs/mpeg/gapless_trim.h"
 #include "codecs/mpeg/layer_decoders.h"
 #include "codecs/mpeg/synthesis.h"
 #include "sotto/types.h"
@@ -42,13 +43,35 @@ struct MpegDecoder {
     uint32_t tag_size = 0;     // bytes of an ID3v2 tag at the start of the input
     uint32_t frames_since_seek = 0;
     uint32_t seek_position = 0;
+    uint32_t header_frame_bytes = 0; // a header frame that starts the audio (0 = none)
+    bool gapless = true;             // "MPEG.GAPLESS" at the stream's start
+    bool at_stream_start = false;    // no seek or reset since the stream started
+    bool first_frame_pending = true; // the next frame is the first since a start, seek or reset
+    GaplessTrim trim;
 };
+
+// The engine property that turns gapless trimming off (0) or on (any other value, and
+// when it is absent).
+inline constexpr const char *kGaplessProperty = "MPEG.GAPLESS";
+
+// Returned by decode_frame for a header frame, which was read but yields no audio.
+inline constexpr int32_t kHeaderFrameSkipped = 1;
 
 // Drops all decoding history: synthesis, Layer III overlap, frame input.
 void full_reset(MpegDecoder &decoder);
 
-// Decodes one frame into `pcm`: 0, or the status with which frame input stopped.
+// Decodes one frame into `pcm`: 0, kHeaderFrameSkipped, or the status with which frame
+// input stopped.
 int32_t decode_frame(MpegDecoder &decoder, PcmBlock &pcm);
+
+// Decodes frames until some audio is left after gapless trimming: 0 with the block in
+// `pcm`, or the status with which frame input stopped.
+int32_t decode_audio(MpegDecoder &decoder, PcmBlock &pcm);
+
+// Where the audio starts in the input (after an ID3v2 tag and a header frame) and how
+// many input bytes it spans from there.
+uint32_t audio_start(const MpegDecoder &decoder);
+uint32_t audio_bytes(const MpegDecoder &decoder);
 
 // After a decoded frame: level, layer, mode, sample rate, smoothed bit rate and the
 // duration estimate, with the change flags of what moved.

@@ -5,9 +5,11 @@
 
 namespace sotto::mpeg {
 
+// Progress counts the audio frames only: a header frame before them is not played.
 float byte_to_fraction(const MpegDecoder &d, uint32_t position) {
-    if (d.audio_length == 0 || position < d.tag_size) return 0.0f;
-    return float(double(position - d.tag_size) / double(d.audio_length));
+    const uint32_t start = audio_start(d), bytes = audio_bytes(d);
+    if (bytes == 0 || position < start) return 0.0f;
+    return float(double(position - start) / double(bytes));
 }
 
 // With a seek table the time fraction is interpolated between its percent points;

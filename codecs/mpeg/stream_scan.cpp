@@ -1,12 +1,13 @@
 // The scan of a seekable stream's start: skip an ID3v2 tag, check that a valid frame
-// header follows, and read a "Xing", "Lame" or "VBRI" header from that first frame for
-// the duration, the average bit rate and the seek table.
+// header follows, and read a "Xing", "Info", "Lame" or "VBRI" header from that first
+// frame for the duration, the average bit rate and the seek table.
 #include "codecs/mpeg/stream_scan.h"
 
 #include <array>
 #include <cstring>
 #include <new>
 
+#include "codecs/mpeg/header_frame.h"
 #include "sotto/engine.h"
 
 namespace sotto::mpeg {
@@ -74,13 +75,16 @@ bool examine_first_frame(std::span<const uint8_t> b, uint32_t audio_length, Firs
     const FrameHeader header = parse_header(word);
     if (!has_sync(word) || !header_valid(header)) return false;
     out.info = frame_info(header);
+    out.header_frame_bytes = read_header_frame(b.subspan(4), header).found ? frame_length(header) : 0;
+    audio_length = audio_length > out.header_frame_bytes ? audio_length - out.header_frame_bytes : 0;
     const uint32_t bytes_per_ms = uint32_t(out.info.bitrate) >> 3;
     out.duration_ms = bytes_per_ms != 0 ? audio_length / bytes_per_ms : 0;
     out.vbr_header_found = false;
 
     const uint32_t at = vbr_header_offset(header);
     if (at + 18 > b.size()) return false;
-    if (has_tag(b, at, "Xing") || has_tag(b, at, "Lame")) return read_xing(b, at, audio_length, out);
+    if (has_tag(b, at, "Xing") || has_tag(b, at, "Info") || has_tag(b, at, "Lame"))
+        return read_xing(b, at, audio_length, out);
     if (has_tag(b, at, "VBRI")) take_frame_count(big_endian(b, at + kVbriFrameCountOffset), audio_length, out);
     return true;
 }
@@ -124,6 +128,7 @@ int32_t scan_stream(MpegDecoder &d, CodecStreamInfo &info) {
     d.published = first.info;
     d.vbr_header_found = first.vbr_header_found ? 1 : 0;
     d.vbr_table = std::move(first.vbr_table);
+    d.header_frame_bytes = first.header_frame_bytes;
     info.duration_ms = first.duration_ms;
     info.bit_rate = uint32_t(d.published.bitrate);
     info.sample_rate = uint32_t(d.published.sample_rate);

@@ -1,15 +1,17 @@
 // Streams made by lame at run time (every sample rate, CBR, VBR and ABR, stereo, joint
-// stereo and mono) decode through the engine without a decode error and deliver every
-// audio frame.
+// stereo and mono, and sources shorter than one frame) decode through the engine without
+// a decode error, to the length of their source.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "sotto/sotto.h"
+#include "tests/conformance/pcm_comparison.h"
 #include "tests/support/temp_dir.h"
 
 namespace sotto::mpeg {
@@ -25,8 +27,7 @@ void put_le(std::vector<uint8_t> &out, uint32_t value, int bytes) {
 
 // 0.7 s of a rising tone with clicks (short blocks) on the left and noise with a low
 // tone on the right, so that joint stereo has something to code in every way.
-std::vector<uint8_t> test_wave(uint32_t rate, uint16_t channels) {
-    const uint32_t frames = rate * 7 / 10;
+std::vector<uint8_t> test_wave(uint32_t rate, uint32_t frames, uint16_t channels) {
     std::vector<uint8_t> pcm;
     uint32_t noise = 12345;
     for (uint32_t i = 0; i < frames; ++i) {
@@ -92,10 +93,11 @@ struct DecodeResult {
     int channels = 0;
 };
 
-DecodeResult decode_file(const std::string &input, const std::string &output) {
+DecodeResult decode_file(const std::string &input, const std::string &output, bool gapless = true) {
     DecodeResult result;
     Engine *engine = nullptr;
     if (engine_new(&engine) != STATUS_OK) return result;
+    if (!gapless) property_set_integer(engine_properties(engine), "MPEG.GAPLESS", 0);
     CodecModule codec{};
     mpeg_codec_register(&codec);
     register_codec_module(engine, &codec);
@@ -125,11 +127,16 @@ struct LameCase {
     uint32_t rate;
     const char *mode;     // lame -m: s stereo, j joint stereo, m mono
     const char *encoding; // cbr, vbr, abr
+    uint32_t frames = 0;  // of the source; 0: 0.7 s
 };
+
+uint32_t source_frames(const LameCase &c) { return c.frames != 0 ? c.frames : c.rate * 7 / 10; }
 
 std::string case_name(const LameCase &c) {
     const std::string mode = std::string(c.mode) == "s" ? "stereo" : std::string(c.mode) == "j" ? "joint" : "mono";
-    return std::to_string(c.rate) + "_" + mode + "_" + c.encoding;
+    std::string name = std::to_string(c.rate) + "_" + mode + "_" + c.encoding;
+    if (c.frames != 0) name += "_" + std::to_string(c.frames) + "_samples";
+    return name;
 }
 
 void PrintTo(const LameCase &c, std::ostream *out) { *out << case_name(c); }
@@ -143,27 +150,50 @@ std::string bitrate_option(const LameCase &c) {
 
 class LameStreams : public ::testing::TestWithParam<LameCase> {};
 
-TEST_P(LameStreams, DecodeWithoutErrorAndDeliverEveryFrame) {
+// What another decoder makes of the file, trimmed the same way; empty when mpg123 is
+// not installed.
+std::vector<int16_t> reference_decoding(const TempDir &dir) {
+    if (std::system("mpg123 --version > /dev/null 2>&1") != 0) return {};
+    const std::string command = "mpg123 -q -s " + dir.file("out.mp3") + " > " + dir.file("reference.pcm");
+    if (std::system(command.c_str()) != 0) return {};
+    const auto bytes = sotto::testing::read_file(dir.file("reference.pcm"));
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// The encoder's delay and padding are trimmed: the file decodes to exactly as many
+// samples as the WAV it was made from, lined up with them as another decoder lines
+// them up. With trimming off, every audio frame comes out, but never the header frame.
+TEST_P(LameStreams, DecodeToTheLengthOfTheirSource) {
     if (!lame_available()) GTEST_SKIP() << "lame is not installed: skipped";
     const LameCase &c = GetParam();
     TempDir dir;
     const uint16_t channels = std::string(c.mode) == "m" ? 1 : 2;
-    sotto::testing::write_file(dir.file("in.wav"), test_wave(c.rate, channels));
+    sotto::testing::write_file(dir.file("in.wav"), test_wave(c.rate, source_frames(c), channels));
     const std::string command = "lame --quiet -m " + std::string(c.mode) + " " + bitrate_option(c) + " " +
                                 dir.file("in.wav") + " " + dir.file("out.mp3");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
     const FrameCount frames = count_frames(sotto::testing::read_file(dir.file("out.mp3")));
-    ASSERT_GT(frames.frames, 10);
+    ASSERT_TRUE(frames.info_frame);
+
     const DecodeResult decoded = decode_file(dir.file("out.mp3"), dir.file("out.pcm"));
     EXPECT_EQ(decoded.decode_errors, 0);
     EXPECT_EQ(decoded.channels, channels);
-    // lame's header frame is itself a frame of silence; whether the codec plays it
-    // or skips it, every audio frame after it must come out.
-    const long all = long(frames.frames) * frames.samples_per_frame;
-    const long audio = all - (frames.info_frame ? frames.samples_per_frame : 0);
-    EXPECT_TRUE(decoded.samples == all || decoded.samples == audio)
-        << command << ": " << decoded.samples << " samples, " << frames.frames << " frames";
+    EXPECT_EQ(decoded.samples, long(source_frames(c))) << command;
+
+    const std::vector<int16_t> reference = reference_decoding(dir);
+    if (!reference.empty()) {
+        const auto bytes = sotto::testing::read_file(dir.file("out.pcm"));
+        std::vector<int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        ASSERT_EQ(samples.size(), reference.size());
+        const conformance::Comparison match = conformance::compare_samples(samples, reference);
+        EXPECT_TRUE(conformance::passes(match)) << command << ": PSNR " << match.psnr;
+    }
+
+    const DecodeResult untrimmed = decode_file(dir.file("out.mp3"), dir.file("untrimmed.pcm"), false);
+    EXPECT_EQ(untrimmed.samples, long(frames.frames - 1) * frames.samples_per_frame);
 }
 
 std::vector<LameCase> all_cases() {
@@ -171,6 +201,10 @@ std::vector<LameCase> all_cases() {
     for (uint32_t rate : {8000u, 11025u, 12000u, 16000u, 22050u, 24000u, 32000u, 44100u, 48000u})
         for (const char *mode : {"s", "j", "m"})
             for (const char *encoding : {"cbr", "vbr", "abr"}) cases.push_back({rate, mode, encoding});
+    // Less audio than one frame holds.
+    cases.push_back({44100, "j", "cbr", 300});
+    cases.push_back({8000, "m", "vbr", 100});
+    cases.push_back({22050, "s", "abr", 1});
     return cases;
 }
 

@@ -65,11 +65,20 @@ TEST(FirstFrame, LameHeaderWithSeekTable) {
     EXPECT_EQ((*first.vbr_table)[99], 198);
 }
 
+// The header frame itself (417 bytes at 128 kbit/s and 44.1 kHz) is not played.
 TEST(FirstFrame, XingWithoutFrameCountKeepsTheBitRateDuration) {
     FirstFrame first;
     ASSERT_TRUE(examine_first_frame(first_frame(kLayer3Stereo, "Xing", {2, 999}), 160'000, first));
     EXPECT_FALSE(first.vbr_header_found);
     EXPECT_EQ(first.info.bitrate, 128);
+    EXPECT_EQ(first.header_frame_bytes, 417u);
+    EXPECT_EQ(first.duration_ms, (160'000u - 417u) / 16u);
+}
+
+TEST(FirstFrame, AudioFrameIsNoHeaderFrame) {
+    FirstFrame first;
+    ASSERT_TRUE(examine_first_frame(first_frame(kLayer3Stereo, nullptr, {}), 160'000, first));
+    EXPECT_EQ(first.header_frame_bytes, 0u);
     EXPECT_EQ(first.duration_ms, 160'000u / 16u);
 }
 
@@ -197,7 +206,8 @@ TEST(Scan, ShortStreamStillDecodes) {
 
 // A Layer I frame whose allocations are all zero carries a "Xing" header after its
 // first 32 bytes: the scan takes duration and bit rate from it, and decoding then
-// leaves them and the published properties alone, even when the mode changes.
+// leaves them and the published properties alone, even when the mode changes. The
+// header frame itself is not played and its bytes are not audio.
 TEST(Scan, VbrHeaderFreezesThePublishedValues) {
     const HeaderFields stereo{.bitrate_index = 14, .sampling_frequency = 1};
     std::vector<uint8_t> body(32, 0);
@@ -210,16 +220,19 @@ TEST(Scan, VbrHeaderFreezesThePublishedValues) {
     ASSERT_EQ(h.start(), STATUS_OK);
     const uint32_t duration = uint32_t(1152.0 * 1000 * 1000 / 48000);
     EXPECT_EQ(h.info().duration_ms, duration);
-    EXPECT_EQ(h.info().bit_rate, (uint32_t(h.input.size()) / duration) << 3);
-    for (int i = 0; i < 4; ++i) {
+    const uint32_t audio = uint32_t(h.input.size() - mpeg_test::frame_bytes(stereo, body).size());
+    EXPECT_EQ(h.info().bit_rate, (audio / duration) << 3);
+    for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(decode_step(h.engine), STATUS_OK);
         EXPECT_EQ(h.info().changes, 0u);
         EXPECT_EQ(h.info().duration_ms, duration);
         EXPECT_EQ(h.info().channels, 2u);
     }
+    EXPECT_EQ(decode_step(h.engine), STATUS_END_OF_INPUT);
     int32_t mode = -1;
     EXPECT_EQ(property_get_integer(h.info().properties, "mpeg/mode", &mode), STATUS_OK);
     EXPECT_EQ(mode, kModeStereo);
+    EXPECT_EQ(h.blocks.size(), 3u);
     EXPECT_EQ(h.blocks.back().channels, 1u); // the PCM follows the stream all the same
 }
 

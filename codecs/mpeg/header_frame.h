@@ -1,0 +1,32 @@
+// The header frame that many encoders put first: a frame of silence whose body holds
+// "Xing" (VBR) or "Info" (CBR) right after the side information, or "VBRI" 32 bytes
+// into the body, instead of audio. After the Xing fields an encoder tag may follow
+// ("LAME", "Lavc", "Lavf"), which gives the samples the encoder added before and
+// after the audio.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "codecs/mpeg/frame_header.h"
+
+namespace sotto::mpeg {
+
+// Samples (per channel) the encoder put before the first and after the last sample of
+// the audio it was given.
+struct EncoderGap {
+    uint32_t delay = 0;
+    uint32_t padding = 0;
+};
+
+struct HeaderFrame {
+    bool found = false; // the frame holds a header, not audio
+    std::optional<EncoderGap> gap;
+};
+
+// Reads the body of a frame (the bytes after its 4-byte header, as many as are at
+// hand). Never reads outside `body`.
+HeaderFrame read_header_frame(std::span<const uint8_t> body, const FrameHeader &header);
+
+} // namespace sotto::mpeg
