@@ -11,6 +11,7 @@
 #include "codecs/mpeg/gapless_trim.h"
 #include "codecs/mpeg/layer_decoders.h"
 #include "codecs/mpeg/synthesis.h"
+#include "sotto/builtin.h"
 #include "sotto/types.h"
 
 namespace sotto::mpeg {
@@ -52,7 +53,7 @@ struct MpegDecoder {
 
 // The engine property that turns gapless trimming off (0) or on (any other value, and
 // when it is absent).
-inline constexpr const char *kGaplessProperty = "MPEG.GAPLESS";
+inline constexpr const char *kGaplessProperty = MPEG_GAPLESS_PROPERTY;
 
 // Returned by decode_frame for a header frame, which was read but yields no audio.
 inline constexpr int32_t kHeaderFrameSkipped = 1;

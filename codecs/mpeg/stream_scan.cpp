@@ -31,20 +31,22 @@ bool has_tag(std::span<const uint8_t> b, uint32_t at, const char *tag) {
 // used whatever the layer.
 uint32_t vbr_header_offset(const FrameHeader &header) { return 4 + side_info_length(header); }
 
-void take_frame_count(uint32_t frames, uint32_t audio_length, FirstFrame &out) {
-    const double per_frame = out.info.level == 1 ? 1152.0 : 576.0;
-    const double duration = per_frame * 1000.0 * double(frames) / double(out.info.sample_rate);
+// The frame count excludes the header frame; each frame holds the samples of its layer
+// and version (384 for Layer I, 576 for Layer III below 32 kHz, else 1152).
+void take_frame_count(uint32_t frames, uint32_t samples_per_frame, uint32_t audio_length, FirstFrame &out) {
+    const double duration = double(samples_per_frame) * 1000.0 * double(frames) / double(out.info.sample_rate);
     out.duration_ms = duration < 4294967295.0 ? uint32_t(duration) : UINT32_MAX;
     out.info.bitrate = out.duration_ms != 0 ? int32_t((audio_length / out.duration_ms) << 3) : 0;
     out.vbr_header_found = true;
 }
 
-bool read_xing(std::span<const uint8_t> b, uint32_t at, uint32_t audio_length, FirstFrame &out) {
+bool read_xing(std::span<const uint8_t> b, uint32_t at, uint32_t samples_per_frame, uint32_t audio_length,
+               FirstFrame &out) {
     if (at + 8 + 4 > b.size()) return false;
     const uint32_t flags = big_endian(b, at + 4);
     uint32_t cursor = at + 8;
     if (flags & kFrameCountFlag) {
-        take_frame_count(big_endian(b, cursor), audio_length, out);
+        take_frame_count(big_endian(b, cursor), samples_per_frame, audio_length, out);
         cursor += 4;
     }
     if (flags & kByteCountFlag) cursor += 4;
@@ -84,8 +86,9 @@ bool examine_first_frame(std::span<const uint8_t> b, uint32_t audio_length, Firs
     const uint32_t at = vbr_header_offset(header);
     if (at + 18 > b.size()) return false;
     if (has_tag(b, at, "Xing") || has_tag(b, at, "Info") || has_tag(b, at, "Lame"))
-        return read_xing(b, at, audio_length, out);
-    if (has_tag(b, at, "VBRI")) take_frame_count(big_endian(b, at + kVbriFrameCountOffset), audio_length, out);
+        return read_xing(b, at, frame_samples(header), audio_length, out);
+    if (has_tag(b, at, "VBRI"))
+        take_frame_count(big_endian(b, at + kVbriFrameCountOffset), frame_samples(header), audio_length, out);
     return true;
 }
 

@@ -218,7 +218,7 @@ TEST(Scan, VbrHeaderFreezesThePublishedValues) {
     h.input = mpeg_test::frame_bytes(stereo, body);
     mpeg_test::append_bytes(h.input, mpeg_test::random_layer1_stream(3, {.mode = kModeSingleChannel}));
     ASSERT_EQ(h.start(), STATUS_OK);
-    const uint32_t duration = uint32_t(1152.0 * 1000 * 1000 / 48000);
+    const uint32_t duration = uint32_t(384.0 * 1000 * 1000 / 48000); // 1000 Layer I frames
     EXPECT_EQ(h.info().duration_ms, duration);
     const uint32_t audio = uint32_t(h.input.size() - mpeg_test::frame_bytes(stereo, body).size());
     EXPECT_EQ(h.info().bit_rate, (audio / duration) << 3);

@@ -9,6 +9,14 @@
 extern "C" {
 #endif
 
+/* The MPEG codec. A first frame that holds a "Xing", "Info" or "VBRI" header instead of
+ * audio is never played. Where that frame carries an encoder tag ("LAME", "Lavc", "Lavf")
+ * with the encoder's delay and padding, the codec trims them (the delay together with
+ * its own 529 samples) so that the stream decodes to exactly the samples that were
+ * encoded; after a seek into the audio only the end is trimmed. The integer engine
+ * property MPEG_GAPLESS_PROPERTY, read when a stream starts, turns the trimming off
+ * with 0; it is on with any other value and when the property is absent. */
+#define MPEG_GAPLESS_PROPERTY "MPEG.GAPLESS"
 int32_t mpeg_codec_register(CodecModule *descriptor);
 int32_t wave_codec_register(CodecModule *descriptor);
 int32_t file_input_register(InputModule *descriptor);
