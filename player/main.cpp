@@ -5,8 +5,10 @@
 
 #include "player/marker_file.h"
 #include "player/options.h"
+#include "player/name_substitution.h"
 #include "player/playback.h"
 #include "player/player_engine.h"
+#include "player/same_file.h"
 #include "player/stop_signals.h"
 
 namespace {
@@ -34,7 +36,21 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
     if (options.port_flags == 0)
         options.port_flags = port_line | port_speaker;
 
-    output_open(engine.get(), options.output_name ? options.output_name->c_str() : "", -1);
+    std::string standard_input(default_stream);
+    char *default_names[] = {standard_input.data()};
+    std::span<char *> names = arguments.subspan(options.first_stream);
+    if (names.empty())
+        names = default_names;
+    for (char *name : names)
+        substitute_name_characters(name);
+    const char *output_name = options.output_name ? options.output_name->c_str() : "";
+    if (output_overwrites_a_stream(output_name, names))
+        return exit_failure;
+
+    // A stop asked for before the output exists leaves the output untouched.
+    if (signals.stop_requested())
+        return exit_success;
+    output_open(engine.get(), output_name, -1);
     if (output_start(engine.get()) != STATUS_OK)
         return exit_failure;
     OutputControl control{};
@@ -46,11 +62,6 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
     }
     output_control(engine.get(), &control, mask);
 
-    std::string standard_input(default_stream);
-    char *default_names[] = {standard_input.data()};
-    std::span<char *> names = arguments.subspan(options.first_stream);
-    if (names.empty())
-        names = default_names;
     play_streams(engine.get(), names, signals, report);
 
     engine.reset();

@@ -1,7 +1,5 @@
 #include "player/playback.h"
 
-#include "player/name_substitution.h"
-
 namespace sotto {
 namespace {
 
@@ -14,7 +12,6 @@ bool must_stop(const StopSignals &signals, const RunReport &report) {
 }
 
 void play_stream(Engine *engine, char *name, const StopSignals &signals, const RunReport &report) {
-    substitute_name_characters(name);
     input_open(engine, name, -1);
     if (input_start(engine) != STATUS_OK)
         return;

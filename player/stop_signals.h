@@ -1,13 +1,20 @@
-// SIGINT and SIGTERM ask the player to stop at the next block boundary; once it has
-// cleaned up, it ends by the same signal. SIGPIPE is ignored so that a closed pipe
-// shows up as a failed write instead of killing the process.
+// Every catchable signal whose default action would end the process (HUP, INT, QUIT,
+// TERM, USR1, USR2, ALRM, XCPU, XFSZ, VTALRM, PROF) asks the player to stop at the next
+// step; once it has flushed its output, patched the file headers and removed the
+// marker, it ends by that same signal. SIGPIPE is ignored so that a closed pipe shows
+// up as a failed write instead of killing the process.
+//
+// The handlers are installed before main runs, and the stop signals are unblocked only
+// after that: a caller that spawns the player with these signals blocked closes the
+// short window between exec and the first instruction of the program, since a signal
+// sent meanwhile stays pending and then takes the orderly path.
 #pragma once
 
 namespace sotto {
 
 class StopSignals {
   public:
-    // Installs the handlers; there is one set per process.
+    // Makes sure the handlers are installed; they are process-wide.
     StopSignals();
     StopSignals(const StopSignals &) = delete;
     StopSignals &operator=(const StopSignals &) = delete;

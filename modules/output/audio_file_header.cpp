@@ -1,24 +1,20 @@
 #include "modules/output/audio_file_header.h"
 
-#include <algorithm>
 #include <bit>
-#include <limits>
 #include <string_view>
 
 namespace sotto {
 namespace {
 
-constexpr uint32_t largest_field = std::numeric_limits<uint32_t>::max();
-constexpr uint32_t sun_unknown_size = 0xFFFFFFFFu;
+constexpr uint32_t unknown_size = 0xFFFFFFFFu;
 constexpr uint32_t sun_linear_16_encoding = 3;
 // The smallest header readers accept: the 24 bytes of fields and a 4-byte empty note.
 constexpr uint32_t sun_header_bytes = 28;
-constexpr uint32_t wav_header_rest = 36;  // RIFF size = data + everything after "RIFF" size
-constexpr uint32_t aiff_header_rest = 46; // FORM size = data + everything after FORM size
+constexpr uint32_t wav_header_rest = 36;  // RIFF size = data + everything after the RIFF size
+constexpr uint32_t ds64_body_bytes = 28;  // RIFF and data sizes, sample count, table length
+constexpr uint32_t aiff_header_rest = 46; // FORM size = data + everything after the FORM size
 
-uint32_t saturate(uint64_t value) {
-    return static_cast<uint32_t>(std::min<uint64_t>(value, largest_field));
-}
+uint64_t frame_bytes(uint32_t channels) { return uint64_t{channels} * 2; }
 
 class ByteWriter {
   public:
@@ -27,12 +23,14 @@ class ByteWriter {
     void tag(std::string_view four) { out_.insert(out_.end(), four.begin(), four.end()); }
     void le16(uint32_t v) { put(v, 2, false); }
     void le32(uint32_t v) { put(v, 4, false); }
+    void le64(uint64_t v) { put(v, 8, false); }
     void be16(uint32_t v) { put(v, 2, true); }
     void be32(uint32_t v) { put(v, 4, true); }
+    void zeros(std::size_t count) { out_.insert(out_.end(), count, 0); }
     void bytes(const std::array<uint8_t, 10> &b) { out_.insert(out_.end(), b.begin(), b.end()); }
 
   private:
-    void put(uint32_t value, int count, bool big_endian) {
+    void put(uint64_t value, int count, bool big_endian) {
         for (int i = 0; i < count; ++i) {
             const int shift = 8 * (big_endian ? count - 1 - i : i);
             out_.push_back(static_cast<uint8_t>(value >> shift));
@@ -41,50 +39,100 @@ class ByteWriter {
     std::vector<uint8_t> &out_;
 };
 
-void write_wav(ByteWriter &w, const AudioFileHeaderFields &f) {
-    const uint64_t data = f.data_bytes.value_or(0);
-    const uint64_t block = uint64_t{f.channels} * 2;
-    w.tag("RIFF");
-    w.le32(saturate(data + wav_header_rest));
-    w.tag("WAVE");
+// A 32-bit size field, or none when the value does not fit below the "unknown" value.
+std::optional<uint32_t> as_size_field(uint64_t value) {
+    if (value >= unknown_size)
+        return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+// Data plus the header bytes a size field also counts, or "unknown" when the amount is
+// not known or does not fit.
+uint32_t size_or_unknown(std::optional<uint64_t> data, uint64_t counted_header_bytes) {
+    if (!data)
+        return unknown_size;
+    return as_size_field(*data + counted_header_bytes).value_or(unknown_size);
+}
+
+void write_wav_format(ByteWriter &w, const AudioFileHeaderFields &f) {
+    const uint64_t block = frame_bytes(f.channels);
     w.tag("fmt ");
     w.le32(16);
     w.le16(1);
     w.le16(f.channels);
     w.le32(f.sample_rate);
-    w.le32(saturate(block * f.sample_rate));
+    w.le32(static_cast<uint32_t>(block * f.sample_rate));
     w.le16(static_cast<uint32_t>(block));
     w.le16(16);
-    w.tag("data");
-    w.le32(saturate(data));
 }
 
+// The RIFF form, with unknown sizes while the length is not known yet.
+void write_wav(ByteWriter &w, const AudioFileHeaderFields &f) {
+    const uint64_t rest = wav_header_rest + (f.room_for_large_sizes ? 8 + ds64_body_bytes : 0);
+    w.tag("RIFF");
+    w.le32(size_or_unknown(f.data_bytes, rest));
+    w.tag("WAVE");
+    if (f.room_for_large_sizes) {
+        w.tag("JUNK");
+        w.le32(ds64_body_bytes);
+        w.zeros(ds64_body_bytes);
+    }
+    write_wav_format(w, f);
+    w.tag("data");
+    w.le32(size_or_unknown(f.data_bytes, 0));
+}
+
+// The RF64 form: the 32-bit sizes say "see ds64", which holds them in 64 bits.
+void write_rf64(ByteWriter &w, const AudioFileHeaderFields &f) {
+    const uint64_t data = *f.data_bytes;
+    const uint64_t block = frame_bytes(f.channels);
+    w.tag("RF64");
+    w.le32(unknown_size);
+    w.tag("WAVE");
+    w.tag("ds64");
+    w.le32(ds64_body_bytes);
+    w.le64(data + wav_header_rest + 8 + ds64_body_bytes);
+    w.le64(data);
+    w.le64(block == 0 ? 0 : data / block);
+    w.le32(0); // no table of other chunk sizes
+    write_wav_format(w, f);
+    w.tag("data");
+    w.le32(unknown_size);
+}
+
+bool needs_rf64(const AudioFileHeaderFields &f) {
+    if (!f.room_for_large_sizes || !f.data_bytes)
+        return false;
+    return !as_size_field(*f.data_bytes + wav_header_rest + 8 + ds64_body_bytes);
+}
+
+// Unknown length: FORM and SSND sizes at their largest value and no sample frames
+// counted, which readers take as "the samples run to the end of the file".
 void write_aiff(ByteWriter &w, const AudioFileHeaderFields &f) {
-    const uint64_t data = f.data_bytes.value_or(0);
-    const uint64_t frame_bytes = uint64_t{f.channels} * 2;
-    const uint64_t frames = frame_bytes == 0 ? 0 : data / frame_bytes;
+    const std::optional<uint64_t> data = f.data_bytes;
+    const uint64_t frames = data ? *data / frame_bytes(f.channels) : 0;
     w.tag("FORM");
-    w.be32(saturate(data + aiff_header_rest));
+    w.be32(size_or_unknown(data, aiff_header_rest));
     w.tag("AIFF");
     w.tag("COMM");
     w.be32(18);
     w.be16(f.channels);
-    w.be32(saturate(frames));
+    w.be32(as_size_field(frames).value_or(0));
     w.be16(16);
     w.bytes(extended_from_integer(f.sample_rate));
     w.tag("SSND");
-    w.be32(saturate(data + 8));
+    w.be32(size_or_unknown(data, 8));
     w.be32(0); // offset of the first sample
     w.be32(0); // block size: samples are not aligned to blocks
 }
 
 void write_sun(ByteWriter &w, const AudioFileHeaderFields &f) {
-    // The largest value is the format's "unknown size", which is also the right
-    // answer when the data outgrow the field.
-    const uint32_t size = f.data_bytes ? saturate(*f.data_bytes) : sun_unknown_size;
+    // Data that outgrow the field are declared as of unknown size, which readers
+    // take as "to the end of the file".
+    const std::optional<uint32_t> size = f.data_bytes ? as_size_field(*f.data_bytes) : std::nullopt;
     w.tag(".snd");
     w.be32(sun_header_bytes);
-    w.be32(size);
+    w.be32(size.value_or(unknown_size));
     w.be32(sun_linear_16_encoding);
     w.be32(f.sample_rate);
     w.be32(f.channels);
@@ -112,7 +160,10 @@ std::vector<uint8_t> build_audio_file_header(const AudioFileHeaderFields &fields
     ByteWriter writer(out);
     switch (fields.format) {
     case OutputFileFormat::wav:
-        write_wav(writer, fields);
+        if (needs_rf64(fields))
+            write_rf64(writer, fields);
+        else
+            write_wav(writer, fields);
         break;
     case OutputFileFormat::aiff:
         write_aiff(writer, fields);
@@ -124,6 +175,13 @@ std::vector<uint8_t> build_audio_file_header(const AudioFileHeaderFields &fields
         break;
     }
     return out;
+}
+
+std::optional<uint64_t> largest_data_bytes(OutputFileFormat format, uint32_t channels) {
+    if (format != OutputFileFormat::aiff || channels == 0)
+        return std::nullopt;
+    const uint64_t largest = unknown_size - 1 - aiff_header_rest;
+    return largest - largest % frame_bytes(channels);
 }
 
 bool stores_big_endian_samples(OutputFileFormat format) {

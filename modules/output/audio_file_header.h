@@ -1,5 +1,11 @@
 // The headers of the WAV, AIFF and Sun/NeXT files the file output writes. All declare
 // 16-bit linear PCM; WAV holds little-endian samples, AIFF and Sun big-endian ones.
+//
+// A header is written twice: first before the samples, when their amount is unknown,
+// and again at close with the final sizes when the file can be rewritten. The first
+// form is each format's "unknown length" convention, which readers take as "read to
+// the end": a pipe consumer gets every sample, and so does a reader of a conversion
+// that was killed before it could patch its header.
 #pragma once
 
 #include <array>
@@ -15,14 +21,20 @@ struct AudioFileHeaderFields {
     OutputFileFormat format;
     uint32_t sample_rate;
     uint32_t channels;
-    // Unknown while the file is being written for the first time; WAV and AIFF then
-    // declare no data, Sun declares its "unknown size" value. Sizes too large for
-    // the 32-bit fields are stored as the largest value the field holds.
+    // None while the length is unknown.
     std::optional<uint64_t> data_bytes;
+    // WAV only: the header holds a "JUNK" chunk whose room a rewrite takes for the
+    // "ds64" chunk of an RF64 file, so that data past 4 GiB keep exact sizes.
+    bool room_for_large_sizes = false;
 };
 
-// The header bytes to write before the samples; empty for raw PCM.
+// The header bytes to write before the samples; empty for raw PCM. Both writings of
+// one file's header have the same length.
 std::vector<uint8_t> build_audio_file_header(const AudioFileHeaderFields &fields);
+
+// The most sample bytes a file of this format can describe, or none when it has no
+// limit (WAV becomes RF64; Sun declares an unknown size and is read to its end).
+std::optional<uint64_t> largest_data_bytes(OutputFileFormat format, uint32_t channels);
 
 bool stores_big_endian_samples(OutputFileFormat format);
 

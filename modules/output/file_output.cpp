@@ -2,9 +2,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,8 @@
 #include "modules/named_instance.h"
 #include "modules/open_failure.h"
 #include "modules/output/audio_file_header.h"
+#include "modules/output/block_writer.h"
+#include "modules/output/format_converter.h"
 #include "modules/output/output_file_name.h"
 #include "sotto/builtin.h"
 
@@ -35,25 +38,35 @@ constexpr OpenErrorMeaning open_errors[] = {
 
 constexpr uint32_t initial_rate = 44100;
 constexpr uint32_t initial_channels = 2;
+constexpr const char *write_failure = "cannot write output file";
+constexpr const char *no_resampler = "cannot convert the sample rate: libsoxr.so.0 is not available";
 
 struct FileOutput {
     std::string name;
     ModuleEntry *entry = nullptr;
     Engine *engine = nullptr;
-    std::FILE *stream = nullptr;
+    int descriptor = -1;
     OutputFileFormat format = OutputFileFormat::raw;
-    uint64_t data_bytes = 0;
+    // The format the header declares: that of the first write.
     uint32_t rate = initial_rate;
     uint32_t channels = initial_channels;
     bool header_done = false;
-    // Where the header was written, when the stream can go back there to rewrite it.
+    std::size_t header_bytes = 0;
+    // Where the header was written, when the file can be rewritten there.
     std::optional<off_t> header_position;
+    // Sample bytes handed to the writer, whether or not they have reached the file.
+    uint64_t accepted_bytes = 0;
     bool failure_reported = false;
+    BlockWriter writer;
+    // Present while samples of another format are being converted to the file's.
+    std::unique_ptr<FormatConverter> converter;
+    std::vector<int16_t> incoming;
+    std::vector<int16_t> converted;
     std::vector<uint8_t> swapped;
 
     ~FileOutput() {
-        if (stream != nullptr)
-            std::fclose(stream);
+        if (descriptor >= 0)
+            ::close(descriptor);
     }
 };
 
@@ -61,18 +74,20 @@ FileOutput *as_output(void *instance) { return static_cast<FileOutput *>(instanc
 
 // A failed write is described once per opened output; later failures are the same
 // problem and would only repeat the report.
-void report_write_failure(FileOutput &output, int error) {
+void report_write_failure(FileOutput &output, const char *message) {
     if (output.failure_reported)
         return;
     output.failure_reported = true;
-    report_module_error(output.engine, output.entry, "cannot write output file",
-                        std::strerror(error));
+    report_module_error(output.engine, output.entry, write_failure, message);
 }
 
-// A stream opened for appending would put a rewritten header after the samples, so
-// only streams that really write where they are positioned are rewritten.
-std::optional<off_t> rewritable_position(std::FILE *stream) {
-    const int descriptor = fileno(stream);
+void report_write_error(FileOutput &output, int error) {
+    report_write_failure(output, std::strerror(error != 0 ? error : EIO));
+}
+
+// A file opened for appending would put a rewritten header after the samples, so only
+// files that really write where they are positioned are rewritten.
+std::optional<off_t> rewritable_position(int descriptor) {
     const int status_flags = fcntl(descriptor, F_GETFL);
     if (status_flags < 0 || (status_flags & O_APPEND) != 0)
         return std::nullopt;
@@ -82,41 +97,46 @@ std::optional<off_t> rewritable_position(std::FILE *stream) {
     return position;
 }
 
-bool write_all(FileOutput &output, const void *data, std::size_t bytes) {
-    if (bytes == 0)
+AudioFileHeaderFields header_fields(const FileOutput &output, std::optional<uint64_t> data_bytes) {
+    const bool rewritable = output.header_position.has_value();
+    return {output.format, output.rate, output.channels, data_bytes,
+            output.format == OutputFileFormat::wav && rewritable};
+}
+
+bool queue(FileOutput &output, const void *data, std::size_t bytes) {
+    if (output.writer.append(data, bytes))
         return true;
-    errno = 0;
-    if (std::fwrite(data, 1, bytes, output.stream) == bytes)
-        return true;
-    report_write_failure(output, errno != 0 ? errno : EIO);
+    report_write_error(output, output.writer.error());
     return false;
 }
 
-void write_header(FileOutput &output, std::optional<uint64_t> data_bytes) {
-    const std::vector<uint8_t> header =
-        build_audio_file_header({output.format, output.rate, output.channels, data_bytes});
-    write_all(output, header.data(), header.size());
+void write_first_header(FileOutput &output) {
+    const std::vector<uint8_t> header = build_audio_file_header(header_fields(output, std::nullopt));
+    output.header_bytes = header.size();
+    queue(output, header.data(), header.size());
 }
 
-// Moves everything written so far out of the stream's buffer, so that a failure shows
-// here and not as a silently failing seek.
-void flush_or_report(FileOutput &output) {
-    errno = 0;
-    if (std::fflush(output.stream) != 0)
-        report_write_failure(output, errno != 0 ? errno : EIO);
+// The sample bytes that really reached the file, in whole frames.
+uint64_t data_bytes_on_file(const FileOutput &output) {
+    const uint64_t written = output.writer.bytes_written();
+    const uint64_t data = written > output.header_bytes ? written - output.header_bytes : 0;
+    const uint64_t frame = uint64_t{output.channels} * 2;
+    return frame == 0 ? data : data - data % frame;
 }
 
-// Rewrites the header with the final sizes where it was first written.
+// Rewrites the header with the sizes of what the file holds, where it was first written.
 void patch_header(FileOutput &output) {
     if (output.format == OutputFileFormat::raw || !output.header_position)
         return;
-    flush_or_report(output);
-    if (fseeko(output.stream, *output.header_position, SEEK_SET) != 0)
-        return;
-    write_header(output, output.data_bytes);
+    const std::vector<uint8_t> header =
+        build_audio_file_header(header_fields(output, data_bytes_on_file(output)));
+    errno = 0;
+    if (pwrite(output.descriptor, header.data(), header.size(), *output.header_position) !=
+        static_cast<ssize_t>(header.size()))
+        report_write_error(output, errno);
 }
 
-const void *in_file_byte_order(FileOutput &output, const void *data, uint32_t bytes) {
+const void *in_file_byte_order(FileOutput &output, const void *data, std::size_t bytes) {
     if (!stores_big_endian_samples(output.format))
         return data;
     const auto *in = static_cast<const uint8_t *>(data);
@@ -124,6 +144,57 @@ const void *in_file_byte_order(FileOutput &output, const void *data, uint32_t by
     for (std::size_t i = 0; i + 1 < output.swapped.size(); i += 2)
         std::swap(output.swapped[i], output.swapped[i + 1]);
     return output.swapped.data();
+}
+
+// Queues samples in the file's format, up to the most the format can describe; past
+// that the file stays complete and exact, and the rest is refused.
+bool queue_samples(FileOutput &output, const void *data, std::size_t bytes) {
+    std::size_t taken = bytes;
+    const std::optional<uint64_t> largest = largest_data_bytes(output.format, output.channels);
+    if (largest && output.accepted_bytes + bytes > *largest)
+        taken = static_cast<std::size_t>(*largest - std::min(*largest, output.accepted_bytes));
+    if (taken > 0 && !queue(output, in_file_byte_order(output, data, taken), taken))
+        return false;
+    output.accepted_bytes += taken;
+    if (taken < bytes) {
+        report_write_error(output, EFBIG);
+        return false;
+    }
+    return true;
+}
+
+bool queue_converted(FileOutput &output) {
+    return queue_samples(output, output.converted.data(), output.converted.size() * sizeof(int16_t));
+}
+
+// Gives out what an earlier conversion still holds, before samples of another format.
+bool finish_conversion(FileOutput &output) {
+    if (!output.converter)
+        return true;
+    output.converted.clear();
+    const bool drained = output.converter->drain(output.converted);
+    output.converter.reset();
+    return queue_converted(output) && drained;
+}
+
+bool queue_converting(FileOutput &output, const void *data, std::size_t bytes, PcmShape incoming) {
+    if (output.converter && output.converter->from() != incoming && !finish_conversion(output))
+        return false;
+    if (!output.converter) {
+        output.converter = FormatConverter::create(incoming, {output.rate, output.channels});
+        if (!output.converter) {
+            report_write_failure(output, no_resampler);
+            return false;
+        }
+    }
+    output.incoming.resize(bytes / sizeof(int16_t));
+    std::memcpy(output.incoming.data(), data, output.incoming.size() * sizeof(int16_t));
+    output.converted.clear();
+    if (!output.converter->convert(output.incoming, output.converted)) {
+        report_write_error(output, EIO);
+        return false;
+    }
+    return queue_converted(output);
 }
 
 int32_t probe(const char *) { return 0; }
@@ -145,42 +216,47 @@ int32_t delete_instance(void *instance) {
 
 int32_t open(void *instance) {
     FileOutput &output = *as_output(instance);
-    if (output.stream != nullptr) {
-        std::fclose(output.stream);
-        output.stream = nullptr;
+    if (output.descriptor >= 0) {
+        ::close(output.descriptor);
+        output.descriptor = -1;
     }
-    output.data_bytes = 0;
+    output.accepted_bytes = 0;
     output.header_done = false;
+    output.header_bytes = 0;
     output.rate = initial_rate;
     output.channels = initial_channels;
     output.failure_reported = false;
+    output.converter.reset();
     const OutputFileName target = parse_output_file_name(output.name);
     output.format = target.format;
     if (target.path == "-") {
-        output.stream = stdout;
+        output.descriptor = STDOUT_FILENO;
     } else {
-        output.stream = std::fopen(std::string(target.path).c_str(), "wb");
-        if (output.stream == nullptr)
+        output.descriptor =
+            ::open(std::string(target.path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (output.descriptor < 0)
             return report_open_failure(output.engine, output.entry, "cannot open output file",
                                        errno, open_errors);
     }
-    output.header_position = rewritable_position(output.stream);
+    output.header_position = rewritable_position(output.descriptor);
+    output.writer.start(output.descriptor);
     return STATUS_OK;
 }
 
 int32_t close(void *instance) {
     FileOutput &output = *as_output(instance);
-    if (output.stream == nullptr)
+    if (output.descriptor < 0)
         return STATUS_OK;
     if (!output.header_done)
-        write_header(output, std::nullopt);
-    else
-        patch_header(output);
-    std::FILE *stream = output.stream;
-    output.stream = nullptr;
-    errno = 0;
-    if (std::fclose(stream) != 0) {
-        report_write_failure(output, errno != 0 ? errno : EIO);
+        write_first_header(output);
+    finish_conversion(output);
+    if (!output.writer.flush())
+        report_write_error(output, output.writer.error());
+    patch_header(output);
+    const int descriptor = output.descriptor;
+    output.descriptor = -1;
+    if (::close(descriptor) != 0) {
+        report_write_error(output, errno);
         return STATUS_FAILED;
     }
     return output.failure_reported ? STATUS_FAILED : STATUS_OK;
@@ -189,20 +265,22 @@ int32_t close(void *instance) {
 int32_t write(void *instance, const void *data, uint32_t bytes, uint32_t, uint32_t channels,
               uint32_t sample_rate) {
     FileOutput &output = *as_output(instance);
-    if (output.stream == nullptr)
+    if (output.descriptor < 0)
         return 0;
     if (!output.header_done) {
         output.rate = sample_rate;
         output.channels = channels;
         output.header_done = true;
-        write_header(output, std::nullopt);
+        write_first_header(output);
     }
     if (data == nullptr || bytes > static_cast<uint32_t>(INT32_MAX))
         return 0;
-    if (!write_all(output, in_file_byte_order(output, data, bytes), bytes))
-        return 0;
-    output.data_bytes += bytes;
-    return static_cast<int32_t>(bytes);
+    const PcmShape incoming{sample_rate, channels};
+    const bool converts = output.format != OutputFileFormat::raw &&
+                          incoming != PcmShape{output.rate, output.channels};
+    const bool queued = converts ? queue_converting(output, data, bytes, incoming)
+                                 : finish_conversion(output) && queue_samples(output, data, bytes);
+    return queued ? static_cast<int32_t>(bytes) : 0;
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+// Writes a file descriptor in large blocks and knows exactly how many bytes reached it.
+// The file output hands it every header and sample byte; one write() system call per
+// 64 KiB instead of one per decoded frame keeps a pipe consumer's cost low.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sotto {
+
+class BlockWriter {
+  public:
+    // Starts writing to `descriptor` (not owned), forgetting any earlier state.
+    void start(int descriptor);
+
+    // Queues the bytes and writes full blocks. False once any write has failed: from
+    // then on nothing more is written, so the file holds an unbroken prefix of what
+    // it was given.
+    bool append(const void *data, std::size_t bytes);
+
+    // Writes everything queued. False when a write failed (now or earlier).
+    bool flush();
+
+    // Bytes that write() accepted, counted from start().
+    uint64_t bytes_written() const { return written_; }
+    // The system error of the first failed write, 0 while none failed.
+    int error() const { return error_; }
+
+  private:
+    bool write_queued();
+
+    int descriptor_ = -1;
+    std::vector<uint8_t> queued_;
+    uint64_t written_ = 0;
+    int error_ = 0;
+    bool wrote_first_block_ = false;
+};
+
+} // namespace sotto
