@@ -24,6 +24,8 @@ void BlockWriter::start(int descriptor) {
 bool BlockWriter::append(const void *data, std::size_t bytes) {
     if (error_ != 0)
         return false;
+    if (bytes == 0)
+        return true;
     const auto *in = static_cast<const uint8_t *>(data);
     queued_.insert(queued_.end(), in, in + bytes);
     // The first samples go out at once, so a reader of a pipe starts without waiting

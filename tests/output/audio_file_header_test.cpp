@@ -1,8 +1,9 @@
-// Header bytes of the WAV, AIFF and Sun files, including sizes too large for their
-// 32-bit fields.
+// Header bytes of the WAV, AIFF and Sun files: the unknown-length first writing, the
+// final sizes, and sizes too large for the 32-bit fields.
 #include <gtest/gtest.h>
 
 #include "modules/output/audio_file_header.h"
+#include "tests/support/riff_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace sotto::testing {
@@ -58,28 +59,88 @@ TEST(AudioFileHeader, SunFields) {
     EXPECT_EQ(be32_at(final, 8), 512u);
 }
 
-TEST(AudioFileHeader, FirstWritingDeclaresNoData) {
+// Before the length is known every header says "unknown", which readers take as "to the
+// end of the file"; the final writing has the same length, so it fits in its place.
+TEST(AudioFileHeader, FirstWritingDeclaresAnUnknownLength) {
     const std::vector<uint8_t> wav = build_audio_file_header({OutputFileFormat::wav, 44100, 2, std::nullopt});
-    EXPECT_EQ(le32_at(wav, 4), 36u);
-    EXPECT_EQ(le32_at(wav, 40), 0u);
+    ASSERT_EQ(wav.size(), 44u);
+    EXPECT_EQ(le32_at(wav, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(le32_at(wav, 40), 0xFFFFFFFFu);
     const std::vector<uint8_t> aiff = build_audio_file_header({OutputFileFormat::aiff, 44100, 2, std::nullopt});
-    EXPECT_EQ(be32_at(aiff, 4), 46u);
-    EXPECT_EQ(be32_at(aiff, 22), 0u);
+    EXPECT_EQ(be32_at(aiff, 4), 0xFFFFFFFFu) << "FORM size";
+    EXPECT_EQ(be32_at(aiff, 22), 0u) << "sample frames";
+    EXPECT_EQ(be32_at(aiff, 42), 0xFFFFFFFFu) << "SSND size";
     EXPECT_TRUE(build_audio_file_header({OutputFileFormat::raw, 44100, 2, 100}).empty());
+
+    for (OutputFileFormat format : {OutputFileFormat::wav, OutputFileFormat::aiff, OutputFileFormat::sun}) {
+        for (bool room : {false, true}) {
+            const std::size_t first = build_audio_file_header({format, 8000, 1, std::nullopt, room}).size();
+            EXPECT_EQ(build_audio_file_header({format, 8000, 1, 1000, room}).size(), first);
+            EXPECT_EQ(build_audio_file_header({format, 8000, 1, beyond_32_bits, room}).size(), first);
+        }
+    }
 }
 
-TEST(AudioFileHeader, SizesBeyondTheFieldsKeepTheLargestValue) {
+// A WAV header with room for large sizes holds a JUNK chunk in the first writing and
+// becomes RF64, with the sizes in its ds64 chunk, once the data pass the 32-bit fields.
+TEST(AudioFileHeader, WavWithRoomBecomesRf64PastFourGibibytes) {
+    const std::vector<uint8_t> first = build_audio_file_header({OutputFileFormat::wav, 44100, 2, std::nullopt, true});
+    ASSERT_EQ(first.size(), 80u);
+    RiffLayout layout = read_riff_layout(first);
+    EXPECT_EQ(layout.form, "RIFF");
+    ASSERT_TRUE(layout.chunk("JUNK"));
+    EXPECT_EQ(layout.chunk("JUNK")->size, 28u);
+    EXPECT_EQ(layout.chunk("data")->body, 80u);
+
+    const std::vector<uint8_t> small = build_audio_file_header({OutputFileFormat::wav, 44100, 2, 1000, true});
+    layout = read_riff_layout(small);
+    EXPECT_EQ(layout.form, "RIFF");
+    EXPECT_EQ(layout.form_size, 1072u);
+    EXPECT_EQ(layout.chunk("data")->size, 1000u);
+    EXPECT_EQ(le16_at(small, layout.chunk("fmt ")->body + 2), 2u);
+
+    const std::vector<uint8_t> large = build_audio_file_header({OutputFileFormat::wav, 44100, 2, beyond_32_bits, true});
+    layout = read_riff_layout(large);
+    EXPECT_EQ(layout.form, "RF64");
+    EXPECT_EQ(layout.form_size, 0xFFFFFFFFu);
+    ASSERT_TRUE(layout.chunk("ds64"));
+    const std::size_t ds64 = layout.chunk("ds64")->body;
+    auto le64_at = [&](std::size_t at) { return le32_at(large, at) | uint64_t{le32_at(large, at + 4)} << 32; };
+    EXPECT_EQ(le64_at(ds64), beyond_32_bits + 72) << "RIFF size";
+    EXPECT_EQ(le64_at(ds64 + 8), beyond_32_bits) << "data size";
+    EXPECT_EQ(le64_at(ds64 + 16), beyond_32_bits / 4) << "sample frames";
+    EXPECT_EQ(le32_at(large, ds64 + 24), 0u) << "table length";
+    EXPECT_EQ(layout.chunk("data")->size, 0xFFFFFFFFu);
+    EXPECT_EQ(layout.chunk("data")->body, 80u);
+
+    const std::vector<uint8_t> edge = build_audio_file_header({OutputFileFormat::wav, 44100, 2, 0xFFFFFFFFull - 72, true});
+    EXPECT_EQ(read_riff_layout(edge).form, "RF64") << "a RIFF size of 0xFFFFFFFF would read as unknown";
+}
+
+// Without room (a header that is never rewritten) and in AIFF, sizes too large for the
+// fields say "unknown" rather than a wrapped number; AIFF output stops at its largest
+// size, which still fits; Sun declares an unknown size.
+TEST(AudioFileHeader, SizesBeyondTheFieldsNeverWrap) {
     const std::vector<uint8_t> wav = build_audio_file_header({OutputFileFormat::wav, 44100, 2, beyond_32_bits});
     EXPECT_EQ(le32_at(wav, 4), 0xFFFFFFFFu);
     EXPECT_EQ(le32_at(wav, 40), 0xFFFFFFFFu);
-    const std::vector<uint8_t> near = build_audio_file_header({OutputFileFormat::wav, 44100, 2, 0xFFFFFFF0ull});
-    EXPECT_EQ(le32_at(near, 4), 0xFFFFFFFFu) << "RIFF size would wrap";
-    EXPECT_EQ(le32_at(near, 40), 0xFFFFFFF0u);
 
-    const std::vector<uint8_t> aiff = build_audio_file_header({OutputFileFormat::aiff, 44100, 1, beyond_32_bits * 4});
-    EXPECT_EQ(be32_at(aiff, 4), 0xFFFFFFFFu);
-    EXPECT_EQ(be32_at(aiff, 22), 0xFFFFFFFFu);
-    EXPECT_EQ(be32_at(aiff, 42), 0xFFFFFFFFu);
+    for (uint32_t channels : {1u, 2u, 3u, 8u}) {
+        const std::optional<uint64_t> most = largest_data_bytes(OutputFileFormat::aiff, channels);
+        ASSERT_TRUE(most);
+        const uint64_t frame = channels * 2u;
+        EXPECT_EQ(*most % frame, 0u) << channels;
+        EXPECT_LT(*most + 46, 0xFFFFFFFFull) << "FORM size below the unknown value";
+        EXPECT_GE(*most + frame + 46, 0xFFFFFFFFull) << "one frame more would not fit";
+    }
+    const uint64_t largest = *largest_data_bytes(OutputFileFormat::aiff, 2);
+    const std::vector<uint8_t> full = build_audio_file_header({OutputFileFormat::aiff, 44100, 2, largest});
+    EXPECT_EQ(be32_at(full, 4), largest + 46);
+    EXPECT_EQ(be32_at(full, 22), largest / 4);
+    EXPECT_EQ(be32_at(full, 42), largest + 8);
+    for (OutputFileFormat format : {OutputFileFormat::wav, OutputFileFormat::sun, OutputFileFormat::raw})
+        EXPECT_FALSE(largest_data_bytes(format, 2));
+
     const std::vector<uint8_t> sun = build_audio_file_header({OutputFileFormat::sun, 44100, 2, beyond_32_bits});
     EXPECT_EQ(be32_at(sun, 8), 0xFFFFFFFFu);
 }

@@ -11,6 +11,7 @@
 #include "sotto/builtin.h"
 #include "sotto/engine.h"
 #include "tests/support/device_answers.h"
+#include "tests/support/riff_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wave_file_builder.h"
 
@@ -100,54 +101,122 @@ TEST_F(FileOutputTest, RefusesAMissingOrEmptyName) {
     }
 }
 
+// A file that can be rewritten gets a RIFF header with a JUNK chunk that keeps room for
+// the 64-bit sizes of RF64; its sizes are patched at close.
 TEST_F(FileOutputTest, WavOfOneThousandBytesAtTwentyTwoKilohertzMono) {
     const std::vector<uint8_t> pcm = ramp_pcm16(500);
     write_all_and_close("wav:" + dir_.file("out.wav"), pcm, 1, 22050);
     const std::vector<uint8_t> file = read_file(dir_.file("out.wav"));
-    ASSERT_EQ(file.size(), 1044u);
-    EXPECT_EQ(le32_at(file, 4), 1036u);
-    EXPECT_EQ(le16_at(file, 22), 1u);
-    EXPECT_EQ(le32_at(file, 24), 22050u);
-    EXPECT_EQ(le32_at(file, 28), 44100u);
-    EXPECT_EQ(le16_at(file, 32), 2u);
-    EXPECT_EQ(le32_at(file, 40), 1000u);
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44, file.end()), pcm);
+    ASSERT_EQ(file.size(), 1080u);
+    const RiffLayout layout = read_riff_layout(file);
+    EXPECT_EQ(layout.form, "RIFF");
+    EXPECT_EQ(layout.form_size, 1072u);
+    ASSERT_TRUE(layout.chunk("JUNK"));
+    ASSERT_TRUE(layout.chunk("fmt "));
+    const std::size_t fmt = layout.chunk("fmt ")->body;
+    EXPECT_EQ(le16_at(file, fmt + 2), 1u);
+    EXPECT_EQ(le32_at(file, fmt + 4), 22050u);
+    EXPECT_EQ(le32_at(file, fmt + 8), 44100u);
+    EXPECT_EQ(le16_at(file, fmt + 12), 2u);
+    ASSERT_TRUE(layout.chunk("data"));
+    EXPECT_EQ(layout.chunk("data")->size, 1000u);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 80, file.end()), pcm);
 }
 
 TEST_F(FileOutputTest, WavWithoutWritesHoldsTheDefaultHeader) {
     ASSERT_EQ(open("wav:" + dir_.file("empty.wav")), STATUS_OK);
     ASSERT_EQ(module_.close(instance_), STATUS_OK);
     const std::vector<uint8_t> file = read_file(dir_.file("empty.wav"));
-    ASSERT_EQ(file.size(), 44u);
-    EXPECT_EQ(le16_at(file, 22), 2u);
-    EXPECT_EQ(le32_at(file, 24), 44100u);
-    EXPECT_EQ(le32_at(file, 40), 0u);
+    ASSERT_EQ(file.size(), 80u);
+    const RiffLayout layout = read_riff_layout(file);
+    EXPECT_EQ(le16_at(file, layout.chunk("fmt ")->body + 2), 2u);
+    EXPECT_EQ(le32_at(file, layout.chunk("fmt ")->body + 4), 44100u);
+    EXPECT_EQ(layout.chunk("data")->size, 0u);
 }
 
-TEST_F(FileOutputTest, HeaderKeepsTheFormatOfTheFirstWrite) {
-    ASSERT_EQ(open("wav:" + dir_.file("first.wav")), STATUS_OK);
-    ASSERT_EQ(write(ramp_pcm16(8), 2, 48000), 16);
-    ASSERT_EQ(write(ramp_pcm16(4), 1, 44100), 8);
+// Every file format keeps the format of the first write: later blocks with other
+// channel counts are mixed to it (one channel to all, all to one) and blocks of other
+// rates are resampled, so the file stays one stream whose length is the sum of its parts.
+TEST_F(FileOutputTest, LaterFormatsAreConvertedToTheFirst) {
+    struct Block {
+        std::vector<int16_t> samples;
+        uint32_t channels;
+    };
+    struct Case {
+        const char *label;
+        uint32_t file_channels;
+        std::vector<Block> blocks;
+        std::vector<int16_t> expected;
+    };
+    const Case cases[] = {
+        {"mono into stereo", 2, {{{1, 2, 3, 4}, 2}, {{7, -9}, 1}}, {1, 2, 3, 4, 7, 7, -9, -9}},
+        {"stereo into mono", 1, {{{5}, 1}, {{10, 20, -3, -4, 1, 2}, 2}}, {5, 15, -4, 2}},
+        {"back to the file's format", 2, {{{1, 2}, 2}, {{3}, 1}, {{4, 5}, 2}}, {1, 2, 3, 3, 4, 5}},
+        {"six channels into stereo", 2, {{{1, 2, 3, 4, 5, 6}, 6}}, {1, 2}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(open("wav:" + dir_.file("mixed.wav")), STATUS_OK);
+        if (c.blocks.front().channels != c.file_channels) {
+            ASSERT_EQ(write(pcm16_bytes({}), c.file_channels, 48000), 0) << "sets the file's format";
+        }
+        for (const Block &block : c.blocks) {
+            const std::vector<uint8_t> bytes = pcm16_bytes(block.samples);
+            ASSERT_EQ(write(bytes, block.channels, 48000), static_cast<int32_t>(bytes.size())) << c.label;
+        }
+        ASSERT_EQ(module_.close(instance_), STATUS_OK);
+        const std::vector<uint8_t> file = read_file(dir_.file("mixed.wav"));
+        const RiffLayout layout = read_riff_layout(file);
+        EXPECT_EQ(le16_at(file, layout.chunk("fmt ")->body + 2), c.file_channels) << c.label;
+        EXPECT_EQ(layout.chunk("data")->size, c.expected.size() * 2) << c.label;
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 80, file.end()), pcm16_bytes(c.expected)) << c.label;
+    }
+}
+
+TEST_F(FileOutputTest, OtherRatesAreResampledToTheFilesRate) {
+    // A quarter second at the file's 44100 Hz stereo, then a quarter second of a 22050 Hz
+    // mono tone, then a quarter second at 48000 Hz stereo.
+    auto tone = [](std::size_t frames, uint32_t channels) {
+        std::vector<int16_t> samples;
+        for (std::size_t i = 0; i < frames; ++i)
+            for (uint32_t c = 0; c < channels; ++c)
+                samples.push_back(static_cast<int16_t>((i % 50) * 400 - 10000));
+        return pcm16_bytes(samples);
+    };
+    const std::string name = dir_.file("rates.wav");
+    ASSERT_EQ(open("wav:" + name), STATUS_OK);
+    struct Part {
+        uint32_t rate;
+        uint32_t channels;
+    };
+    for (const Part part : {Part{44100, 2}, Part{22050, 1}, Part{48000, 2}}) {
+        const std::vector<uint8_t> pcm = tone(part.rate / 4, part.channels);
+        for (std::size_t at = 0; at < pcm.size(); at += 4096) {
+            const std::vector<uint8_t> block(pcm.begin() + static_cast<long>(at),
+                                             pcm.begin() + static_cast<long>(std::min(pcm.size(), at + 4096)));
+            ASSERT_EQ(write(block, part.channels, part.rate), static_cast<int32_t>(block.size()));
+        }
+    }
     ASSERT_EQ(module_.close(instance_), STATUS_OK);
-    const std::vector<uint8_t> file = read_file(dir_.file("first.wav"));
-    EXPECT_EQ(le32_at(file, 24), 48000u);
-    EXPECT_EQ(le16_at(file, 22), 2u);
-    EXPECT_EQ(le32_at(file, 40), 24u);
+    EXPECT_TRUE(reports_.empty());
+    const std::vector<uint8_t> file = read_file(name);
+    const RiffLayout layout = read_riff_layout(file);
+    EXPECT_EQ(le32_at(file, layout.chunk("fmt ")->body + 4), 44100u);
+    const uint32_t frames = layout.chunk("data")->size / 4;
+    EXPECT_NEAR(frames, 3 * 44100 / 4, 2) << "three quarter seconds";
+    EXPECT_EQ(file.size(), 80u + frames * 4);
 }
 
 // AIFF and Sun headers, like the WAV one, keep the format of the first write and are
 // rewritten with the final sizes at close; their samples are stored big-endian.
 TEST_F(FileOutputTest, AiffAndSunHeadersHoldTheFirstFormatAndTheFinalSizes) {
-    const std::vector<uint8_t> first = ramp_pcm16(8);  // 16 bytes, 48000 Hz stereo
-    const std::vector<uint8_t> second = ramp_pcm16(6); // 12 bytes, 44100 Hz mono
-    std::vector<uint8_t> big_endian;
-    for (const std::vector<uint8_t> *block : {&first, &second})
-        for (std::size_t i = 0; i + 1 < block->size(); i += 2)
-            big_endian.insert(big_endian.end(), {(*block)[i + 1], (*block)[i]});
+    const std::vector<uint8_t> first = pcm16_bytes({0, 1, 2, 3, 4, 5, 6, 7}); // 48000 Hz stereo
+    const std::vector<uint8_t> second = pcm16_bytes({1, 0x102, -2}); // 48000 Hz mono, doubled
+    const std::vector<uint8_t> big_endian = {0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7,
+                                             0, 1, 0, 1, 1, 2, 1, 2, 0xFF, 0xFE, 0xFF, 0xFE};
     auto write_both = [&](const std::string &name) {
         ASSERT_EQ(open(name), STATUS_OK);
         ASSERT_EQ(write(first, 2, 48000), 16);
-        ASSERT_EQ(write(second, 1, 44100), 12);
+        ASSERT_EQ(write(second, 1, 48000), 6);
         ASSERT_EQ(module_.close(instance_), STATUS_OK);
     };
 
@@ -206,28 +275,30 @@ TEST_F(FileOutputTest, OpenFailures) {
     }
 }
 
+// Samples go out in large blocks, so a full disk may show at a write or only at close;
+// either way it is reported once and the close fails.
 TEST_F(FileOutputTest, FullDiskIsReportedOnce) {
-    ASSERT_EQ(open("raw:/dev/full"), STATUS_OK);
-    int32_t failed_writes = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (write(ramp_pcm16(2048), 2, 44100) == 0)
-            ++failed_writes;
+    struct Case {
+        const char *name;
+        int blocks;
+    };
+    for (const Case &c : {Case{"raw:/dev/full", 64}, Case{"wav:/dev/full", 1}, Case{"raw:/dev/full", 1}}) {
+        reports_.clear();
+        ASSERT_EQ(open(c.name), STATUS_OK);
+        int32_t failed_writes = 0;
+        for (int i = 0; i < c.blocks; ++i) {
+            if (write(ramp_pcm16(2048), 2, 44100) == 0)
+                ++failed_writes;
+        }
+        EXPECT_NE(module_.close(instance_), STATUS_OK) << c.name;
+        if (c.blocks > 1) {
+            EXPECT_GT(failed_writes, 0) << c.name;
+        }
+        ASSERT_EQ(reports_.size(), 1u) << c.name;
+        EXPECT_EQ(reports_[0].source, 3);
+        EXPECT_EQ(reports_[0].category, "cannot write output file");
+        EXPECT_EQ(reports_[0].message, std::strerror(ENOSPC));
     }
-    EXPECT_NE(module_.close(instance_), STATUS_OK);
-    EXPECT_GT(failed_writes, 0);
-    ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_EQ(reports_[0].source, 3);
-    EXPECT_EQ(reports_[0].category, "cannot write output file");
-    EXPECT_EQ(reports_[0].message, std::strerror(ENOSPC));
-}
-
-TEST_F(FileOutputTest, FullDiskAtTheFinalFlushIsReported) {
-    ASSERT_EQ(open("wav:/dev/full"), STATUS_OK);
-    ASSERT_EQ(write(ramp_pcm16(8), 2, 44100), 16) << "small enough to stay in the stream's buffer";
-    EXPECT_NE(module_.close(instance_), STATUS_OK);
-    ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_EQ(reports_[0].category, "cannot write output file");
-    EXPECT_EQ(reports_[0].message, std::strerror(ENOSPC));
 }
 
 bool sox_available() { return std::system("sox --version >/dev/null 2>&1") == 0; }

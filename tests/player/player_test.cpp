@@ -14,6 +14,7 @@
 
 #include "player_process.h"
 #include "tests/mpeg/layer1_streams.h"
+#include "tests/support/riff_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wave_file_builder.h"
 
@@ -204,6 +205,8 @@ TEST_F(PlayerTest, ConvertsEverySampleFormatToRawPcm) {
     }
 }
 
+// On a pipe the header cannot be patched, so it declares an unknown length, which
+// readers take as "to the end".
 TEST_F(PlayerTest, WritesToStandardOutput) {
     const PlayerResult raw = run_checked(run_in_dir({"-output=-", "in.wav"}));
     EXPECT_EQ(raw.exit_code, 0);
@@ -212,13 +215,13 @@ TEST_F(PlayerTest, WritesToStandardOutput) {
     const PlayerResult wav = run_checked(run_in_dir({"-output=wav:-", "in.wav"}));
     EXPECT_EQ(wav.exit_code, 0);
     ASSERT_EQ(wav.standard_output.size(), 44 + pcm_.size());
-    EXPECT_EQ(le32_at(wav.standard_output, 4), 36u) << "a pipe keeps the sizes of the first writing";
-    EXPECT_EQ(le32_at(wav.standard_output, 40), 0u);
+    EXPECT_EQ(le32_at(wav.standard_output, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(le32_at(wav.standard_output, 40), 0xFFFFFFFFu);
     EXPECT_EQ(le32_at(wav.standard_output, 24), 22050u);
 }
 
 // Standard output redirected to a file: the header is patched where it was written,
-// and a file opened for appending is left as written.
+// and a file opened for appending keeps the unknown-length header of a pipe.
 TEST_F(PlayerTest, WavOnRedirectedStandardOutput) {
     struct Case {
         const char *label;
@@ -244,13 +247,17 @@ TEST_F(PlayerTest, WavOnRedirectedStandardOutput) {
         ::close(fd);
         EXPECT_EQ(result.exit_code, 0) << c.label;
         const std::vector<uint8_t> bytes = read_file(file);
-        ASSERT_EQ(bytes.size(), c.before.size() + 44 + pcm_.size()) << c.label;
+        ASSERT_GT(bytes.size(), c.before.size()) << c.label;
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(c.before.size())), c.before)
             << c.label;
         const std::vector<uint8_t> wav(bytes.begin() + static_cast<long>(c.before.size()), bytes.end());
-        EXPECT_EQ(le32_at(wav, 40), c.patched ? pcm_.size() : 0u) << c.label;
-        EXPECT_EQ(le32_at(wav, 4), c.patched ? pcm_.size() + 36 : 36u) << c.label;
-        EXPECT_EQ(std::vector<uint8_t>(wav.begin() + 44, wav.end()), pcm_) << c.label;
+        const RiffLayout layout = read_riff_layout(wav);
+        ASSERT_TRUE(layout.chunk("data")) << c.label;
+        const std::size_t data = layout.chunk("data")->body;
+        EXPECT_EQ(wav.size(), data + pcm_.size()) << c.label;
+        EXPECT_EQ(layout.chunk("data")->size, c.patched ? pcm_.size() : 0xFFFFFFFFu) << c.label;
+        EXPECT_EQ(layout.form_size, c.patched ? wav.size() - 8 : 0xFFFFFFFFu) << c.label;
+        EXPECT_EQ(std::vector<uint8_t>(wav.begin() + static_cast<long>(data), wav.end()), pcm_) << c.label;
     }
 }
 
@@ -258,11 +265,13 @@ TEST_F(PlayerTest, WavFileHeaderHoldsTheFinalSizes) {
     const PlayerResult result = run_checked(run_in_dir({"-output=wav:out.wav", "in.wav"}));
     EXPECT_EQ(result.exit_code, 0);
     const std::vector<uint8_t> file = read_file(path("out.wav"));
-    ASSERT_EQ(file.size(), 44 + pcm_.size());
-    EXPECT_EQ(le32_at(file, 4), file.size() - 8);
-    EXPECT_EQ(le32_at(file, 40), pcm_.size());
-    EXPECT_EQ(le32_at(file, 24), 22050u);
-    EXPECT_EQ(le16_at(file, 22), 2u);
+    const RiffLayout layout = read_riff_layout(file);
+    ASSERT_TRUE(layout.chunk("data"));
+    EXPECT_EQ(file.size(), layout.chunk("data")->body + pcm_.size());
+    EXPECT_EQ(layout.form_size, file.size() - 8);
+    EXPECT_EQ(layout.chunk("data")->size, pcm_.size());
+    EXPECT_EQ(le32_at(file, layout.chunk("fmt ")->body + 4), 22050u);
+    EXPECT_EQ(le16_at(file, layout.chunk("fmt ")->body + 2), 2u);
 }
 
 TEST_F(PlayerTest, FailedWritesEndWithExitCodeOne) {
@@ -345,17 +354,23 @@ TEST_P(PlayerSignalTest, StopsCleanlyAndEndsByTheSignal) {
     EXPECT_EQ(result.standard_error, "");
     EXPECT_FALSE(fs::exists(marker()));
     const std::vector<uint8_t> file = read_file(path("out.wav"));
-    ASSERT_GT(file.size(), 44u);
-    EXPECT_EQ(le32_at(file, 4), file.size() - 8);
-    EXPECT_EQ(le32_at(file, 40), file.size() - 44);
-    EXPECT_EQ((file.size() - 44) % 4, 0u);
+    const RiffLayout layout = read_riff_layout(file);
+    ASSERT_TRUE(layout.chunk("data"));
+    const std::size_t data = layout.chunk("data")->body;
+    ASSERT_GT(file.size(), data);
+    EXPECT_EQ(layout.form_size, file.size() - 8) << "patched header";
+    EXPECT_EQ(layout.chunk("data")->size, file.size() - data);
+    EXPECT_EQ((file.size() - data) % 4, 0u);
     const std::vector<uint8_t> expected_start = ramp_pcm16(2048);
-    EXPECT_TRUE(std::equal(expected_start.begin(), expected_start.end(), file.begin() + 44));
+    EXPECT_TRUE(std::equal(expected_start.begin(), expected_start.end(), file.begin() + static_cast<long>(data)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PlayerSignalTest,
                          ::testing::Values(SignalCase{"term", SIGTERM, false}, SignalCase{"int", SIGINT, false},
-                                           SignalCase{"term_while_waiting", SIGTERM, true}),
+                                           SignalCase{"hup", SIGHUP, false}, SignalCase{"usr1", SIGUSR1, false},
+                                           SignalCase{"alrm", SIGALRM, false}, SignalCase{"xfsz", SIGXFSZ, false},
+                                           SignalCase{"term_while_waiting", SIGTERM, true},
+                                           SignalCase{"hup_while_waiting", SIGHUP, true}),
                          [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace
