@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 extern char **environ;
 
@@ -59,7 +62,16 @@ PlayerProcess::PlayerProcess(const PlayerRun &run) : input_(run.standard_input.v
     // A child that closes its input early must not end this process with SIGPIPE; the
     // child itself starts with the default action, as any program does.
     signal(SIGPIPE, SIG_IGN);
+    // The child is born with the signals blocked, so none sent right after the fork can
+    // reach it before the player runs.
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    for (int signal_number : run.blocked_signals)
+        sigaddset(&blocked, signal_number);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
     pid_ = fork();
+    if (pid_ != 0)
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (pid_ == 0) {
         signal(SIGPIPE, SIG_DFL);
         dup2(in_pipe[0], 0);
@@ -90,6 +102,21 @@ PlayerProcess::~PlayerProcess() {
     close_if_open(input_fd_);
     close_if_open(output_fd_);
     close_if_open(error_fd_);
+}
+
+bool PlayerProcess::wait_until_catching(int signal_number, std::chrono::milliseconds timeout) const {
+    const std::string status_path = "/proc/" + std::to_string(pid_) + "/status";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream status(status_path);
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) == 0 &&
+                ((std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1) != 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 PlayerResult PlayerProcess::finish(std::chrono::seconds timeout) {

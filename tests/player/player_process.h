@@ -18,6 +18,7 @@ struct PlayerRun {
     std::optional<std::vector<uint8_t>> standard_input; // none: /dev/null
     int standard_output = -1;        // a descriptor to give the child; -1: a pipe read here
     bool close_output_pipe = false;  // close the pipe's reading end before the child writes
+    std::vector<int> blocked_signals; // blocked in the child when it starts the player
 };
 
 struct PlayerResult {
@@ -36,6 +37,9 @@ class PlayerProcess {
     PlayerProcess &operator=(const PlayerProcess &) = delete;
 
     pid_t pid() const { return pid_; }
+    // Waits until the child has a handler for `signal_number` (as /proc shows it);
+    // false if it does not within the timeout.
+    bool wait_until_catching(int signal_number, std::chrono::milliseconds timeout) const;
     // Collects the output and waits for the end, killing the child after the timeout.
     PlayerResult finish(std::chrono::seconds timeout = std::chrono::seconds(30));
 

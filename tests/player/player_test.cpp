@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <thread>
 
+#include "player_fixture.h"
 #include "player_process.h"
 #include "tests/mpeg/layer1_streams.h"
 #include "tests/support/riff_reader.h"
@@ -22,41 +25,6 @@ namespace sotto::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class PlayerTest : public ::testing::Test {
-  protected:
-    PlayerTest() {
-        pcm_ = ramp_pcm16(5512 * 2); // a quarter second of 22050 Hz stereo
-        write_file(path("in.wav"), WaveFileBuilder().format(with_rate(pcm_format(), 22050)).data(pcm_).bytes());
-    }
-
-    std::string path(const std::string &name) const { return dir_.file(name); }
-    std::string marker() const { return path("WAVETEMP.TMP"); }
-    void create_marker() const { write_file(marker(), {'x'}); }
-
-    PlayerRun run_in_dir(std::vector<std::string> arguments) const {
-        PlayerRun run;
-        run.arguments = std::move(arguments);
-        run.working_directory = dir_.path().string();
-        run.tmpdir = dir_.path().string();
-        return run;
-    }
-
-    // Runs with a marker present and checks what every run must leave: nothing on the
-    // terminal, no marker.
-    PlayerResult run_checked(const PlayerRun &run, bool with_marker = true) const {
-        if (with_marker)
-            create_marker();
-        PlayerResult result = run_player(run);
-        EXPECT_FALSE(result.timed_out);
-        EXPECT_EQ(result.standard_error, "");
-        EXPECT_FALSE(fs::exists(marker())) << "marker left behind";
-        return result;
-    }
-
-    TempDir dir_;
-    std::vector<uint8_t> pcm_;
-};
 
 struct CommandCase {
     std::vector<std::string> arguments;
@@ -313,41 +281,14 @@ class PlayerSignalTest : public PlayerTest, public ::testing::WithParamInterface
 // A slow writer feeds a named pipe; the signal arrives mid-conversion.
 TEST_P(PlayerSignalTest, StopsCleanlyAndEndsByTheSignal) {
     const SignalCase &c = GetParam();
-    const std::string fifo = path("slow.wav");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::vector<uint8_t> header = WaveFileBuilder().format(pcm_format()).data({}, 0xFFFFFFFFu).bytes();
-    std::atomic<std::size_t> sent{0};
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        sigset_t pipe_signal;
-        sigemptyset(&pipe_signal);
-        sigaddset(&pipe_signal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
-        if (fd < 0)
-            return;
-        const std::vector<uint8_t> block = ramp_pcm16(2048);
-        bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
-        while (ok && !stop) {
-            if (!(c.input_stalls && sent >= 64 * 1024)) {
-                ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
-                sent += block.size();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ::close(fd);
-    });
-
+    SlowWaveWriter writer(path("slow.wav"), c.input_stalls ? std::optional<std::size_t>(64 * 1024) : std::nullopt);
     create_marker();
     PlayerProcess player(run_in_dir({"-output=wav:out.wav", "slow.wav"}));
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (sent < 64 * 1024 && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    writer.wait_for(64 * 1024);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(player.pid(), c.signal);
     const PlayerResult result = player.finish(std::chrono::seconds(10));
-    stop = true;
-    writer.join();
+    writer.stop();
 
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, c.signal);
@@ -361,8 +302,47 @@ TEST_P(PlayerSignalTest, StopsCleanlyAndEndsByTheSignal) {
     EXPECT_EQ(layout.form_size, file.size() - 8) << "patched header";
     EXPECT_EQ(layout.chunk("data")->size, file.size() - data);
     EXPECT_EQ((file.size() - data) % 4, 0u);
-    const std::vector<uint8_t> expected_start = ramp_pcm16(2048);
+    const std::vector<uint8_t> expected_start = SlowWaveWriter::block();
     EXPECT_TRUE(std::equal(expected_start.begin(), expected_start.end(), file.begin() + static_cast<long>(data)));
+}
+
+// A signal in the first moments of a run, however early, takes the orderly path: the
+// marker goes and the process ends by that signal (or normally, when the run was over
+// before the signal came). Sent as soon as the player catches signals, after a random
+// delay of up to 3 ms, and also while the caller keeps the signals blocked across the
+// start, so that they are pending before the player's first instruction.
+TEST_F(PlayerTest, SignalsInTheFirstMillisecondsNeverLeaveTheMarker) {
+    const int stop_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
+                                SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+    std::vector<int16_t> long_input(44100 * 2 * 4);
+    write_file(path("long.wav"), WaveFileBuilder().format(pcm_format()).data(pcm16_bytes(long_input)).bytes());
+    unsigned seed = 12345;
+    int ended_by_signal = 0;
+    for (int round = 0; round < 120; ++round) {
+        const int signal_number = stop_signals[round % std::size(stop_signals)];
+        const bool blocked_at_start = round % 3 == 0;
+        PlayerRun run = run_in_dir({"-output=wav:out.wav", "long.wav"});
+        if (blocked_at_start)
+            run.blocked_signals = {signal_number};
+        create_marker();
+        PlayerProcess player(run);
+        if (!blocked_at_start) {
+            ASSERT_TRUE(player.wait_until_catching(signal_number, std::chrono::milliseconds(2000)));
+            seed = seed * 1103515245 + 12345;
+            std::this_thread::sleep_for(std::chrono::microseconds(seed % 3000));
+        }
+        kill(player.pid(), signal_number);
+        const PlayerResult result = player.finish(std::chrono::seconds(10));
+        ASSERT_FALSE(result.timed_out) << strsignal(signal_number);
+        ASSERT_FALSE(fs::exists(marker())) << "marker left after " << strsignal(signal_number) << " in round " << round;
+        if (result.signal != 0) {
+            EXPECT_EQ(result.signal, signal_number);
+            ++ended_by_signal;
+        } else {
+            EXPECT_EQ(result.exit_code, 0);
+        }
+    }
+    EXPECT_GT(ended_by_signal, 60) << "most signals arrive while the run is still going";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PlayerSignalTest,
