@@ -138,8 +138,16 @@ void BM_WindowAvx2(benchmark::State &state) {
     }
     run_window_kernel(state, window_history_avx2);
 }
+void BM_WindowAvx512(benchmark::State &state) {
+    if (!avx512_available()) {
+        state.SkipWithError("no AVX-512 on this processor");
+        return;
+    }
+    run_window_kernel(state, window_history_avx512);
+}
 BENCHMARK(BM_WindowSse2);
 BENCHMARK(BM_WindowAvx2);
+BENCHMARK(BM_WindowAvx512);
 #endif
 BENCHMARK(BM_WindowScalar);
 

@@ -28,6 +28,9 @@ void window_pair_one_by_one(const float *first, const float *second, int ring_po
 
 WindowKernels fastest_kernels() {
 #if defined(__x86_64__) || defined(__i386__)
+    if (avx512_available())
+        return {window_history_avx512, window_history_rounded_avx512, window_history_truncated_avx512,
+                window_pair_rounded_avx512};
     if (avx2_available())
         return {window_history_avx2, window_history_rounded_avx2, window_history_truncated_avx2,
                 window_pair_rounded_avx2};

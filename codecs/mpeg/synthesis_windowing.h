@@ -48,5 +48,11 @@ void window_history_rounded_avx2(const float *history, int ring_position, PcmRow
 void window_history_truncated_avx2(const float *history, int ring_position, PcmRow &samples);
 void window_pair_rounded_avx2(const float *first, const float *second, int ring_position, PcmRow &first_samples,
                               PcmRow &second_samples);
+bool avx512_available();
+void window_history_avx512(const float *history, int ring_position, WindowOutputs &out);
+void window_history_rounded_avx512(const float *history, int ring_position, PcmRow &samples);
+void window_history_truncated_avx512(const float *history, int ring_position, PcmRow &samples);
+void window_pair_rounded_avx512(const float *first, const float *second, int ring_position, PcmRow &first_samples,
+                                PcmRow &second_samples);
 
 } // namespace sotto::mpeg

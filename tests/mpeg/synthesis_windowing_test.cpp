@@ -72,6 +72,7 @@ TEST(SynthesisWindowing, KernelsAgreeBitForBit) {
     const Kernel kernels[] = {
         {"sse2", window_history_sse2, true},
         {"avx2", window_history_avx2, avx2_available()},
+        {"avx512", window_history_avx512, avx512_available()},
         {"selected", window_history, true},
     };
 #else
@@ -110,9 +111,11 @@ TEST(SynthesisWindowing, SampleKernelsAgreeWithTheScalarConversion) {
     const Kernel kernels[] = {
         {"rounded sse2", window_history_rounded_sse2, rounded, true},
         {"rounded avx2", window_history_rounded_avx2, rounded, avx2_available()},
+        {"rounded avx512", window_history_rounded_avx512, rounded, avx512_available()},
         {"rounded selected", window_history_rounded, rounded, true},
         {"truncated sse2", window_history_truncated_sse2, truncated, true},
         {"truncated avx2", window_history_truncated_avx2, truncated, avx2_available()},
+        {"truncated avx512", window_history_truncated_avx512, truncated, avx512_available()},
         {"truncated selected", window_history_truncated, truncated, true},
     };
 #else
@@ -156,6 +159,7 @@ TEST(SynthesisWindowing, PairKernelsMatchSingleHistories) {
     };
 #if defined(__x86_64__) || defined(__i386__)
     const Kernel kernels[] = {{"avx2", window_pair_rounded_avx2, avx2_available()},
+                              {"avx512", window_pair_rounded_avx512, avx512_available()},
                               {"selected", window_pair_rounded, true}};
 #else
     const Kernel kernels[] = {{"selected", window_pair_rounded, true}};
