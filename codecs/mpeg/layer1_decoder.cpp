@@ -69,30 +69,65 @@ void read_scalefactors(BitStream &stream, Layer1State &state) {
             if (subband.allocation[size_t(ch)] != 0) subband.scalefactor[size_t(ch)] = read_scalefactor(stream, state);
 }
 
-float dequantise(uint32_t code, uint32_t allocation, float scalefactor) {
-    const double value = (double(code) + double(kLayer1Offset[allocation])) * double(kLayer1Multiplier[allocation]) *
-                         double(scalefactor);
-    return float(value);
+// One run of codes in each slot: a channel's own subband, or a joint subband whose code
+// serves both channels. Every slot has the same runs in the same order.
+struct CodedSubband {
+    uint32_t bits;                  // a + 1
+    double offset;                  // offset[a]
+    std::array<double, 2> factor;   // multiplier[a] times the channel's scale factor
+    std::array<float *, 2> column;  // slot 0 of each output channel's subband, or null
+};
+
+// A sample is (code + offset) * multiplier * scale factor in double precision, then a
+// float. code + offset is an integer below 2^15 and multiplier and scale factor are
+// floats, so both products but the last are exact: multiplying by their product, which
+// is exact too, rounds the same single time.
+double factor_of(uint32_t allocation, float scalefactor) {
+    return double(kLayer1Multiplier[allocation]) * double(scalefactor);
+}
+
+CodedSubband coded_subband(uint32_t allocation) {
+    return {allocation + 1, double(kLayer1Offset[allocation]), {0.0, 0.0}, {nullptr, nullptr}};
+}
+
+// The runs in bitstream order: subbands upwards, channel 0 before channel 1, only those
+// with an allocation (the others keep their zero samples).
+int list_coded_subbands(Layer1State &state, std::array<CodedSubband, 2 * kSubbands> &coded) {
+    int count = 0;
+    for (int sb = 0; sb < kSubbands; ++sb) {
+        const Layer1Subband &subband = state.subbands[size_t(sb)];
+        if (sb >= state.bound) {
+            const uint32_t a = subband.allocation[0];
+            if (a == 0) continue;
+            CodedSubband &run = coded[size_t(count++)] = coded_subband(a);
+            for (size_t ch = 0; ch < 2; ++ch) {
+                run.factor[ch] = factor_of(a, subband.scalefactor[ch]);
+                run.column[ch] = &state.samples[ch][0][size_t(sb)];
+            }
+            continue;
+        }
+        for (int ch = 0; ch < state.channels; ++ch) {
+            const uint32_t a = subband.allocation[size_t(ch)];
+            if (a == 0) continue;
+            CodedSubband &run = coded[size_t(count++)] = coded_subband(a);
+            run.factor[0] = factor_of(a, subband.scalefactor[size_t(ch)]);
+            run.column[0] = &state.samples[size_t(ch)][0][size_t(sb)];
+        }
+    }
+    return count;
 }
 
 void read_sample_rows(BitStream &stream, Layer1State &state) {
+    std::array<CodedSubband, 2 * kSubbands> coded;
+    const int count = list_coded_subbands(state, coded);
     BitWindow bits(stream);
     for (int slot = 0; slot < kSlots; ++slot) {
-        for (int sb = 0; sb < kSubbands; ++sb) {
-            const Layer1Subband &subband = state.subbands[size_t(sb)];
-            if (sb >= state.bound) {
-                const uint32_t a = subband.allocation[0];
-                const uint32_t code = a != 0 ? bits.get(a + 1) : 0;
-                for (int ch = 0; ch < 2; ++ch)
-                    state.samples[size_t(ch)][size_t(slot)][size_t(sb)] =
-                        a != 0 ? dequantise(code, a, subband.scalefactor[size_t(ch)]) : 0.0f;
-                continue;
-            }
-            for (int ch = 0; ch < state.channels; ++ch) {
-                const uint32_t a = subband.allocation[size_t(ch)];
-                state.samples[size_t(ch)][size_t(slot)][size_t(sb)] =
-                    a != 0 ? dequantise(bits.get(a + 1), a, subband.scalefactor[size_t(ch)]) : 0.0f;
-            }
+        const size_t row = size_t(slot) * kSubbands;
+        for (int i = 0; i < count; ++i) {
+            const CodedSubband &run = coded[size_t(i)];
+            const double value = double(bits.get(run.bits)) + run.offset;
+            run.column[0][row] = float(value * run.factor[0]);
+            if (run.column[1] != nullptr) run.column[1][row] = float(value * run.factor[1]);
         }
     }
 }

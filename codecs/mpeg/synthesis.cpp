@@ -38,9 +38,20 @@ void store_matrixing(SynthesisState &state, const float *dct) {
     float *current_column = state.current_buffer + state.ring_position * kRows;
     float *other_column = other_buffer(state) + state.ring_position * kRows;
     // V[r] = dct[16 + r] for r < 16, V[16] = 0, and V[32 + r] = -dct[16 - r].
+#if defined(__SSE2__)
+    // Four values at a time, the reversed ones turned round and negated in registers.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (int r = 0; r < 16; r += 4) {
+        _mm_storeu_ps(current_column + r, _mm_loadu_ps(dct + 16 + r));
+        const __m128 forward = _mm_loadu_ps(dct + 12 - r); // dct[12 - r .. 15 - r]
+        _mm_storeu_ps(other_column + 1 + r, _mm_xor_ps(_mm_shuffle_ps(forward, forward, 0x1B), sign));
+    }
+    other_column[0] = -dct[16];
+#else
     for (int r = 0; r < 16; ++r) current_column[r] = dct[16 + r];
-    current_column[16] = 0.0f;
     for (int r = 0; r <= 16; ++r) other_column[r] = -dct[16 - r];
+#endif
+    current_column[16] = 0.0f;
 }
 
 int output_step(int32_t rate_shift) { return 1 << std::clamp(rate_shift, 0, 2); }
@@ -89,23 +100,6 @@ void advance_ring(SynthesisState &state) {
     state.ring_position = (state.ring_position + kColumns - 1) % kColumns;
 }
 
-// Left and right samples side by side from left.pcm_out on.
-void write_interleaved(const PcmRow &left, const PcmRow &right, int16_t *pcm) {
-#if defined(__SSE2__)
-    for (size_t j = 0; j < 32; j += 8) {
-        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&left[j]));
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&right[j]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(pcm + 2 * j), _mm_unpacklo_epi16(l, r));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(pcm + 2 * j + 8), _mm_unpackhi_epi16(l, r));
-    }
-#else
-    for (size_t j = 0; j < 32; ++j) {
-        pcm[2 * j] = left[j];
-        pcm[2 * j + 1] = right[j];
-    }
-#endif
-}
-
 // Two channels in step (the usual case; a stream that switches between one and two
 // channels can leave them apart) writing interleaved stereo at full rate.
 bool interleaved_full_rate(const SynthesisState &left, const SynthesisState &right) {
@@ -141,10 +135,7 @@ void synthesize_stereo(SynthesisState &left, SynthesisState &right) {
     store_matrixing(left, dct_left);
     store_matrixing(right, dct_right);
     if (interleaved_full_rate(left, right)) {
-        PcmRow samples_left, samples_right;
-        window_pair_rounded(left.current_buffer, right.current_buffer, left.ring_position, samples_left,
-                            samples_right);
-        write_interleaved(samples_left, samples_right, left.pcm_out);
+        window_pair_interleaved(left.current_buffer, right.current_buffer, left.ring_position, left.pcm_out);
         left.pcm_out += 64;
         right.pcm_out += 64;
     } else {

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/integer_rounding.h"
 
 #include "codecs/mpeg/tables/synthesis_window_columns.h"
@@ -16,6 +20,7 @@ struct WindowKernels {
     void (*rounded)(const float *, int, PcmRow &);
     void (*truncated)(const float *, int, PcmRow &);
     void (*pair_rounded)(const float *, const float *, int, PcmRow &, PcmRow &);
+    void (*pair_interleaved)(const float *, const float *, int, int16_t *);
 };
 
 // Where no kernel shares the window between two histories.
@@ -26,19 +31,46 @@ void window_pair_one_by_one(const float *first, const float *second, int ring_po
     Rounded(second, ring_position, second_samples);
 }
 
+// Left and right samples side by side.
+void interleave(const PcmRow &left, const PcmRow &right, int16_t *pcm) {
+#if defined(__SSE2__)
+    for (size_t j = 0; j < 32; j += 8) {
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&left[j]));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&right[j]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pcm + 2 * j), _mm_unpacklo_epi16(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pcm + 2 * j + 8), _mm_unpackhi_epi16(l, r));
+    }
+#else
+    for (size_t j = 0; j < 32; ++j) {
+        pcm[2 * j] = left[j];
+        pcm[2 * j + 1] = right[j];
+    }
+#endif
+}
+
+// Where no kernel writes interleaved stereo itself.
+template <void (*PairRounded)(const float *, const float *, int, PcmRow &, PcmRow &)>
+void window_pair_then_interleave(const float *first, const float *second, int ring_position, int16_t *pcm) {
+    PcmRow first_samples, second_samples;
+    PairRounded(first, second, ring_position, first_samples, second_samples);
+    interleave(first_samples, second_samples, pcm);
+}
+
 WindowKernels fastest_kernels() {
 #if defined(__x86_64__) || defined(__i386__)
     if (avx512_available())
         return {window_history_avx512, window_history_rounded_avx512, window_history_truncated_avx512,
-                window_pair_rounded_avx512};
+                window_pair_rounded_avx512, window_pair_interleaved_avx512};
     if (avx2_available())
         return {window_history_avx2, window_history_rounded_avx2, window_history_truncated_avx2,
-                window_pair_rounded_avx2};
+                window_pair_rounded_avx2, window_pair_then_interleave<window_pair_rounded_avx2>};
     return {window_history_sse2, window_history_rounded_sse2, window_history_truncated_sse2,
-            window_pair_one_by_one<window_history_rounded_sse2>};
+            window_pair_one_by_one<window_history_rounded_sse2>,
+            window_pair_then_interleave<window_pair_one_by_one<window_history_rounded_sse2>>};
 #else
     return {window_history_scalar, window_history_rounded_scalar, window_history_truncated_scalar,
-            window_pair_one_by_one<window_history_rounded_scalar>};
+            window_pair_one_by_one<window_history_rounded_scalar>,
+            window_pair_then_interleave<window_pair_one_by_one<window_history_rounded_scalar>>};
 #endif
 }
 
@@ -88,6 +120,10 @@ void window_history_truncated(const float *history, int ring_position, PcmRow &s
 void window_pair_rounded(const float *first, const float *second, int ring_position, PcmRow &first_samples,
                          PcmRow &second_samples) {
     kernels().pair_rounded(first, second, ring_position, first_samples, second_samples);
+}
+
+void window_pair_interleaved(const float *first, const float *second, int ring_position, int16_t *pcm) {
+    kernels().pair_interleaved(first, second, ring_position, pcm);
 }
 
 } // namespace sotto::mpeg

@@ -33,6 +33,9 @@ void window_history_truncated(const float *history, int ring_position, PcmRow &s
 // as window_history_rounded: they share the window.
 void window_pair_rounded(const float *first, const float *second, int ring_position, PcmRow &first_samples,
                          PcmRow &second_samples);
+// The same samples written as interleaved stereo: first's sample j at pcm[2 j], second's
+// at pcm[2 j + 1].
+void window_pair_interleaved(const float *first, const float *second, int ring_position, int16_t *pcm);
 
 // The kernels behind these, for tests that compare them. The scalar ones are the
 // plain statement of the sums and the rounding; the others must give the same bits.
@@ -54,5 +57,6 @@ void window_history_rounded_avx512(const float *history, int ring_position, PcmR
 void window_history_truncated_avx512(const float *history, int ring_position, PcmRow &samples);
 void window_pair_rounded_avx512(const float *first, const float *second, int ring_position, PcmRow &first_samples,
                                 PcmRow &second_samples);
+void window_pair_interleaved_avx512(const float *first, const float *second, int ring_position, int16_t *pcm);
 
 } // namespace sotto::mpeg

@@ -155,6 +155,23 @@ template <bool Truncate>
     store(to_samples<false>(sums[1]), second_samples);
 }
 
+[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_pair_interleaved_avx512(const float *first,
+                                                                                 const float *second, int p,
+                                                                                 int16_t *pcm) {
+    const float *histories[2] = {first, second};
+    Sums sums[2];
+    window_sums<2>(histories, p, sums);
+    const Samples a = to_samples<false>(sums[0]), b = to_samples<false>(sums[1]);
+    const __m512i left = joined(a.low, a.high), right = joined(b.low, b.high);
+    // Within each 128-bit lane: samples 8 q .. 8 q + 3 of both (low) and 8 q + 4 .. 8 q + 7
+    // (high); the lanes then go out in the order of their samples.
+    const __m512i low = _mm512_unpacklo_epi16(left, right), high = _mm512_unpackhi_epi16(left, right);
+    const __m512i first_half = _mm512_permutex2var_epi64(low, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), high);
+    const __m512i second_half = _mm512_permutex2var_epi64(low, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), high);
+    _mm512_storeu_si512(pcm, first_half);
+    _mm512_storeu_si512(pcm + 32, second_half);
+}
+
 } // namespace sotto::mpeg
 
 #endif

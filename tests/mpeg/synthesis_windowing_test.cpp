@@ -149,7 +149,8 @@ TEST(SynthesisWindowing, SampleKernelsAgreeWithTheScalarConversion) {
     }
 }
 
-// The pair kernels give each history the samples it gets alone.
+// The pair kernels give each history the samples it gets alone, also when they write
+// them interleaved.
 TEST(SynthesisWindowing, PairKernelsMatchSingleHistories) {
     using Pair = void (*)(const float *, const float *, int, PcmRow &, PcmRow &);
     struct Kernel {
@@ -157,12 +158,20 @@ TEST(SynthesisWindowing, PairKernelsMatchSingleHistories) {
         Pair run;
         bool available;
     };
+    struct Interleaved {
+        const char *name;
+        void (*run)(const float *, const float *, int, int16_t *);
+        bool available;
+    };
 #if defined(__x86_64__) || defined(__i386__)
     const Kernel kernels[] = {{"avx2", window_pair_rounded_avx2, avx2_available()},
                               {"avx512", window_pair_rounded_avx512, avx512_available()},
                               {"selected", window_pair_rounded, true}};
+    const Interleaved interleaved[] = {{"interleaved avx512", window_pair_interleaved_avx512, avx512_available()},
+                                       {"interleaved selected", window_pair_interleaved, true}};
 #else
     const Kernel kernels[] = {{"selected", window_pair_rounded, true}};
+    const Interleaved interleaved[] = {{"interleaved selected", window_pair_interleaved, true}};
 #endif
     for (unsigned seed = 0; seed < 20; ++seed) {
         for (int p = 0; p < 16; ++p) {
@@ -177,6 +186,16 @@ TEST(SynthesisWindowing, PairKernelsMatchSingleHistories) {
                 kernel.run(first.data(), second.data(), p, got_first, got_second);
                 ASSERT_EQ(got_first, expected_first) << kernel.name << " seed " << seed << " p " << p;
                 ASSERT_EQ(got_second, expected_second) << kernel.name << " seed " << seed << " p " << p;
+            }
+            for (const Interleaved &kernel : interleaved) {
+                if (!kernel.available) continue;
+                std::array<int16_t, 64> got;
+                got.fill(0x5A5A);
+                kernel.run(first.data(), second.data(), p, got.data());
+                for (size_t j = 0; j < 32; ++j) {
+                    ASSERT_EQ(got[2 * j], expected_first[j]) << kernel.name << " seed " << seed << " p " << p;
+                    ASSERT_EQ(got[2 * j + 1], expected_second[j]) << kernel.name << " seed " << seed << " p " << p;
+                }
             }
         }
     }
