@@ -49,11 +49,13 @@ public:
 
     // One pair of big values. Without escapes the code and both signs fit in one
     // 32-bit look-ahead (codes are at most 19 bits), so the signs need no extra read.
+    // Only tables with escape bits (`Escapes`) can have them.
+    template <bool Escapes>
     void decode_pair(const HuffmanTable &table, BitWindow &bits) {
         const uint32_t window = bits.peek32();
         const HuffmanCode code = decode_huffman_code(table, window);
         const int32_t x = code.leaf >> 4, y = code.leaf & 15;
-        if (table.linbits != 0 && (x == 15 || y == 15)) {
+        if (Escapes && (x == 15 || y == 15)) {
             bits.skip(code.length);
             store_big(x, table.linbits, bits);
             store_big(y, table.linbits, bits);
@@ -145,18 +147,27 @@ Regions region_lengths(const GranuleInfo &g) {
     return {{g.region1_start, g.region2_start - g.region1_start, b - g.region2_start}};
 }
 
+template <bool Escapes>
+[[gnu::always_inline]] inline void decode_region(const HuffmanTable &table, int32_t pairs, SpectrumWriter &out,
+                                                 BitWindow &bits) {
+    while (pairs > 0) {
+        out.enter_band_if_done();
+        int32_t chunk = std::min(pairs, out.pairs_left());
+        pairs -= chunk;
+        out.use_pairs(chunk);
+        for (int32_t i = 0; i < chunk; ++i) out.decode_pair<Escapes>(table, bits);
+    }
+}
+
 [[gnu::always_inline]] inline void decode_big_values(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bits) {
     Regions regions = region_lengths(g);
     for (size_t r = 0; r < 3; ++r) {
         const HuffmanTable table = huffman_table(g.table_select[r]);
-        int32_t pairs = regions.lines[r] / 2;
-        while (pairs > 0) {
-            out.enter_band_if_done();
-            int32_t chunk = std::min(pairs, out.pairs_left());
-            pairs -= chunk;
-            out.use_pairs(chunk);
-            for (int32_t i = 0; i < chunk; ++i) out.decode_pair(table, bits);
-        }
+        const int32_t pairs = regions.lines[r] / 2;
+        if (table.linbits != 0)
+            decode_region<true>(table, pairs, out, bits);
+        else
+            decode_region<false>(table, pairs, out, bits);
     }
 }
 
