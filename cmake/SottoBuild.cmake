@@ -17,6 +17,10 @@ if(SOTTO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(SOTTO_SSE2_ONLY)
+  add_compile_definitions(SOTTO_SSE2_ONLY)
+endif()
+
 set_property(GLOBAL PROPERTY SOTTO_COMPONENTS "")
 
 # sotto_component(NAME dir...) : every .cpp/.c of the given folders (not recursive)

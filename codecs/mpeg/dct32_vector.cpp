@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "codecs/mpeg/cpu_features.h"
 #include "codecs/mpeg/tables/dct_factors.h"
 
 // Eight-float vectors pass between the inlined helpers below; GCC warns that their
@@ -214,7 +215,7 @@ template <class V>
 // VEX encoding where the processor has AVX: the three-operand forms spare register
 // copies, and a pair of transforms fills the eight lanes of a register.
 #if defined(__x86_64__)
-[[gnu::target_clones("avx", "default")]]
+SOTTO_TARGET_CLONES("avx", "default")
 #endif
 void dct32(const float *in, float *out) {
     transform<Vec4>(in, in, out, out);
@@ -237,7 +238,7 @@ void dct32_pair_sse(const float *in_first, const float *in_second, float *out_fi
 } // namespace
 
 void dct32_pair(const float *in_first, const float *in_second, float *out_first, float *out_second) {
-    static const auto pair = __builtin_cpu_supports("avx") ? dct32_pair_avx : dct32_pair_sse;
+    static const auto pair = SOTTO_CPU_SUPPORTS("avx") ? dct32_pair_avx : dct32_pair_sse;
     pair(in_first, in_second, out_first, out_second);
 }
 #else

@@ -9,11 +9,12 @@
 
 #include <cstddef>
 
+#include "codecs/mpeg/cpu_features.h"
 #include "codecs/mpeg/tables/synthesis_window_columns.h"
 
 namespace sotto::mpeg {
 
-bool avx2_available() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool avx2_available() { return SOTTO_CPU_SUPPORTS("avx2") && SOTTO_CPU_SUPPORTS("fma"); }
 
 namespace {
 

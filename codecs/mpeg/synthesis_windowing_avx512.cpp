@@ -18,12 +18,13 @@
 
 #include <cstddef>
 
+#include "codecs/mpeg/cpu_features.h"
 #include "codecs/mpeg/tables/synthesis_window_columns.h"
 
 namespace sotto::mpeg {
 
 bool avx512_available() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && avx2_available();
+    return SOTTO_CPU_SUPPORTS("avx512f") && SOTTO_CPU_SUPPORTS("avx512bw") && avx2_available();
 }
 
 namespace {

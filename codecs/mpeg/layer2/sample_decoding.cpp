@@ -5,6 +5,7 @@
 #include "codecs/mpeg/layer2/sample_decoding.h"
 
 #include "codecs/mpeg/bit_window.h"
+#include "codecs/mpeg/cpu_features.h"
 
 namespace sotto::mpeg {
 namespace {
@@ -120,7 +121,7 @@ void read_band_granule(BitWindow &bits, const CodedBand &band, size_t part, int3
 } // namespace
 
 #if defined(__x86_64__)
-[[gnu::target_clones("bmi2", "default")]]
+SOTTO_TARGET_CLONES("bmi2", "default")
 #endif
 void read_samples(BitStream &stream, Layer2State &state) {
     CodedBands bands;

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "codecs/mpeg/bit_window.h"
+#include "codecs/mpeg/cpu_features.h"
 #include "codecs/mpeg/layer3/band_layout.h"
 #include "codecs/mpeg/layer3/band_plan.h"
 #include "codecs/mpeg/layer3/huffman_reader.h"
@@ -201,7 +202,7 @@ template <bool Escapes>
 // A BMI2 clone (the region loops are inlined into it): the bit window and the sign bits
 // shift by register counts on every value.
 #if defined(__x86_64__)
-[[gnu::target_clones("bmi2", "default")]]
+SOTTO_TARGET_CLONES("bmi2", "default")
 #endif
 void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t granule,
                      int32_t channel, uint32_t part2_start) {
