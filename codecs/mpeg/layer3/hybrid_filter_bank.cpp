@@ -4,6 +4,7 @@
 
 #include "codecs/mpeg/layer3/imdct.h"
 #include "codecs/mpeg/layer3/imdct_x4.h"
+#include "codecs/mpeg/layer3/imdct_x8.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 #include "codecs/mpeg/tables/hybrid_filter_bank_tables.h"
 
@@ -103,6 +104,28 @@ void overlap_only(Layer3Channel &channel, int32_t subband) {
     }
 }
 
+namespace {
+
+// Subbands first .. end - 1, whole groups of four: eight at a time where the processor
+// allows it.
+void transform_long_groups(Layer3Channel &channel, int first, int end, int32_t block_type) {
+    static const bool eight_wide = imdct_x8_available();
+    if (eight_wide) {
+        for (; first + 2 * group_size <= end; first += 2 * group_size) imdct_long_x8(channel, first, block_type);
+    }
+    for (; first < end; first += group_size) imdct_long_x4(channel, first, block_type);
+}
+
+void transform_short_groups(Layer3Channel &channel, int first, int end) {
+    static const bool eight_wide = imdct_x8_available();
+    if (eight_wide) {
+        for (; first + 2 * group_size <= end; first += 2 * group_size) imdct_short_x8(channel, first);
+    }
+    for (; first < end; first += group_size) imdct_short_x4(channel, first);
+}
+
+} // namespace
+
 void hybrid_transform(const GranuleInfo &granule, Layer3Channel &channel, int32_t rate_shift) {
     // Subbands go four at a time. A transform of a silent subband gives exactly what
     // overlap_only gives, so counts are rounded up to whole groups; the rate limits
@@ -121,9 +144,7 @@ void hybrid_transform(const GranuleInfo &granule, Layer3Channel &channel, int32_
             imdct_short(channel, 3);
             first_group = group_size;
         }
-        for (int first = first_group; first < transformed; first += group_size) {
-            imdct_short_x4(channel, first);
-        }
+        transform_short_groups(channel, first_group, transformed);
     } else {
         const int needed = (long_block_subbands(channel) + group_size - 1) / group_size * group_size;
         transformed = std::min(needed, rate_limit);
@@ -137,9 +158,7 @@ void hybrid_transform(const GranuleInfo &granule, Layer3Channel &channel, int32_
             imdct_long(channel, 3, granule.block_type);
             first_group = group_size;
         }
-        for (int first = first_group; first < transformed; first += group_size) {
-            imdct_long_x4(channel, first, granule.block_type);
-        }
+        transform_long_groups(channel, first_group, transformed, granule.block_type);
     }
     for (int subband = transformed; subband < subband_count; ++subband) {
         overlap_only(channel, subband);
