@@ -5,16 +5,22 @@
 
 namespace sotto {
 
-uint32_t input_position(const Engine *engine) { return engine->input->position; }
+uint64_t input_position(const Engine *engine) { return engine->input->position; }
 
-int32_t advance_input_to(Engine *engine, uint32_t target) {
+uint64_t input_size(const Engine *engine) { return engine->input->size; }
+
+int32_t advance_input_to(Engine *engine, uint64_t target) {
     const InputChannel &input = *engine->input;
-    if (input.position < target && (input.capabilities & INPUT_SEEKABLE) != 0 && input.size != 0)
-        engine->services.input_seek(engine, std::min(target, input.size));
-    std::array<uint8_t, 256> discard{};
+    const uint64_t size = input_size(engine);
+    if (input_position(engine) < target && (input.capabilities & INPUT_SEEKABLE) != 0 && size != 0) {
+        if (target > size)
+            return STATUS_END_OF_INPUT;
+        engine->services.input_seek(engine, static_cast<uint32_t>(target));
+    }
+    std::array<uint8_t, 4096> discard{};
     while (input_position(engine) < target) {
         const uint32_t count =
-            std::min<uint32_t>(target - input_position(engine), static_cast<uint32_t>(discard.size()));
+            static_cast<uint32_t>(std::min<uint64_t>(target - input_position(engine), discard.size()));
         const int32_t status = engine->services.input_read(engine, discard.data(), count);
         if (status != STATUS_OK)
             return status;

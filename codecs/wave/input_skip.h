@@ -9,9 +9,13 @@
 namespace sotto {
 
 // The input's current position (bytes delivered since the start, or the last seek).
-uint32_t input_position(const Engine *engine);
+uint64_t input_position(const Engine *engine);
 
-// STATUS_OK once the input is at `target` or beyond, else the failing read's status.
-int32_t advance_input_to(Engine *engine, uint32_t target);
+// The input's size in bytes; 0 when it is not known.
+uint64_t input_size(const Engine *engine);
+
+// STATUS_OK once the input is at `target` or beyond, else the failing read's status
+// (STATUS_END_OF_INPUT when the input ends first).
+int32_t advance_input_to(Engine *engine, uint64_t target);
 
 } // namespace sotto

@@ -3,56 +3,78 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "codecs/integer_rounding.h"
+#include "codecs/wave/companding.h"
 
 namespace sotto {
 namespace {
 
-void store(uint8_t *out, std::size_t index, int32_t sample) {
-    out[2 * index] = static_cast<uint8_t>(sample);
-    out[2 * index + 1] = static_cast<uint8_t>(sample >> 8);
-}
-
-int32_t from_float(float value) {
+int16_t from_float(double value) {
     if (std::isnan(value))
         return 0;
-    const float scaled = round_to_integer(value * 32768.0f);
-    if (scaled >= 32767.0f)
+    const double scaled = value * 32768.0;
+    if (scaled >= 32767.0)
         return 32767;
-    if (scaled <= -32768.0f)
+    if (scaled <= -32768.0)
         return -32768;
-    return static_cast<int32_t>(scaled);
+    return static_cast<int16_t>(round_to_integer(scaled));
+}
+
+// The two most significant bytes of a sample of `width` bytes.
+uint16_t top_bytes(const uint8_t *sample, uint32_t width, ByteOrder order) {
+    if (order == ByteOrder::little)
+        return static_cast<uint16_t>(sample[width - 2] | (sample[width - 1] << 8));
+    return static_cast<uint16_t>((sample[0] << 8) | sample[1]);
+}
+
+void convert_integers(const WaveCoding &coding, const uint8_t *in, std::size_t samples, int16_t *out) {
+    const uint32_t width = coding.sample_bytes;
+    if (width == 2 && coding.order == ByteOrder::little) {
+        std::memcpy(out, in, samples * 2);
+        return;
+    }
+    for (std::size_t i = 0; i < samples; ++i)
+        out[i] = static_cast<int16_t>(top_bytes(in + i * width, width, coding.order));
+}
+
+void convert_floats(const WaveCoding &coding, const uint8_t *in, std::size_t samples, int16_t *out) {
+    const uint32_t width = coding.sample_bytes;
+    const std::span<const uint8_t> bytes(in, samples * width);
+    for (std::size_t i = 0; i < samples; ++i) {
+        const uint64_t bits = read_unsigned(bytes, i * width, width, coding.order);
+        out[i] = width == 4 ? from_float(std::bit_cast<float>(static_cast<uint32_t>(bits)))
+                            : from_float(std::bit_cast<double>(bits));
+    }
+}
+
+void expand_codes(const std::array<int16_t, 256> &table, const uint8_t *in, std::size_t samples, int16_t *out) {
+    for (std::size_t i = 0; i < samples; ++i)
+        out[i] = table[in[i]];
 }
 
 } // namespace
 
-void convert_to_pcm16(SampleEncoding encoding, const uint8_t *in, std::size_t samples,
-                      uint8_t *out) {
-    switch (encoding) {
-    case SampleEncoding::unsigned_8:
+void convert_to_pcm16(const WaveCoding &coding, const uint8_t *in, std::size_t samples, int16_t *out) {
+    switch (coding.encoding) {
+    case WaveEncoding::unsigned_integer:
         for (std::size_t i = 0; i < samples; ++i)
-            store(out, i, (int32_t{in[i]} - 128) * 256);
+            out[i] = static_cast<int16_t>((in[i] - 128) * 256);
         break;
-    case SampleEncoding::signed_16:
-        if (out != in)
-            std::memmove(out, in, samples * 2);
+    case WaveEncoding::signed_integer:
+        convert_integers(coding, in, samples, out);
         break;
-    case SampleEncoding::signed_24:
-        for (std::size_t i = 0; i < samples; ++i)
-            store(out, i, in[3 * i + 1] | (in[3 * i + 2] << 8));
+    case WaveEncoding::ieee_float:
+        convert_floats(coding, in, samples, out);
         break;
-    case SampleEncoding::signed_32:
-        for (std::size_t i = 0; i < samples; ++i)
-            store(out, i, in[4 * i + 2] | (in[4 * i + 3] << 8));
+    case WaveEncoding::alaw:
+        expand_codes(alaw_table, in, samples, out);
         break;
-    case SampleEncoding::float_32:
-        for (std::size_t i = 0; i < samples; ++i) {
-            uint32_t bits = 0;
-            for (int b = 0; b < 4; ++b)
-                bits |= uint32_t{in[4 * i + b]} << (8 * b);
-            store(out, i, from_float(std::bit_cast<float>(bits)));
-        }
+    case WaveEncoding::mulaw:
+        expand_codes(mulaw_table, in, samples, out);
+        break;
+    default:
         break;
     }
 }

@@ -1,50 +1,71 @@
-// The WAVE codec: finds the sample data of a RIFF/WAVE stream and delivers it as
-// 16-bit PCM, converting other sample widths on the way.
+// The WAVE codec: finds the sample data of a RIFF/WAVE stream (RF64 and RIFX too) and
+// delivers it as 16-bit PCM, decoding every encoding it knows on the way and handing
+// MPEG audio to the MPEG decoder.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "codecs/wave/input_skip.h"
+#include "codecs/wave/mpeg_in_wave.h"
 #include "codecs/wave/riff_walk.h"
-#include "codecs/wave/sample_conversion.h"
-#include "codecs/wave/wave_format.h"
+#include "codecs/wave/unit_decoding.h"
+#include "codecs/wave/wave_coding.h"
 #include "modules/module_query.h"
 #include "sotto/builtin.h"
 
 namespace sotto {
 namespace {
 
-constexpr uint32_t block_bytes = 4096; // PCM bytes of one decode
+constexpr uint32_t block_bytes = 4096; // largest PCM byte count of one decode
 constexpr uint32_t output_sample_bytes = 2;
-constexpr uint32_t largest_encoded_sample = 4;
-constexpr uint32_t largest_channel_count = block_bytes / output_sample_bytes;
-constexpr uint32_t unknown_data_size = 0xFFFFFFFFu;
 constexpr const char *stream_type = "audio/pcm";
 
 constexpr DeviceDescription devices[] = {{"any wav stream", "", 0}};
 constexpr ModuleIdentity identity{"WAVE Audio Codec", "Version 1.0", devices};
 
+// Decoded samples not yet delivered: a decode delivers at most one block, and one
+// ADPCM block or MPEG frame may decode to more.
+struct PendingPcm {
+    std::vector<int16_t> samples;
+    std::size_t next = 0; // first sample not yet delivered
+    std::size_t end = 0;
+    uint32_t channels = 0;
+    uint32_t sample_rate = 0;
+
+    bool empty() const { return next >= end; }
+    void clear() { next = end = 0; }
+};
+
 struct WaveCodec {
     Engine *engine = nullptr;
-    int32_t mono_mode = 0;
+    CodecSettings settings{};
     bool started = false; // a stream's format was found and accepted
     WaveFormat format;
-    SampleEncoding encoding = SampleEncoding::signed_16;
-    uint32_t data_size = 0;
-    uint32_t data_offset = 0;
-    std::array<uint8_t, block_bytes / output_sample_bytes * largest_encoded_sample> source{};
+    WaveCoding coding;
+    std::optional<uint64_t> data_size;
+    uint64_t data_offset = 0;
+    std::vector<uint8_t> source; // encoded bytes of the units of one decode
+    uint32_t units_per_decode = 0;
+    PendingPcm pending;
+    std::unique_ptr<MpegInWave> mpeg;
 
-    uint32_t frame_bytes() const { return format.channels * encoded_sample_bytes(encoding); }
-    uint32_t frames_per_block() const { return block_bytes / (format.channels * output_sample_bytes); }
+    bool is_mpeg() const { return coding.encoding == WaveEncoding::mpeg; }
 
-    // The stream position where the samples end, when the stream says so.
+    // The stream position where the samples end, when the stream says so: the end of
+    // the data chunk, or of the input when that comes first.
     std::optional<uint64_t> data_end() const {
-        if (data_size == 0 || data_size == unknown_data_size)
-            return std::nullopt;
-        return uint64_t{data_offset} + data_size;
+        std::optional<uint64_t> end;
+        if (data_size)
+            end = data_offset + *data_size;
+        const uint64_t size = input_size(engine);
+        if (size != 0)
+            end = std::min(end.value_or(size), size);
+        return end;
     }
 };
 
@@ -101,133 +122,227 @@ int32_t delete_instance(void *instance) {
     return STATUS_OK;
 }
 
-// Formats the codec cannot describe as PCM are refused, so that they are never
-// played as noise.
-bool is_playable(const WaveFormat &format) {
-    return format.channels != 0 && format.channels <= largest_channel_count &&
-           format.sample_rate != 0 && format.byte_rate != 0 && sample_encoding(format).has_value();
+uint32_t frames_per_block(uint32_t channels) { return block_bytes / (channels * output_sample_bytes); }
+
+// Sizes the buffers for the stream's coding: as many whole units per decode as fit in
+// one block, and at least one.
+bool prepare_buffers(WaveCodec &codec) {
+    const WaveCoding &c = codec.coding;
+    codec.units_per_decode = std::max<uint32_t>(1, frames_per_block(c.channels) / c.unit_frames);
+    try {
+        codec.source.resize(std::size_t{codec.units_per_decode} * c.unit_bytes);
+        codec.pending.samples.resize(std::size_t{codec.units_per_decode} * c.unit_frames * c.channels);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+int32_t start_mpeg(WaveCodec &codec) {
+    if (codec.mpeg == nullptr)
+        codec.mpeg.reset(new (std::nothrow) MpegInWave);
+    if (codec.mpeg == nullptr)
+        return STATUS_NO_MEMORY;
+    int32_t status = advance_input_to(codec.engine, codec.data_offset);
+    if (status == STATUS_OK)
+        status = codec.mpeg->start(codec.engine, codec.settings);
+    if (status != STATUS_OK)
+        return status;
+    codec.pending.samples.resize(codec.mpeg->block_bytes() / output_sample_bytes);
+    return STATUS_OK;
 }
 
 int32_t start(void *instance, const char *, const char *) {
     WaveCodec &codec = *as_codec(instance);
     codec.started = false;
+    codec.pending.clear();
     if (codec.engine == nullptr || codec.engine->input == nullptr)
         return STATUS_INTERNAL;
     WaveLayout layout;
-    const int32_t status = walk_riff_chunks(codec.engine, layout);
+    int32_t status = walk_riff_chunks(codec.engine, layout);
     if (status != STATUS_OK)
         return status;
-    if (!layout.format || !is_playable(*layout.format))
+    if (!layout.format)
+        return STATUS_BAD_STREAM;
+    const std::optional<WaveCoding> coding = plan_wave_coding(*layout.format, layout.order);
+    if (!coding)
         return STATUS_BAD_STREAM;
     codec.format = *layout.format;
-    codec.encoding = *sample_encoding(codec.format);
+    codec.coding = *coding;
     codec.data_size = layout.data_size;
     codec.data_offset = layout.data_offset;
+    status = codec.is_mpeg() ? start_mpeg(codec) : (prepare_buffers(codec) ? STATUS_OK : STATUS_NO_MEMORY);
+    if (status != STATUS_OK)
+        return status;
     codec.started = true;
     return STATUS_OK;
+}
+
+// The header's byte rate; when it gives none, the rate the coding implies (none for
+// MPEG, whose rate only the frames tell).
+uint64_t byte_rate(const WaveCodec &codec) {
+    if (codec.format.byte_rate != 0 || codec.is_mpeg())
+        return codec.format.byte_rate;
+    return uint64_t{codec.format.sample_rate} * codec.coding.unit_bytes / codec.coding.unit_frames;
 }
 
 int32_t scan(void *instance, CodecStreamInfo *info) {
     const WaveCodec &codec = *as_codec(instance);
     if (!codec.started)
         return STATUS_BAD_STREAM;
-    uint64_t data_bytes = codec.data_size;
-    const uint32_t input_size = codec.engine->input->size;
-    if (!codec.data_end())
-        data_bytes = input_size > codec.data_offset ? input_size - codec.data_offset : 0;
+    const uint64_t end = codec.data_end().value_or(codec.data_offset);
+    const uint64_t data_bytes = end > codec.data_offset ? end - codec.data_offset : 0;
+    const uint64_t rate = byte_rate(codec);
     info->changes = INFO_METADATA_CHANGED | INFO_FORMAT_CHANGED | INFO_TYPE_CHANGED;
-    info->duration_ms = static_cast<uint32_t>(
-        std::min<uint64_t>(data_bytes / codec.format.byte_rate * 1000, UINT32_MAX));
+    info->duration_ms = rate == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(data_bytes / rate * 1000, UINT32_MAX));
     info->sample_rate = codec.format.sample_rate;
-    info->bit_rate = static_cast<uint32_t>(uint64_t{codec.format.byte_rate} * 8 / 1000);
+    info->bit_rate = static_cast<uint32_t>(std::min<uint64_t>(rate * 8 / 1000, UINT32_MAX));
     info->channels = codec.format.channels;
     info->mime_type = stream_type;
     return STATUS_OK;
 }
 
-// Whole frames still to be delivered, when the end of the samples is known: the end
-// of the data chunk, or of the input when that comes first.
-std::optional<uint32_t> frames_left(const WaveCodec &codec) {
-    std::optional<uint64_t> end = codec.data_end();
-    const uint32_t input_size = codec.engine->input->size;
-    if (input_size != 0)
-        end = std::min<uint64_t>(end.value_or(input_size), input_size);
-    if (!end)
-        return std::nullopt;
-    const uint64_t position = input_position(codec.engine);
-    const uint64_t bytes = *end > position ? *end - position : 0;
-    return static_cast<uint32_t>(std::min<uint64_t>(bytes / codec.frame_bytes(), UINT32_MAX));
-}
-
-// Reads up to `wanted` frames into the source area and returns how many arrived.
-// An input of unknown size is read frame by frame: the input delivers all of a
-// request or nothing, so a larger request could lose the stream's last frames.
-int32_t read_frames(WaveCodec &codec, uint32_t wanted, uint32_t &frames) {
+// Reads up to `wanted` bytes of whole granules into the source area; `got` tells how
+// many arrived. An input of unknown size is read granule by granule: the input
+// delivers all of a request or nothing, so a larger request could lose the stream's
+// last samples.
+int32_t read_source(WaveCodec &codec, uint64_t wanted, std::size_t &got) {
     Engine *engine = codec.engine;
-    const uint32_t frame = codec.frame_bytes();
-    frames = 0;
-    if (engine->input->size != 0) {
-        const int32_t status = engine->services.input_read(engine, codec.source.data(), wanted * frame);
+    const uint32_t granule = codec.coding.granule_bytes;
+    got = 0;
+    if (input_size(engine) != 0) {
+        const int32_t status = engine->services.input_read(engine, codec.source.data(), static_cast<uint32_t>(wanted));
         if (status == STATUS_OK)
-            frames = wanted;
+            got = static_cast<std::size_t>(wanted);
         return status;
     }
-    while (frames < wanted) {
-        const int32_t status =
-            engine->services.input_read(engine, codec.source.data() + frames * frame, frame);
+    while (got + granule <= wanted) {
+        const int32_t status = engine->services.input_read(engine, codec.source.data() + got, granule);
         if (status != STATUS_OK)
-            return frames == 0 ? status : STATUS_OK;
-        ++frames;
+            return got == 0 ? status : STATUS_OK;
+        got += granule;
     }
     return STATUS_OK;
 }
 
-// After a seek into the middle of a frame, the rest of that frame is dropped.
-int32_t align_to_frame(WaveCodec &codec) {
-    const uint32_t position = input_position(codec.engine);
-    const uint32_t into_frame = (position - codec.data_offset) % codec.frame_bytes();
-    if (into_frame == 0)
+// After a seek into the middle of a unit, the rest of that unit is dropped.
+int32_t align_to_unit(WaveCodec &codec) {
+    const uint64_t position = input_position(codec.engine);
+    const uint64_t into_unit = (position - codec.data_offset) % codec.coding.unit_bytes;
+    if (into_unit == 0)
         return STATUS_OK;
-    return advance_input_to(codec.engine, position + (codec.frame_bytes() - into_frame));
+    return advance_input_to(codec.engine, position + (codec.coding.unit_bytes - into_unit));
+}
+
+// The bytes to read for the next units: whole units where the data go on, and the
+// whole granules of a last unit cut short.
+uint64_t bytes_to_read(const WaveCodec &codec) {
+    const uint64_t full = uint64_t{codec.units_per_decode} * codec.coding.unit_bytes;
+    const std::optional<uint64_t> end = codec.data_end();
+    if (!end)
+        return full;
+    const uint64_t position = input_position(codec.engine);
+    const uint64_t left = *end > position ? *end - position : 0;
+    if (left >= full)
+        return full;
+    const uint64_t whole_units = left / codec.coding.unit_bytes * codec.coding.unit_bytes;
+    const uint64_t rest = left - whole_units;
+    return whole_units + rest / codec.coding.granule_bytes * codec.coding.granule_bytes;
+}
+
+int32_t refill_from_samples(WaveCodec &codec) {
+    int32_t status = advance_input_to(codec.engine, codec.data_offset);
+    if (status == STATUS_OK)
+        status = align_to_unit(codec);
+    if (status != STATUS_OK)
+        return status;
+    const uint64_t wanted = bytes_to_read(codec);
+    if (wanted == 0)
+        return STATUS_END_OF_INPUT;
+    std::size_t got = 0;
+    status = read_source(codec, wanted, got);
+    if (status != STATUS_OK)
+        return status;
+    const int32_t frames = decode_wave_units(codec.coding, std::span(codec.source.data(), got),
+                                             codec.pending.samples.data());
+    if (frames < 0)
+        return STATUS_DECODE_ERROR;
+    codec.pending.next = 0;
+    codec.pending.end = std::size_t{static_cast<uint32_t>(frames)} * codec.coding.channels;
+    codec.pending.channels = codec.coding.channels;
+    codec.pending.sample_rate = codec.format.sample_rate;
+    return STATUS_OK;
+}
+
+int32_t refill_from_mpeg(WaveCodec &codec, CodecStreamInfo *info) {
+    PcmBlock frame{};
+    frame.data = codec.pending.samples.data();
+    frame.bytes_per_sample = output_sample_bytes;
+    const int32_t status = codec.mpeg->decode(frame, info);
+    if (status != STATUS_OK)
+        return status;
+    codec.pending.next = 0;
+    codec.pending.end = std::size_t{frame.frames} * frame.channels;
+    codec.pending.channels = frame.channels;
+    codec.pending.sample_rate = frame.sample_rate;
+    return STATUS_OK;
+}
+
+void deliver_pending(PendingPcm &pending, PcmBlock &pcm) {
+    const std::size_t frames = std::min<std::size_t>((pending.end - pending.next) / pending.channels,
+                                                     frames_per_block(pending.channels));
+    const std::size_t samples = frames * pending.channels;
+    std::memcpy(pcm.data, pending.samples.data() + pending.next, samples * output_sample_bytes);
+    pending.next += samples;
+    pcm.bytes_per_sample = output_sample_bytes;
+    pcm.frames = static_cast<uint32_t>(frames);
+    pcm.channels = pending.channels;
+    pcm.sample_rate = pending.sample_rate;
 }
 
 int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
     WaveCodec &codec = *as_codec(instance);
     if (!codec.started)
         return STATUS_BAD_STREAM;
-    info->mime_type = stream_type;
-    int32_t status = advance_input_to(codec.engine, codec.data_offset);
-    if (status == STATUS_OK)
-        status = align_to_frame(codec);
-    if (status != STATUS_OK)
-        return status;
-    const std::optional<uint32_t> left = frames_left(codec);
-    const uint32_t wanted = std::min(codec.frames_per_block(), left.value_or(UINT32_MAX));
-    if (wanted == 0)
-        return STATUS_END_OF_INPUT;
-    uint32_t frames = 0;
-    status = read_frames(codec, wanted, frames);
-    if (status != STATUS_OK)
-        return status;
-    convert_to_pcm16(codec.encoding, codec.source.data(), std::size_t{frames} * codec.format.channels,
-                     static_cast<uint8_t *>(pcm->data));
-    pcm->bytes_per_sample = output_sample_bytes;
-    pcm->frames = frames;
-    pcm->channels = codec.format.channels;
-    pcm->sample_rate = codec.format.sample_rate;
-    info->changes = 0;
+    if (!codec.is_mpeg()) {
+        info->mime_type = stream_type;
+        info->changes = 0;
+    }
+    while (codec.pending.empty()) {
+        const int32_t status = codec.is_mpeg() ? refill_from_mpeg(codec, info) : refill_from_samples(codec);
+        if (status != STATUS_OK)
+            return status;
+    }
+    deliver_pending(codec.pending, *pcm);
+    return STATUS_OK;
+}
+
+int32_t seek(void *instance, uint32_t position) {
+    WaveCodec &codec = *as_codec(instance);
+    codec.pending.clear();
+    if (codec.mpeg != nullptr && codec.is_mpeg())
+        codec.mpeg->seek(position);
     return STATUS_OK;
 }
 
 int32_t set_settings(void *instance, const CodecSettings *settings, uint32_t mask) {
-    if (settings != nullptr && (mask & SETTINGS_MONO_MODE))
-        as_codec(instance)->mono_mode = settings->mono_mode;
+    if (settings == nullptr)
+        return STATUS_OK;
+    WaveCodec &codec = *as_codec(instance);
+    if (mask & SETTINGS_MONO_MODE)
+        codec.settings.mono_mode = settings->mono_mode;
+    if (mask & SETTINGS_RATE_REDUCTION)
+        codec.settings.rate_reduction = settings->rate_reduction;
+    if (mask & SETTINGS_EQUALIZER)
+        codec.settings.equalizer = settings->equalizer;
+    if (codec.mpeg != nullptr)
+        codec.mpeg->set_settings(codec.settings, mask);
     return STATUS_OK;
 }
 
 int32_t get_settings(void *instance, CodecSettings *settings, uint32_t mask) {
     if (settings != nullptr && (mask & SETTINGS_MONO_MODE))
-        settings->mono_mode = as_codec(instance)->mono_mode;
+        settings->mono_mode = as_codec(instance)->settings.mono_mode;
     return STATUS_OK;
 }
 
@@ -246,6 +361,7 @@ extern "C" int32_t wave_codec_register(CodecModule *descriptor) {
     descriptor->decode = sotto::decode;
     descriptor->scan = sotto::scan;
     descriptor->start = sotto::start;
+    descriptor->seek = sotto::seek;
     descriptor->set_settings = sotto::set_settings;
     descriptor->get_settings = sotto::get_settings;
     return STATUS_OK;

@@ -35,12 +35,54 @@ std::vector<uint8_t> float_bytes(std::initializer_list<float> values) {
     return out;
 }
 
+std::vector<uint8_t> double_bytes(std::initializer_list<double> values) {
+    std::vector<uint8_t> out;
+    for (double v : values) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        put_le64(out, bits);
+    }
+    return out;
+}
+
+FormatFields with_valid_bits(FormatFields f, uint16_t bits) {
+    f.valid_bits = bits;
+    return f;
+}
+
 class WaveCodecTest : public ::testing::Test {
   protected:
     DecodedStream decode(const std::vector<uint8_t> &file, const std::string &name = "in.wav") {
         const std::string path = dir_.file(name);
         write_file(path, file);
         return decode_with_engine(path);
+    }
+
+    // The file through a named pipe, which the input cannot seek and whose size it
+    // does not know.
+    DecodedStream decode_from_pipe(const std::vector<uint8_t> &file) {
+        const std::string path = dir_.file("pipe.wav");
+        ::unlink(path.c_str());
+        DecodedStream failed;
+        failed.start_status = STATUS_INTERNAL;
+        if (mkfifo(path.c_str(), 0600) != 0)
+            return failed;
+        std::thread writer([&] {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            std::size_t done = 0;
+            while (done < file.size()) {
+                const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
+                if (n <= 0)
+                    break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        });
+        DecodedStream out = decode_with_engine(path);
+        writer.join();
+        return out;
     }
 
     TempDir dir_;
@@ -51,6 +93,7 @@ struct ConversionCase {
     FormatFields format;
     std::vector<uint8_t> samples;
     std::vector<int16_t> expected;
+    RiffForm form = RiffForm::riff;
 };
 
 void PrintTo(const ConversionCase &c, std::ostream *out) { *out << c.label; }
@@ -60,7 +103,7 @@ class SampleFormatTest : public WaveCodecTest, public ::testing::WithParamInterf
 TEST_P(SampleFormatTest, ConvertsToSixteenBitPcm) {
     const ConversionCase &c = GetParam();
     const DecodedStream out =
-        decode(WaveFileBuilder().format(c.format).data(c.samples).chunk("LIST", {1, 2, 3, 4}).bytes());
+        decode(WaveFileBuilder(c.form).format(c.format).data(c.samples).chunk("LIST", {1, 2, 3, 4}).bytes());
     ASSERT_EQ(out.start_status, STATUS_OK);
     EXPECT_EQ(out.end_status, STATUS_END_OF_INPUT);
     EXPECT_EQ(out.pcm, pcm16_bytes(c.expected));
@@ -94,7 +137,42 @@ INSTANTIATE_TEST_SUITE_P(
                        bytes_of({0x00, 0x00, 0x40, 0x00, 0xFF, 0xBF}), {0x4000, -16385}},
         ConversionCase{"extensible_float",
                        extensible_format(3, 1, 32),
-                       float_bytes({0.25f}), {8192}}),
+                       float_bytes({0.25f}), {8192}},
+        // Values that fall between two 16-bit steps round to the nearest, ties to even.
+        ConversionCase{"float64",
+                       tagged_format(wave_format_float, 1, 64),
+                       double_bytes({0.5, -1.0, 1.5, -7.0, 1.5 / 32768, 2.5 / 32768, -0.7 / 32768, 1e300}),
+                       {16384, -32768, 32767, -32768, 2, 2, -1, 32767}},
+        ConversionCase{"pcm48",
+                       extensible_format(1, 1, 48),
+                       bytes_of({0x00, 0x00, 0x00, 0x00, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80}),
+                       {0x1234, -32513}},
+        // Fewer valid bits than the container holds: the samples sit at its top.
+        ConversionCase{"extensible_20_in_24",
+                       with_valid_bits(extensible_format(1, 1, 24), 20),
+                       bytes_of({0x50, 0x34, 0x12, 0xF0, 0xFF, 0xFF}), {0x1234, -1}},
+        ConversionCase{"extensible_12_in_16",
+                       with_valid_bits(extensible_format(1, 1, 16), 12),
+                       bytes_of({0x30, 0x12, 0x00, 0x80}), {0x1230, -32768}},
+        ConversionCase{"extensible_pcm8",
+                       extensible_format(1, 2, 8),
+                       bytes_of({0x00, 0xFF, 0x80, 0x7F}), {-32768, 32512, 0, -256}},
+        ConversionCase{"alaw",
+                       tagged_format(6, 1, 8),
+                       bytes_of({0xD5, 0x55, 0xAA, 0x2A, 0x80}), {8, -8, 32256, -32256, 5504}},
+        ConversionCase{"mulaw",
+                       tagged_format(7, 1, 8),
+                       bytes_of({0xFF, 0x7F, 0x00, 0x80, 0xF0}), {0, 0, -32124, 32124, 120}},
+        ConversionCase{"extensible_mulaw",
+                       extensible_format(7, 1, 8),
+                       bytes_of({0x00, 0x80}), {-32124, 32124}},
+        // RIFX: the samples are big-endian like every number of the header.
+        ConversionCase{"rifx_pcm16", pcm_format(1, 16), bytes_of({0x12, 0x34, 0xFF, 0xFE}), {0x1234, -2},
+                       RiffForm::rifx},
+        ConversionCase{"rifx_pcm24", pcm_format(1, 24), bytes_of({0x12, 0x34, 0x56, 0x80, 0x00, 0x01}),
+                       {0x1234, -32768}, RiffForm::rifx},
+        ConversionCase{"rifx_float32", tagged_format(wave_format_float, 1, 32), bytes_of({0x3F, 0, 0, 0}),
+                       {16384}, RiffForm::rifx}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(WaveCodecTest, RefusesFormatsItCannotDescribeAsPcm) {
@@ -102,15 +180,26 @@ TEST_F(WaveCodecTest, RefusesFormatsItCannotDescribeAsPcm) {
         const char *label;
         FormatFields format;
     };
+    FormatFields ima_bad_block = tagged_format(0x11, 2, 4);
+    ima_bad_block.block_align = 30; // not a whole number of 8-byte groups
+    FormatFields ms_short_block = tagged_format(2, 2, 4);
+    ms_short_block.block_align = 13; // shorter than the two channels' headers
     const Case cases[] = {
-        {"ADPCM", tagged_format(2, 2, 4)},
-        {"A-law", tagged_format(6, 2, 8)},
-        {"mu-law", tagged_format(7, 2, 8)},
-        {"64-bit float", tagged_format(wave_format_float, 2, 64)},
-        {"extensible A-law", extensible_format(6, 2, 8)},
+        {"GSM 6.10", tagged_format(0x31, 1, 0)},
+        {"G.723 ADPCM", tagged_format(0x14, 1, 3)},
+        {"unknown code", tagged_format(0x1234, 2, 16)},
+        {"16-bit float", tagged_format(wave_format_float, 2, 16)},
+        {"A-law of 16 bits", tagged_format(6, 1, 16)},
+        {"IMA ADPCM of 3 bits", tagged_format(0x11, 1, 3)},
+        {"IMA ADPCM block of partial groups", ima_bad_block},
+        {"MS ADPCM block shorter than its header", ms_short_block},
+        {"extensible GSM", extensible_format(0x31, 1, 8)},
         {"extensible without sub-format", tagged_format(wave_format_extensible, 2, 16)},
+        {"extensible container of 20 bits", extensible_format(1, 1, 20)},
+        {"more valid bits than the container", with_valid_bits(extensible_format(1, 1, 16), 24)},
+        {"integer of 72 bits", pcm_format(1, 72)},
+        {"nine channels", pcm_format(9, 16)},
         {"no channels", pcm_format(0, 16)},
-        {"byte rate 0", with_byte_rate(pcm_format(), 0)},
         {"sample rate 0", with_byte_rate(with_rate(pcm_format(), 0), 4)},
     };
     for (const Case &c : cases) {
@@ -131,9 +220,13 @@ TEST_F(WaveCodecTest, RefusesStreamsWithoutTheStructureItNeeds) {
     const Case cases[] = {
         {"not RIFF/WAVE", not_wave, STATUS_BAD_STREAM},
         {"no format before the data", WaveFileBuilder().data(ramp_pcm16(8)).bytes(), STATUS_BAD_STREAM},
-        {"data body beyond 8192",
-         WaveFileBuilder().format(pcm_format()).chunk("JUNK", std::vector<uint8_t>(8200)).data(ramp_pcm16(8)).bytes(),
+        {"format body of 14 bytes", WaveFileBuilder().chunk("fmt ", std::vector<uint8_t>(14, 1)).data(ramp_pcm16(8)).bytes(),
          STATUS_BAD_STREAM},
+        {"RF64 without WAVE", [] {
+             std::vector<uint8_t> f = WaveFileBuilder(RiffForm::rf64).format(pcm_format()).data(ramp_pcm16(8)).bytes();
+             std::memcpy(f.data() + 8, "WAVX", 4);
+             return f;
+         }(), STATUS_BAD_STREAM},
         {"no data chunk", WaveFileBuilder().format(pcm_format()).bytes(), STATUS_END_OF_INPUT},
         {"short file", bytes_of({'R', 'I', 'F', 'F'}), STATUS_END_OF_INPUT},
     };
@@ -252,25 +345,62 @@ TEST_F(WaveCodecTest, ReadsAStreamThatCannotSeek) {
                                           .chunk("LIST", std::vector<uint8_t>(5, 'y'))
                                           .data(samples, 0xFFFFFFFFu)
                                           .bytes();
-    const std::string path = dir_.file("pipe.wav");
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = ::open(path.c_str(), O_WRONLY);
-        if (fd < 0)
-            return;
-        std::size_t done = 0;
-        while (done < file.size()) {
-            const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-    });
-    const DecodedStream out = decode_with_engine(path);
-    writer.join();
+    const DecodedStream out = decode_from_pipe(file);
     ASSERT_EQ(out.start_status, STATUS_OK);
     EXPECT_EQ(out.pcm, samples);
+}
+
+// Each container form from a file and from a pipe: the samples and nothing else.
+TEST_F(WaveCodecTest, ContainersDeliverExactlyTheirSamples) {
+    const std::vector<uint8_t> samples = ramp_pcm16(1500);
+    const std::vector<uint8_t> trailer(40, 0x5A);
+    std::vector<uint8_t> big_endian;
+    for (std::size_t i = 0; i < samples.size(); i += 2)
+        big_endian.insert(big_endian.end(), {samples[i + 1], samples[i]});
+    struct Case {
+        const char *label;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"RF64 with the data size in ds64",
+         WaveFileBuilder(RiffForm::rf64)
+             .ds64(0, samples.size(), samples.size() / 4)
+             .format(pcm_format())
+             .data(samples, 0xFFFFFFFFu)
+             .chunk("LIST", trailer)
+             .bytes()},
+        {"RF64 whose data chunk has its own size",
+         WaveFileBuilder(RiffForm::rf64)
+             .ds64(0, 0, 0)
+             .format(pcm_format())
+             .data(samples)
+             .chunk("LIST", trailer)
+             .bytes()},
+        {"RIFX", WaveFileBuilder(RiffForm::rifx).format(pcm_format()).data(big_endian).chunk("LIST", trailer).bytes()},
+        {"large chunks before the format and the data",
+         WaveFileBuilder()
+             .chunk("bext", std::vector<uint8_t>(20001, 'b'))
+             .format(pcm_format())
+             .chunk("JUNK", std::vector<uint8_t>(70000, 0))
+             .chunk("iXML", std::vector<uint8_t>(9, 'x'))
+             .data(samples)
+             .chunk("LIST", trailer)
+             .bytes()},
+        {"many small chunks", [&] {
+             WaveFileBuilder builder;
+             builder.format(pcm_format());
+             for (int i = 0; i < 500; ++i)
+                 builder.chunk("cue ", std::vector<uint8_t>(static_cast<std::size_t>(i % 5), 'c'));
+             return builder.data(samples).bytes();
+         }()},
+    };
+    for (const Case &c : cases) {
+        for (bool pipe : {false, true}) {
+            const DecodedStream out = pipe ? decode_from_pipe(c.file) : decode(c.file);
+            ASSERT_EQ(out.start_status, STATUS_OK) << c.label << (pipe ? " (pipe)" : "");
+            EXPECT_EQ(out.pcm, samples) << c.label << (pipe ? " (pipe)" : "");
+        }
+    }
 }
 
 TEST(WaveCodecModule, ProbeDecidesByTypeOrExtension) {

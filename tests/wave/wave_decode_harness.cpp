@@ -62,6 +62,10 @@ DecodedStream decode_with_engine(const std::string &path, int32_t mono_mode) {
     std::unique_ptr<Engine, EngineDeleter> engine(raw);
     engine->user_data = &result;
 
+    // As the player does: the MPEG codec first, so that the WAVE codec is asked first.
+    CodecModule mpeg{};
+    mpeg_codec_register(&mpeg);
+    register_codec_module(raw, &mpeg);
     CodecModule codec{};
     wave_codec_register(&codec);
     register_codec_module(raw, &codec);
@@ -80,7 +84,10 @@ DecodedStream decode_with_engine(const std::string &path, int32_t mono_mode) {
         return result;
     result.info = engine->stream->info;
     int32_t status;
-    while ((status = decode_step(raw)) == STATUS_OK) {
+    // As the player does, a block that fails to decode is passed over.
+    while ((status = decode_step(raw)) == STATUS_OK || status == STATUS_DECODE_ERROR) {
+        if (status == STATUS_DECODE_ERROR)
+            ++result.decode_errors;
     }
     result.end_status = status;
     input_stop(raw);

@@ -1,5 +1,5 @@
-// Decodes a file through a real engine with the file input, the WAVE codec and an
-// output that keeps everything written to it.
+// Decodes a file through a real engine with the file input, the MPEG and WAVE codecs
+// and an output that keeps everything written to it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ struct DecodedStream {
     int32_t end_status = STATUS_OK;
     std::vector<uint8_t> pcm;
     std::vector<uint32_t> write_sizes;
+    uint32_t decode_errors = 0;
     uint32_t sample_rate = 0;
     uint32_t channels = 0;
     CodecStreamInfo info{}; // as left by the codec's scan
