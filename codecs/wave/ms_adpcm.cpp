@@ -11,8 +11,9 @@ namespace {
 
 constexpr uint32_t header_bytes = 7;
 constexpr int32_t smallest_step = 16;
-// Keeps the step's growth (up to three times per code) within 32-bit arithmetic.
-constexpr int32_t largest_step = INT32_MAX / 768;
+// The step grows by up to three times per code; damaged blocks could grow it without
+// end.
+constexpr int64_t largest_step = INT32_MAX;
 
 struct MsChannel {
     AdpcmCoefficients weights;
@@ -28,7 +29,8 @@ struct MsChannel {
             static_cast<int32_t>(std::clamp<int64_t>(predicted + int64_t{signed_code} * step, -32768, 32767));
         before_last = last;
         last = sample;
-        step = std::clamp((ms_adpcm_adaptation[code] * step) >> 8, smallest_step, largest_step);
+        step = static_cast<int32_t>(
+            std::clamp<int64_t>((int64_t{ms_adpcm_adaptation[code]} * step) >> 8, smallest_step, largest_step));
         return static_cast<int16_t>(sample);
     }
 };

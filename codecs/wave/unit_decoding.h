@@ -8,9 +8,13 @@
 
 namespace sotto {
 
+struct DecodedUnits {
+    uint32_t frames = 0;
+    uint32_t damaged = 0; // blocks damaged beyond decoding, which give no frames
+};
+
 // Decodes the units in `data`, the last of which may be cut short, into `out` (room
-// for the frames of every unit begun). Returns the frames written, or -1 when a block
-// is damaged beyond decoding.
-int32_t decode_wave_units(const WaveCoding &coding, std::span<const uint8_t> data, int16_t *out);
+// for the frames of every unit begun).
+DecodedUnits decode_wave_units(const WaveCoding &coding, std::span<const uint8_t> data, int16_t *out);
 
 } // namespace sotto

@@ -263,12 +263,12 @@ int32_t refill_from_samples(WaveCodec &codec) {
     status = read_source(codec, wanted, got);
     if (status != STATUS_OK)
         return status;
-    const int32_t frames = decode_wave_units(codec.coding, std::span(codec.source.data(), got),
-                                             codec.pending.samples.data());
-    if (frames < 0)
+    const DecodedUnits units =
+        decode_wave_units(codec.coding, std::span(codec.source.data(), got), codec.pending.samples.data());
+    if (units.frames == 0 && units.damaged != 0)
         return STATUS_DECODE_ERROR;
     codec.pending.next = 0;
-    codec.pending.end = std::size_t{static_cast<uint32_t>(frames)} * codec.coding.channels;
+    codec.pending.end = std::size_t{units.frames} * codec.coding.channels;
     codec.pending.channels = codec.coding.channels;
     codec.pending.sample_rate = codec.format.sample_rate;
     return STATUS_OK;
