@@ -21,8 +21,12 @@ bool imdct_x8_available() { return SOTTO_CPU_SUPPORTS("avx"); }
 
 } // namespace sotto::mpeg
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 
 #include "codecs/mpeg/layer3/imdct_kernel.h"
 
@@ -148,7 +152,11 @@ void imdct_short_x8(Layer3Channel &channel, int32_t first_subband) {
 
 } // namespace sotto::mpeg
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #else
 
