@@ -125,6 +125,18 @@ int32_t engine_new(Engine **out)
     return STATUS_OK;
 }
 
+void engine_interrupt(Engine *engine)
+{
+    if (sotto::engine_usable(engine)) {
+        engine->core->interrupted.store(true, std::memory_order_release);
+    }
+}
+
+int32_t engine_interrupted(const Engine *engine)
+{
+    return sotto::engine_usable(engine) && engine->core->interrupted.load(std::memory_order_acquire) ? 1 : 0;
+}
+
 int32_t engine_delete(Engine *engine)
 {
     if (engine != nullptr) {

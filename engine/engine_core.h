@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,9 @@ struct EngineCore {
     sotto::ModuleRegistry output_modules;
     sotto::ModuleRegistry codec_modules;
     PropertyList *engine_properties = nullptr;
+    // Set by engine_interrupt, possibly from a signal handler: lock-free by requirement.
+    std::atomic<bool> interrupted{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
 };
 
 namespace sotto {

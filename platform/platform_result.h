@@ -19,6 +19,9 @@ enum class PlatformResult : int32_t {
     no_such_line = 9,
     no_such_control = 10,
     not_supported = 11,
+    timed_out = 12,   // a wait ended before what it waited for happened
+    interrupted = 13, // a wait was cut short by a signal delivered to the waiting thread
+    device_lost = 14, // the device failed (unplugged, its server gone) and plays nothing more
 };
 
 constexpr int32_t result_code(PlatformResult result) { return static_cast<int32_t>(result); }

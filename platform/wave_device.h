@@ -32,8 +32,17 @@ public:
     virtual PlatformResult reset() = 0;
     virtual PlatformResult pause() = 0;
     virtual PlatformResult restart() = 0;
-    // Sample frames played since the device was opened or reset.
+    // Sample frames played since the device was opened or reset; device_lost once the
+    // device has failed.
     virtual PlatformResult position(uint32_t &frames) = 0;
+    // Blocks the calling thread until `header` is done (ok), `timeout_ms` pass
+    // (timed_out), a signal handler runs on the thread (interrupted) or the device fails
+    // (device_lost; every queued header is then done).
+    virtual PlatformResult wait(const WaveHeader &header, uint32_t timeout_ms) = 0;
+    // Nothing more is coming for now: once every queued buffer is handed to the device,
+    // play all of it out instead of waiting for more audio to complete the device's last
+    // period. The next write cancels this.
+    virtual void play_out() = 0;
     virtual PlatformResult volume(uint32_t &word) = 0;
     virtual PlatformResult set_volume(uint32_t word) = 0;
     virtual PlatformResult set_playback_rate(uint32_t rate) = 0;

@@ -62,7 +62,9 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
     }
     output_control(engine.get(), &control, mask);
 
+    signals.interrupt_on_stop(engine.get());
     play_streams(engine.get(), names, signals, report);
+    signals.interrupt_on_stop(nullptr);
 
     engine.reset();
     return report.output_write_failed ? exit_failure : exit_success;

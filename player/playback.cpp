@@ -34,6 +34,9 @@ void play_streams(Engine *engine, std::span<char *> names, const StopSignals &si
     }
     if (signals.stop_requested())
         output_control(engine, nullptr, CONTROL_FLUSH);
+    // Closing the output plays out what it still holds. It is done here rather than by
+    // engine_delete so that a stop signal can still cut it short.
+    output_stop(engine);
 }
 
 } // namespace sotto

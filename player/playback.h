@@ -10,7 +10,8 @@ namespace sotto {
 
 // Plays each named stream in turn on the started output. Stops early when a stop
 // signal arrives or an output write fails; after a stop signal the output has been
-// told to drop what it still holds.
+// told to drop what it still holds. Ends by stopping the output, which plays out the
+// rest unless a stop signal interrupts the engine.
 void play_streams(Engine *engine, std::span<char *> names, const StopSignals &signals,
                   const RunReport &report);
 

@@ -5,14 +5,16 @@
 namespace sotto {
 namespace {
 
-constexpr const char *write_failure_category = "cannot write output file";
+// Reports that mean the audio did not all reach its destination.
+constexpr const char *write_failure_categories[] = {"cannot write output file", "cannot write to sound device"};
 
 extern "C" void record_failure(void *user_data, int32_t, int32_t, const char *category,
                                const char *) {
     if (user_data == nullptr || category == nullptr)
         return;
-    if (std::strcmp(category, write_failure_category) == 0)
-        static_cast<RunReport *>(user_data)->output_write_failed = true;
+    for (const char *failure : write_failure_categories)
+        if (std::strcmp(category, failure) == 0)
+            static_cast<RunReport *>(user_data)->output_write_failed = true;
 }
 
 // The order fixes the module numbers, and lookups ask the newest module first: the

@@ -1,5 +1,6 @@
 #include "player/stop_signals.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace sotto {
@@ -11,10 +12,15 @@ constexpr int stop_signal_numbers[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIG
 // The one piece of state a signal handler may touch: the number of the first signal
 // that asked for the stop, 0 while none did.
 volatile std::sig_atomic_t requested_signal = 0;
+// The engine a stop signal interrupts, if any.
+std::atomic<Engine *> interrupt_target{nullptr};
+static_assert(std::atomic<Engine *>::is_always_lock_free);
 
 extern "C" void request_stop(int signal_number) {
     if (requested_signal == 0)
         requested_signal = signal_number;
+    if (Engine *engine = interrupt_target.load())
+        engine_interrupt(engine);
 }
 
 void install(int signal_number, void (*handler)(int)) {
@@ -61,6 +67,13 @@ void install_stop_handlers() {
 StopSignals::StopSignals() { install_stop_handlers(); }
 
 bool StopSignals::stop_requested() const { return requested_signal != 0; }
+
+void StopSignals::interrupt_on_stop(Engine *engine) const {
+    interrupt_target.store(engine);
+    // A stop that came before the engine was handed over still interrupts it.
+    if (engine != nullptr && stop_requested())
+        engine_interrupt(engine);
+}
 
 void StopSignals::end_by_signal() const {
     const int signal_number = requested_signal;

@@ -10,6 +10,8 @@
 // sent meanwhile stays pending and then takes the orderly path.
 #pragma once
 
+#include "sotto/sotto.h"
+
 namespace sotto {
 
 class StopSignals {
@@ -20,6 +22,11 @@ class StopSignals {
     StopSignals &operator=(const StopSignals &) = delete;
 
     bool stop_requested() const;
+
+    // While set, a stop signal also interrupts `engine` (engine_interrupt), so that a
+    // wait for the sound device ends at once; null clears it. Clear it before the
+    // engine is deleted.
+    void interrupt_on_stop(Engine *engine) const;
 
     // Ends the process by the signal that asked it to stop, with the signal's default
     // action; returns only when no stop was asked for.

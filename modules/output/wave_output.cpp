@@ -14,12 +14,14 @@ using platform::PlatformResult;
 
 namespace {
 
-constexpr uint32_t POLL_MS = 10;
-constexpr uint32_t WAIT_POLLS = 1001;
+// How long a buffer may take beyond the audio queued up to its end before the device
+// counts as stalled: room for a sound server's own latency and a busy machine.
+constexpr uint32_t WAIT_MARGIN_MS = 1000;
 constexpr uint32_t BUSY_RETRY_MS = 50;
 constexpr uint32_t OPEN_ATTEMPTS = 10;
 constexpr uint32_t FLUSH_SETTLE_MS = 100;
 constexpr uint32_t QUEUED = 1; // the user word of a header queued on the device
+constexpr char DEVICE_LOST_CATEGORY[] = "cannot write to sound device";
 
 void on_playback_rate(void *user_data, const char *name, const void *value)
 {
@@ -72,6 +74,7 @@ void WaveOutput::playback_rate_changed(const int32_t *rate)
         factor = static_cast<uint32_t>(get != nullptr ? value : *rate);
     }
     device_->set_playback_rate(factor);
+    playback_rate_ = factor == 0 ? platform::NORMAL_RATE : factor;
 }
 
 void WaveOutput::report(const char *category, const char *message) const
@@ -96,6 +99,7 @@ int32_t WaveOutput::open()
     paused_ = false;
     balance_ = 0.5f;
     capabilities_ = CAPABILITIES;
+    device_lost_ = false;
 
     const int32_t status = open_device(44100, 2);
     if (status != STATUS_OK) {
@@ -129,6 +133,7 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels)
         frames_written_ = 0;
     }
     const platform::PcmFormat format{sample_rate, channels};
+    playback_rate_ = platform::NORMAL_RATE; // a new device plays at normal speed
     uint32_t attempt = 0;
     for (;;) {
         PlatformResult result = system_->open(device_id_, format, device_);
@@ -166,17 +171,39 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels)
     return STATUS_OK;
 }
 
+bool WaveOutput::interrupted() const { return engine_ != nullptr && engine_interrupted(engine_) != 0; }
+
+void WaveOutput::device_failed()
+{
+    if (!device_lost_) {
+        device_lost_ = true;
+        report(DEVICE_LOST_CATEGORY, "the sound device was lost");
+    }
+}
+
+// The longest a queued buffer can take to come back: the audio queued up to the end of
+// the queue, at the current playback rate, plus the margin.
+uint32_t WaveOutput::wait_limit_ms()
+{
+    uint32_t queued_ms = 0;
+    delay(queued_ms);
+    return static_cast<uint32_t>(uint64_t{queued_ms} * platform::NORMAL_RATE / playback_rate_) + WAIT_MARGIN_MS;
+}
+
+// Blocks until the device gives the buffer back. A signal that ends the wait goes back
+// to waiting unless it interrupted the engine.
 void WaveOutput::wait_for(DeviceBuffer &buffer)
 {
     platform::WaveHeader &header = buffer.header;
-    if (header.has(HEADER_PREPARED) && header.user == QUEUED && !header.has(HEADER_DONE)) {
-        for (uint32_t polls = 0; polls < WAIT_POLLS; ++polls) {
-            system_->sleep(POLL_MS);
-            if (header.has(HEADER_DONE)) {
-                break;
-            }
+    if (header.has(HEADER_PREPARED) && header.user == QUEUED && !header.has(HEADER_DONE) && device_ != nullptr) {
+        PlatformResult result = PlatformResult::interrupted;
+        while (result == PlatformResult::interrupted && !interrupted()) {
+            result = device_->wait(header, wait_limit_ms());
         }
-        if (!header.has(HEADER_DONE) && device_ != nullptr) {
+        if (result == PlatformResult::device_lost) {
+            device_failed();
+        }
+        if (!header.has(HEADER_DONE)) {
             // The device did not give the buffer back. Stop it, so that it lets go of
             // every buffer before one is reused, reallocated or freed.
             device_->reset();
@@ -196,6 +223,9 @@ void WaveOutput::drain()
             device_->restart();
         }
         paused_ = false;
+    }
+    if (device_ != nullptr) {
+        device_->play_out();
     }
     for (DeviceBuffer &buffer : buffers_) {
         wait_for(buffer);
@@ -253,7 +283,7 @@ void *WaveOutput::get_buffer(uint32_t min_bytes)
 int32_t WaveOutput::write(const void *data, uint32_t bytes, uint32_t bytes_per_sample,
                           uint32_t channels)
 {
-    if (data == nullptr || device_ == nullptr) {
+    if (data == nullptr || device_ == nullptr || interrupted()) {
         return -1;
     }
     DeviceBuffer &buffer = buffers_[next_header_];
@@ -274,7 +304,10 @@ int32_t WaveOutput::write(const void *data, uint32_t bytes, uint32_t bytes_per_s
     if (bytes < header.length) {
         header.length = bytes;
     }
-    if (device_->write(header) != PlatformResult::ok) {
+    if (const PlatformResult result = device_->write(header); result != PlatformResult::ok) {
+        if (result == PlatformResult::device_lost) {
+            device_failed();
+        }
         header.user = 0;
         return -1;
     }
@@ -291,7 +324,10 @@ void WaveOutput::flush()
     if (device_ != nullptr) {
         device_->reset();
     }
-    system_->sleep(FLUSH_SETTLE_MS);
+    // An interrupted engine is on its way out and must not linger.
+    if (!interrupted()) {
+        system_->sleep(FLUSH_SETTLE_MS);
+    }
     frames_written_ = 0;
     drain();
 }
@@ -322,6 +358,11 @@ int32_t WaveOutput::control(const OutputControl *record, uint32_t mask)
 {
     if (mask & CONTROL_FLUSH) {
         flush();
+    }
+    // Nothing may follow the end of a stream for a while: let the device play all of it
+    // rather than hold back its last period for more.
+    if ((mask & CONTROL_STREAM_END) && device_ != nullptr) {
+        device_->play_out();
     }
     if ((mask & CONTROL_PAUSE) && !paused_ && device_ != nullptr) {
         device_->pause();
@@ -376,7 +417,13 @@ int32_t WaveOutput::delay(uint32_t &milliseconds)
 {
     milliseconds = 0;
     uint32_t played = 0;
-    if (device_ == nullptr || sample_rate_ == 0 || device_->position(played) != PlatformResult::ok) {
+    if (device_ == nullptr || sample_rate_ == 0) {
+        return STATUS_OK;
+    }
+    if (const PlatformResult result = device_->position(played); result != PlatformResult::ok) {
+        if (result == PlatformResult::device_lost) {
+            device_failed();
+        }
         return STATUS_OK;
     }
     if (frames_written_ > played) {

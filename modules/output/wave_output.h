@@ -1,6 +1,6 @@
 // The wave device output: plays PCM on a sound device through a ring of 48 device
-// buffers that the codec decodes into directly, waiting for the device by sleeping in
-// 10 ms steps. It keeps the device's volume and balance, pauses and resumes, tells how
+// buffers that the codec decodes into directly, blocking until the device gives a
+// buffer back. It keeps the device's volume and balance, pauses and resumes, tells how
 // much queued audio is still to be played, follows the engine property
 // "OUTPUT.WAVE.PLAYBACK-RATE" and keeps a master volume through the device's mixer.
 #pragma once
@@ -59,6 +59,9 @@ private:
     int32_t open_device(uint32_t sample_rate, uint32_t channels);
     void close_device();
     void wait_for(DeviceBuffer &buffer);
+    uint32_t wait_limit_ms();
+    bool interrupted() const;
+    void device_failed();
     void drain();
     void flush();
     void unprepare(DeviceBuffer &buffer);
@@ -83,6 +86,8 @@ private:
     uint32_t volume_ = 0;
     bool muted_ = false;
     bool paused_ = false;
+    bool device_lost_ = false; // reported once per open
+    uint32_t playback_rate_ = platform::NORMAL_RATE;
     uint32_t capabilities_ = CAPABILITIES;
     PropertyWatcher *rate_watch_ = nullptr;
 };

@@ -36,6 +36,7 @@ inline constexpr char ALSA_LIBRARY_NAME[] = "libasound.so.2";
     X(snd_pcm_close)                                     \
     X(snd_pcm_nonblock)                                  \
     X(snd_pcm_set_params)                                \
+    X(snd_pcm_get_params)                                \
     X(snd_pcm_hw_params_malloc)                          \
     X(snd_pcm_hw_params_free)                            \
     X(snd_pcm_hw_params_current)                         \
@@ -48,6 +49,7 @@ inline constexpr char ALSA_LIBRARY_NAME[] = "libasound.so.2";
     X(snd_pcm_prepare)                                   \
     X(snd_pcm_start)                                     \
     X(snd_pcm_drop)                                      \
+    X(snd_pcm_drain)                                     \
     X(snd_pcm_pause)                                     \
     X(snd_mixer_open)                                    \
     X(snd_mixer_close)                                   \

@@ -1,10 +1,14 @@
 #include "platform/alsa/alsa_wave_device.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <csignal>
-#include <functional>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <functional>
 
 namespace sotto::platform {
 
@@ -52,6 +56,11 @@ int card_of(const AlsaLibrary &alsa, snd_pcm_t *pcm)
     return alsa.snd_pcm_info(pcm, info.get()) == 0 ? alsa.snd_pcm_info_get_card(info.get()) : -1;
 }
 
+std::chrono::milliseconds frames_to_ms(uint64_t frames, uint32_t sample_rate)
+{
+    return std::chrono::milliseconds(sample_rate == 0 ? 0 : frames * 1000 / sample_rate);
+}
+
 uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator)
 {
     return denominator == 0 ? 0
@@ -74,16 +83,28 @@ PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &p
         error = alsa->snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
                                          format.channels, format.sample_rate, 1, LATENCY_US);
     }
+    snd_pcm_uframes_t buffer_frames = 0;
+    snd_pcm_uframes_t period_frames = 0;
+    if (error == 0) {
+        error = alsa->snd_pcm_get_params(pcm, &buffer_frames, &period_frames);
+    }
     if (error < 0) {
         alsa->snd_pcm_close(pcm);
         return PlatformResult::bad_format;
     }
+    const int returned_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (returned_fd < 0) {
+        alsa->snd_pcm_close(pcm);
+        return PlatformResult::failed;
+    }
     try {
         const bool pausable = can_pause(*alsa, pcm);
         const int card = card_of(*alsa, pcm);
-        device.reset(new AlsaWaveDevice(alsa, pcm, format, std::move(volume), pausable, card));
+        device.reset(new AlsaWaveDevice(alsa, pcm, format, std::move(volume), pausable, card, period_frames,
+                                        returned_fd));
     } catch (...) {
         alsa->snd_pcm_close(pcm);
+        ::close(returned_fd);
         return PlatformResult::no_memory;
     }
     return PlatformResult::ok;
@@ -109,9 +130,10 @@ std::thread start_without_signals(std::function<void()> body)
 } // namespace
 
 AlsaWaveDevice::AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format,
-                               SharedVolume volume, bool can_pause, int card)
+                               SharedVolume volume, bool can_pause, int card, uint64_t period_frames,
+                               int returned_fd)
     : alsa_(std::move(alsa)), pcm_(pcm), format_(format), volume_(std::move(volume)), can_pause_(can_pause), card_(card),
-      scratch_(CHUNK_FRAMES * format.channels)
+      period_frames_(period_frames), returned_fd_(returned_fd), scratch_(CHUNK_FRAMES * format.channels)
 {
     thread_ = start_without_signals([this] { run(); });
 }
@@ -127,6 +149,7 @@ AlsaWaveDevice::~AlsaWaveDevice()
     alsa_->snd_pcm_drop(pcm_);
     release_all();
     alsa_->snd_pcm_close(pcm_);
+    ::close(returned_fd_);
 }
 
 PlatformResult AlsaWaveDevice::prepare(WaveHeader &header)
@@ -166,6 +189,7 @@ PlatformResult AlsaWaveDevice::write(WaveHeader &header)
         header.clear(HEADER_DONE);
         header.set(HEADER_QUEUED);
         jobs_.push_back(job);
+        playing_out_ = false;
     }
     wake_.notify_one();
     return PlatformResult::ok;
@@ -179,7 +203,60 @@ PlatformResult AlsaWaveDevice::position(uint32_t &frames)
 {
     std::lock_guard lock(mutex_);
     frames = static_cast<uint32_t>(played_source_frames());
-    return PlatformResult::ok;
+    return broken_ ? PlatformResult::device_lost : PlatformResult::ok;
+}
+
+PlatformResult AlsaWaveDevice::wait(const WaveHeader &header, uint32_t timeout_ms)
+{
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (broken_) {
+                return PlatformResult::device_lost;
+            }
+        }
+        if (header.has(HEADER_DONE)) {
+            return PlatformResult::ok;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+        if (left.count() <= 0) {
+            return PlatformResult::timed_out;
+        }
+        // The thread signals the eventfd after it marks buffers done, so a buffer done
+        // after the check above still ends this poll.
+        pollfd returned{returned_fd_, POLLIN, 0};
+        const int ready = ::poll(&returned, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            return PlatformResult::interrupted;
+        }
+        if (ready > 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(returned_fd_, &count, sizeof count);
+        }
+    }
+}
+
+void AlsaWaveDevice::play_out()
+{
+    {
+        std::lock_guard lock(mutex_);
+        playing_out_ = true;
+    }
+    wake_.notify_one();
+}
+
+void AlsaWaveDevice::signal_returned()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(returned_fd_, &one, sizeof one);
+}
+
+void AlsaWaveDevice::fail()
+{
+    broken_ = true;
+    release_all();
 }
 
 PlatformResult AlsaWaveDevice::volume(uint32_t &word)
@@ -231,7 +308,12 @@ void AlsaWaveDevice::run()
             write_chunk(lock);
             continue;
         }
-        // Everything is written: let the PCM play it out and watch its position.
+        if (playing_out_) {
+            play_out_written(lock);
+            continue;
+        }
+        // Everything is written but more may follow: let the PCM play and watch its
+        // position.
         start_if_stopped();
         update_played();
         if (!in_flight_.empty()) {
@@ -289,8 +371,7 @@ void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock)
     }
     device_written_ += outcome.written;
     if (outcome.failed) {
-        broken_ = true;
-        release_all();
+        fail();
         return;
     }
     if (finished) {
@@ -328,10 +409,43 @@ AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples
     return outcome;
 }
 
+// Everything queued is written. The PCM plays on by itself until about one period is
+// left (the thread sleeps meanwhile, and a request or a new buffer wakes it); then it is
+// drained, which returns once the last frame has played, and prepared for what may come.
+void AlsaWaveDevice::play_out_written(std::unique_lock<std::mutex> &lock)
+{
+    start_if_stopped();
+    update_played();
+    if (in_flight_.empty() || broken_) {
+        return;
+    }
+    const uint64_t queued = device_written_ - device_played_;
+    if (queued > period_frames_) {
+        wake_.wait_for(lock, std::max(frames_to_ms(queued - period_frames_, format_.sample_rate),
+                                      std::chrono::milliseconds(1)));
+        return;
+    }
+    lock.unlock();
+    alsa_->snd_pcm_drain(pcm_);
+    const int prepared = alsa_->snd_pcm_prepare(pcm_);
+    lock.lock();
+    if (prepared < 0) {
+        fail();
+        return;
+    }
+    device_played_ = device_written_;
+    complete_played();
+}
+
 void AlsaWaveDevice::update_played()
 {
     uint64_t played = device_played_;
-    if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) {
+    const snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
+    if (state == SND_PCM_STATE_DISCONNECTED) {
+        fail();
+        return;
+    }
+    if (state == SND_PCM_STATE_XRUN) {
         played = device_written_;
         alsa_->snd_pcm_prepare(pcm_);
     } else {
@@ -347,12 +461,17 @@ void AlsaWaveDevice::update_played()
 
 void AlsaWaveDevice::complete_played()
 {
+    bool returned = false;
     while (!in_flight_.empty() && in_flight_.front().device_end <= device_played_) {
         WaveHeader *header = in_flight_.front().header;
         source_completed_ += in_flight_.front().frames;
         in_flight_.pop_front();
         header->clear(HEADER_QUEUED);
         header->set(HEADER_DONE);
+        returned = true;
+    }
+    if (returned) {
+        signal_returned();
     }
 }
 
@@ -433,6 +552,7 @@ void AlsaWaveDevice::release_all()
         }
         list->clear();
     }
+    signal_returned();
 }
 
 uint64_t AlsaWaveDevice::played_source_frames() const

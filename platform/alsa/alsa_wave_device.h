@@ -2,6 +2,8 @@
 // order and a playback thread of its own feeds them to the PCM, applying volume and
 // playback rate in software. A buffer is done only once ALSA reports its last frame
 // played, so that waiting for every buffer before closing loses nothing at the end.
+// Asked to play out, the thread drains the PCM once everything is written: a sound
+// server may hold back a last partial period until the stream is drained.
 #pragma once
 
 #include <atomic>
@@ -42,6 +44,8 @@ public:
     PlatformResult pause() override;
     PlatformResult restart() override;
     PlatformResult position(uint32_t &frames) override;
+    PlatformResult wait(const WaveHeader &header, uint32_t timeout_ms) override;
+    void play_out() override;
     PlatformResult volume(uint32_t &word) override;
     PlatformResult set_volume(uint32_t word) override;
     PlatformResult set_playback_rate(uint32_t rate) override;
@@ -69,7 +73,7 @@ private:
     };
 
     AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
-                   bool can_pause, int card);
+                   bool can_pause, int card, uint64_t period_frames, int returned_fd);
 
     PlatformResult ask(Request request);
     void run();
@@ -78,6 +82,9 @@ private:
     WriteOutcome write_frames(const int16_t *samples, std::size_t frames);
     void update_played();
     void complete_played();
+    void play_out_written(std::unique_lock<std::mutex> &lock);
+    void fail();
+    void signal_returned();
     void start_if_stopped();
     void pause_output();
     void restart_output();
@@ -92,6 +99,8 @@ private:
     std::atomic<uint32_t> rate_{NORMAL_RATE};
     bool can_pause_;
     int card_;
+    uint64_t period_frames_;
+    int returned_fd_; // an eventfd the thread signals whenever it marks buffers done
 
     std::mutex mutex_;
     std::condition_variable wake_;     // the thread: work or a request arrived
@@ -99,6 +108,7 @@ private:
     Request request_ = Request::none;
     bool paused_ = false;
     bool broken_ = false; // the PCM failed: buffers are returned unplayed
+    bool playing_out_ = false;
     RingQueue<Job> jobs_;       // not yet fully written; the front one may be partly
     RingQueue<Job> in_flight_;  // written, not yet played
     uint64_t device_written_ = 0;

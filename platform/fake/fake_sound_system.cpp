@@ -60,6 +60,9 @@ public:
             world_.fault("write of a queued buffer");
             return PlatformResult::still_playing;
         }
+        if (world_.lost) {
+            return PlatformResult::device_lost;
+        }
         header.clear(HEADER_DONE);
         header.set(HEADER_QUEUED);
         playback().queue.push_back(&header);
@@ -70,13 +73,7 @@ public:
     {
         world_.log("reset");
         FakePlayback &p = playback();
-        for (WaveHeader *header : p.queue) {
-            header->clear(HEADER_QUEUED);
-            header->set(HEADER_DONE);
-        }
-        p.queue.clear();
-        p.front_frames_played = 0;
-        p.credit = 0;
+        world_.release_queue();
         p.position = 0;
         p.paused = false;
         return PlatformResult::ok;
@@ -99,8 +96,43 @@ public:
     PlatformResult position(uint32_t &frames) override
     {
         frames = playback().position;
-        return PlatformResult::ok;
+        return world_.lost ? PlatformResult::device_lost : PlatformResult::ok;
     }
+
+    // Lets the virtual clock run a millisecond at a time.
+    PlatformResult wait(const WaveHeader &header, uint32_t timeout_ms) override
+    {
+        uint32_t waited = 0;
+        PlatformResult result = PlatformResult::timed_out;
+        for (;;) {
+            if (world_.lost) {
+                world_.release_queue();
+                result = PlatformResult::device_lost;
+                break;
+            }
+            if (header.has(HEADER_DONE)) {
+                result = PlatformResult::ok;
+                break;
+            }
+            if (waited == timeout_ms) {
+                break;
+            }
+            world_.advance(1);
+            ++waited;
+            if (world_.on_wait) {
+                world_.on_wait(world_.now_ms);
+            }
+            if (world_.signal_delivered) {
+                world_.signal_delivered = false;
+                result = PlatformResult::interrupted;
+                break;
+            }
+        }
+        world_.waits.push_back(waited);
+        return result;
+    }
+
+    void play_out() override { world_.log("play_out"); }
 
     PlatformResult volume(uint32_t &word) override
     {

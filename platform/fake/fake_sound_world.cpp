@@ -31,17 +31,33 @@ uint32_t FakeSoundWorld::slept_ms(uint32_t duration) const
 void FakeSoundWorld::sleep(uint32_t milliseconds)
 {
     sleeps.push_back(milliseconds);
-    now_ms += milliseconds;
-    play(milliseconds);
+    advance(milliseconds);
     if (on_sleep) {
         on_sleep(now_ms);
     }
 }
 
+void FakeSoundWorld::advance(uint32_t milliseconds)
+{
+    now_ms += milliseconds;
+    play(milliseconds);
+}
+
+void FakeSoundWorld::release_queue()
+{
+    for (WaveHeader *header : playback.queue) {
+        header->clear(HEADER_QUEUED);
+        header->set(HEADER_DONE);
+    }
+    playback.queue.clear();
+    playback.front_frames_played = 0;
+    playback.credit = 0;
+}
+
 void FakeSoundWorld::play(uint32_t milliseconds)
 {
     FakePlayback &p = playback;
-    if (!p.open || p.paused || stalled || p.queue.empty()) {
+    if (!p.open || p.paused || stalled || lost || p.queue.empty()) {
         return;
     }
     const uint32_t rate = p.playback_rate == 0 ? NORMAL_RATE : p.playback_rate;

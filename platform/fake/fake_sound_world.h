@@ -57,11 +57,17 @@ public:
     std::vector<FakeDeviceScript> devices; // device numbers 0 to size - 1
     FakeDeviceScript default_device;       // DEFAULT_DEVICE
     bool stalled = false;                  // the open device plays nothing
+    bool lost = false;                     // the open device has failed for good
     std::function<void(uint64_t now_ms)> on_sleep; // called after each sleep
+    // Called after each millisecond a device wait lets pass; a hook that sets
+    // `signal_delivered` ends the wait as a signal handler would.
+    std::function<void(uint64_t now_ms)> on_wait;
+    bool signal_delivered = false;
 
     // Observations.
     uint64_t now_ms = 0;
     std::vector<uint32_t> sleeps;
+    std::vector<uint32_t> waits; // the milliseconds each device wait let pass
     // Device and mixer calls in order, for example "open default 44100 2", "reset",
     // "set_volume 0x7fff7fff", "mixer set 32767". Prepare, unprepare and write are
     // counted instead.
@@ -76,6 +82,10 @@ public:
     FakeDeviceScript *script(uint32_t device_id);
     uint32_t slept_ms(uint32_t duration) const; // total of the sleeps of this length
     void sleep(uint32_t milliseconds);
+    // Lets time pass on the virtual clock without counting it as a sleep.
+    void advance(uint32_t milliseconds);
+    // Marks every queued buffer done without playing it.
+    void release_queue();
     void fault(std::string what) { faults.push_back(std::move(what)); }
     void log(std::string what) { events.push_back(std::move(what)); }
 

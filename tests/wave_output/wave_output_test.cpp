@@ -126,8 +126,10 @@ TEST_F(WaveOutputTest, FortyNinthBufferWaitsForTheFirst)
 
     void *again = out.get_buffer(BLOCK);
     EXPECT_EQ(again, memory[0]);
-    // 1152 frames at 44100 Hz take 26.1 ms: three 10 ms sleeps.
-    EXPECT_THAT(world.sleeps, ElementsAre(10, 10, 10));
+    // One wait, that ends as the device returns the buffer: 1152 frames at 44100 Hz
+    // take 26.1 ms.
+    EXPECT_THAT(world.waits, ElementsAre(27));
+    EXPECT_TRUE(world.sleeps.empty());
     EXPECT_EQ(world.played.size(), BLOCK);
     EXPECT_EQ(world.playback.queue.size(), WaveOutput::BUFFER_COUNT - 1);
 }
@@ -174,7 +176,7 @@ TEST_F(WaveOutputTest, CloseDrainsEveryQueuedBufferBeforeTheReset)
     out.close();
     ASSERT_EQ(world.played.size(), 2 * BLOCK + 100);
     EXPECT_EQ(world.played.back(), 3);
-    EXPECT_THAT(world.events, ElementsAre("reset", "close", "mixer close"));
+    EXPECT_THAT(world.events, ElementsAre("play_out", "reset", "close", "mixer close"));
     EXPECT_EQ(world.unprepares, 3u);
     EXPECT_FALSE(out.device_open());
 }
@@ -186,7 +188,7 @@ TEST_F(WaveOutputTest, CloseWhilePausedResumesToDrain)
     out.control(nullptr, CONTROL_PAUSE);
     out.close();
     EXPECT_EQ(world.played.size(), BLOCK);
-    EXPECT_THAT(world.events, ElementsAre("pause", "restart", "reset", "close", "mixer close"));
+    EXPECT_THAT(world.events, ElementsAre("pause", "restart", "play_out", "reset", "close", "mixer close"));
 }
 
 TEST_F(WaveOutputTest, UnreturnedBufferIsTakenBackByResettingTheDevice)
@@ -197,10 +199,81 @@ TEST_F(WaveOutputTest, UnreturnedBufferIsTakenBackByResettingTheDevice)
     }
     world.stalled = true;
     EXPECT_NE(out.get_buffer(2 * BLOCK), nullptr); // must reallocate buffer 0
-    EXPECT_EQ(world.sleeps.size(), 1001u);
+    // The wait lasts as long as the queued audio (48 x 1152 frames, 1253 ms) and the
+    // one-second margin, then gives up.
+    EXPECT_THAT(world.waits, ElementsAre(1253 + 1000));
     EXPECT_THAT(world.events, ElementsAre("reset"));
     EXPECT_TRUE(world.playback.queue.empty());
     EXPECT_EQ(out.frames_written(), 0u);
+}
+
+TEST_F(WaveOutputTest, WaitLimitFollowsThePlaybackRate)
+{
+    WaveOutput &out = open_output();
+    ASSERT_EQ(property_set_integer(engine_properties(engine), PLAYBACK_RATE_PROPERTY, 0x8000), STATUS_OK);
+    for (uint32_t i = 0; i < WaveOutput::BUFFER_COUNT; ++i) {
+        write_block(BLOCK, 1);
+    }
+    world.stalled = true;
+    out.get_buffer(BLOCK);
+    EXPECT_THAT(world.waits, ElementsAre(2 * 1253 + 1000)); // half speed: twice as long
+}
+
+TEST_F(WaveOutputTest, InterruptedEngineDropsTheQueueAndStopsWaiting)
+{
+    // An interrupt while the close is draining, and one while a buffer is awaited.
+    for (const bool during_close : {true, false}) {
+        SCOPED_TRACE(during_close ? "during close" : "in get_buffer");
+        TearDown();
+        world = platform::FakeSoundWorld{};
+        SetUp();
+        WaveOutput &out = open_output();
+        for (uint32_t i = 0; i < WaveOutput::BUFFER_COUNT; ++i) {
+            write_block(BLOCK, 1);
+        }
+        world.on_wait = [this](uint64_t now_ms) {
+            if (now_ms == 10) {
+                engine_interrupt(engine);
+                world.signal_delivered = true;
+            }
+        };
+        if (during_close) {
+            out.close();
+        } else {
+            out.get_buffer(BLOCK);
+            EXPECT_EQ(out.write(out.get_buffer(BLOCK), BLOCK, 2, 2), -1); // nothing more is queued
+        }
+        EXPECT_EQ(world.now_ms, 10u);
+        EXPECT_TRUE(world.played.empty()); // the first buffer would have ended at 27 ms
+        EXPECT_TRUE(world.playback.queue.empty());
+        EXPECT_TRUE(logged("reset"));
+    }
+}
+
+TEST_F(WaveOutputTest, SignalThatDoesNotInterruptTheEngineKeepsTheWaitGoing)
+{
+    WaveOutput &out = open_output();
+    for (uint32_t i = 0; i < WaveOutput::BUFFER_COUNT; ++i) {
+        write_block(BLOCK, 1);
+    }
+    world.on_wait = [this](uint64_t now_ms) { world.signal_delivered = now_ms == 10; };
+    EXPECT_NE(out.get_buffer(BLOCK), nullptr);
+    EXPECT_THAT(world.waits, ElementsAre(10, 17));
+    EXPECT_FALSE(logged("reset"));
+}
+
+TEST_F(WaveOutputTest, LostDeviceIsReportedOnceAndReturnsItsBuffers)
+{
+    WaveOutput &out = open_output();
+    for (uint32_t i = 0; i < WaveOutput::BUFFER_COUNT; ++i) {
+        write_block(BLOCK, 1);
+    }
+    world.lost = true;
+    EXPECT_NE(out.get_buffer(BLOCK), nullptr); // at once: the lost device gave everything back
+    EXPECT_THAT(world.waits, ElementsAre(0));
+    EXPECT_EQ(out.write(out.get_buffer(BLOCK), BLOCK, 2, 2), -1);
+    out.close();
+    EXPECT_THAT(reports, ElementsAre(Report{"cannot write to sound device", "the sound device was lost"}));
 }
 
 struct VolumeCase {
@@ -314,7 +387,7 @@ TEST_F(WaveOutputTest, FlushDuringPauseDropsTheAudioAndLeavesTheDeviceRunning)
     EXPECT_TRUE(world.playback.queue.empty());
     EXPECT_EQ(out.frames_written(), 0u);
     EXPECT_EQ(world.slept_ms(100), 100u);
-    EXPECT_THAT(world.events, ElementsAre("pause", "reset", "restart"));
+    EXPECT_THAT(world.events, ElementsAre("pause", "reset", "restart", "play_out"));
     write_block(BLOCK, 3); // the flushed buffers are free again
     EXPECT_EQ(out.frames_written(), BLOCK / 4);
 }
@@ -346,7 +419,7 @@ TEST_F(WaveOutputTest, FormatChangeDrainsAndReopensTheDevice)
     const OutputControl record{2, 22050, 1, 0, 0, 0, 0};
     EXPECT_EQ(out.control(&record, CONTROL_BYTES_PER_SAMPLE | CONTROL_CHANNELS | CONTROL_FORMAT), STATUS_OK);
     EXPECT_EQ(world.played.size(), 2 * BLOCK);
-    EXPECT_THAT(world.events, ElementsAre("reset", "close", "open default 22050 1"));
+    EXPECT_THAT(world.events, ElementsAre("play_out", "reset", "close", "open default 22050 1"));
     EXPECT_EQ(out.frames_written(), 0u);
     EXPECT_EQ(world.playback.format.sample_rate, 22050u);
     EXPECT_EQ(world.playback.format.channels, 1u);
@@ -372,13 +445,13 @@ TEST_F(WaveOutputTest, FailedReopenLeavesTheDeviceClosed)
     EXPECT_EQ(delay, 0u);
 }
 
-TEST_F(WaveOutputTest, StreamEndWithoutRecordChangesNothing)
+TEST_F(WaveOutputTest, StreamEndWithoutRecordOnlyLetsTheDevicePlayOut)
 {
     WaveOutput &out = open_output();
     EXPECT_EQ(out.control(nullptr, CONTROL_STREAM_END), STATUS_OK);
     const OutputControl port{0, 0, 0, 0, 0, 0, 4};
     EXPECT_EQ(out.control(&port, CONTROL_PORT), STATUS_OK);
-    EXPECT_TRUE(world.events.empty());
+    EXPECT_THAT(world.events, ElementsAre("play_out"));
     EXPECT_EQ(world.default_device.mixer.value, 0);
 }
 

@@ -36,6 +36,15 @@ int32_t engine_delete(Engine *engine);
 /* The engine-wide property list (settings that modules may watch). */
 PropertyList *engine_properties(Engine *engine);
 
+/* Asks the engine to stop playing at once: the output drops the audio it has queued
+ * and not yet played, and waits that are under way (for a free device buffer, for the
+ * device to play out) return without waiting further. It cannot be undone: the output
+ * plays nothing more. Safe to call from a signal handler and from any thread, once the
+ * engine exists and until engine_delete begins. */
+void engine_interrupt(Engine *engine);
+/* Nonzero once engine_interrupt has been called. */
+int32_t engine_interrupted(const Engine *engine);
+
 /* Reports a failure through the engine's ErrorCallback, if one is installed. */
 void engine_report(Engine *engine, int32_t source, const char *category, const char *message);
 
