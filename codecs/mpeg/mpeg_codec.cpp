@@ -109,6 +109,7 @@ int32_t start(void *instance, const char *, const char *) {
     d.gapless = gapless_wanted(d.engine);
     d.trim.clear();
     d.header_frame_bytes = 0;
+    d.id3v2_published = 0;
     d.published = kNothingPublished;
     d.vbr_header_found = 0;
     d.vbr_table.reset();
@@ -179,6 +180,10 @@ void full_reset(MpegDecoder &d) {
     d.at_stream_start = false;
     d.first_frame_pending = true;
     d.trim.restart();
+}
+
+void take_leading_id3v2_tag(MpegDecoder &d, std::span<const uint8_t> tag) {
+    publish_id3v2_tag(d.engine, tag, d.id3v2_published);
 }
 
 uint32_t audio_start(const MpegDecoder &d) { return d.tag_size + d.header_frame_bytes; }

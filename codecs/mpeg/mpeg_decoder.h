@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "codecs/mpeg/bit_stream.h"
 #include "codecs/mpeg/frame_header.h"
 #include "codecs/mpeg/gapless_trim.h"
+#include "codecs/mpeg/id3v2_publishing.h"
 #include "codecs/mpeg/layer_decoders.h"
 #include "codecs/mpeg/synthesis.h"
 #include "sotto/builtin.h"
@@ -49,7 +51,15 @@ struct MpegDecoder {
     bool at_stream_start = false;    // no seek or reset since the stream started
     bool first_frame_pending = true; // the next frame is the first since a start, seek or reset
     GaplessTrim trim;
+    Id3v2Published id3v2_published = 0; // fields an ID3v2 tag of this stream has set
 };
+
+// The most of a leading ID3v2 tag that is read for its fields.
+inline constexpr uint32_t kLeadingTagBytes = 256 * 1024;
+
+// Publishes the fields of an ID3v2 tag in front of the stream's first frame (`tag`:
+// its first bytes, header included).
+void take_leading_id3v2_tag(MpegDecoder &decoder, std::span<const uint8_t> tag);
 
 // The engine property that turns gapless trimming off (0) or on (any other value, and
 // when it is absent).

@@ -3,6 +3,7 @@
 // frame for the duration, the average bit rate and the seek table.
 #include "codecs/mpeg/stream_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -62,6 +63,15 @@ int32_t read_input(Engine *engine, uint8_t *buffer, uint32_t count) {
     return engine->services.input_read(engine, buffer, count);
 }
 
+// Publishes the fields of the ID3v2 tag at the input's start from its first bytes.
+void publish_leading_tag(MpegDecoder &d) {
+    const uint32_t count = std::min(d.tag_size, kLeadingTagBytes);
+    std::unique_ptr<uint8_t[]> tag(new (std::nothrow) uint8_t[count]);
+    if (!tag) return;
+    d.engine->services.input_seek(d.engine, 0);
+    if (read_input(d.engine, tag.get(), count) == STATUS_OK) take_leading_id3v2_tag(d, std::span(tag.get(), count));
+}
+
 } // namespace
 
 uint32_t id3v2_tag_size(std::span<const uint8_t> b) {
@@ -114,6 +124,7 @@ int32_t scan_stream(MpegDecoder &d, CodecStreamInfo &info) {
         } else {
             d.audio_length -= tag;
         }
+        publish_leading_tag(d);
         d.engine->services.input_seek(d.engine, d.tag_size);
         status = read_input(d.engine, bytes.data(), kScanBytes);
         if (status != STATUS_OK) {

@@ -168,6 +168,70 @@ std::vector<NamedSeed> content_seeds()
     };
 }
 
+// An ID3v2 tag of `version` and `flags` around `frames` (syncsafe size, 8 bytes of
+// padding).
+Bytes id3v2_tag(uint8_t version, uint8_t flags, const Bytes &frames)
+{
+    const uint32_t n = static_cast<uint32_t>(frames.size() + 8);
+    Bytes tag{'I', 'D', '3', version, 0, flags, static_cast<uint8_t>(n >> 21 & 0x7F),
+              static_cast<uint8_t>(n >> 14 & 0x7F), static_cast<uint8_t>(n >> 7 & 0x7F),
+              static_cast<uint8_t>(n & 0x7F)};
+    append(tag, frames);
+    append(tag, Bytes(8, 0));
+    return tag;
+}
+
+// A 2.3/2.4 frame (size as stored, flag bytes given) or, for version 2, a 2.2 frame.
+Bytes id3v2_frame(uint8_t version, std::string_view id, const Bytes &body, uint8_t flags = 0)
+{
+    Bytes frame;
+    put_text(frame, id);
+    const auto n = static_cast<uint32_t>(body.size());
+    if (version == 2) {
+        frame.push_back(static_cast<uint8_t>(n >> 16));
+        put_be16(frame, n & 0xFFFF);
+    } else if (version == 3) {
+        put_be32(frame, n);
+    } else {
+        for (int shift = 21; shift >= 0; shift -= 7) {
+            frame.push_back(static_cast<uint8_t>(n >> shift & 0x7F));
+        }
+    }
+    if (version != 2) {
+        frame.push_back(0);
+        frame.push_back(flags);
+    }
+    append(frame, body);
+    return frame;
+}
+
+Bytes encoded(uint8_t encoding, std::string_view text)
+{
+    Bytes body{encoding};
+    put_text(body, text);
+    return body;
+}
+
+std::vector<NamedSeed> id3v2_seeds()
+{
+    const Bytes utf16{1, 0xFF, 0xFE, 'H', 0, 'i', 0, 0x3C, 0xD8, 0x00, 0xDF, 0, 0};
+    Bytes comment = encoded(0, "eng");
+    put_text(comment, std::string_view("\0text", 5));
+    const Bytes unsynchronised{0, 'a', 0xFF, 0x00, 0xE0, 'b'};
+    Bytes extended{0, 0, 0, 6, 0, 0, 0, 0, 0, 0};
+    append(extended, id3v2_frame(3, "TIT2", encoded(0, "ext")));
+    return {
+        {"v22", id3v2_tag(2, 0, concat(id3v2_frame(2, "TT2", encoded(0, "Title")),
+                                         id3v2_frame(2, "TCO", encoded(0, "(17)Rock"))))},
+        {"v23-utf16", id3v2_tag(3, 0, concat(id3v2_frame(3, "TPE1", utf16), id3v2_frame(3, "COMM", comment)))},
+        {"v23-unsynchronised", id3v2_tag(3, 0x80, id3v2_frame(3, "TIT2", unsynchronised))},
+        {"v23-extended", id3v2_tag(3, 0x40, extended)},
+        {"v24-utf8-values", id3v2_tag(4, 0, id3v2_frame(4, "TCON", encoded(3, std::string_view("8\0Pop", 5))))},
+        {"v24-frame-flags", id3v2_tag(4, 0, concat(id3v2_frame(4, "TIT2", unsynchronised, 0x03),
+                                                     id3v2_frame(4, "TRCK", encoded(2, std::string_view("\0" "3", 2)))))},
+    };
+}
+
 } // namespace
 
 std::vector<NamedSeed> made_seeds(std::string_view target)
@@ -189,6 +253,9 @@ std::vector<NamedSeed> made_seeds(std::string_view target)
     }
     if (target == "property_snapshot") {
         return property_seeds();
+    }
+    if (target == "id3v2_reader") {
+        return id3v2_seeds();
     }
     return {};
 }

@@ -23,19 +23,22 @@ int fuzz_stream_scan(const uint8_t *data, size_t size);
 int fuzz_property_snapshot(const uint8_t *data, size_t size);
 // The whole input is the head of a stream for the content recogniser.
 int fuzz_content_recogniser(const uint8_t *data, size_t size);
+// The whole input is an ID3v2 tag for the tag reader and its publishing.
+int fuzz_id3v2_reader(const uint8_t *data, size_t size);
 
 struct FuzzTarget {
     const char *name;
     int (*run)(const uint8_t *data, size_t size);
 };
 
-inline constexpr std::array<FuzzTarget, 6> kFuzzTargets{{
+inline constexpr std::array<FuzzTarget, 7> kFuzzTargets{{
     {"mpeg_engine", fuzz_mpeg_engine},
     {"wave_engine", fuzz_wave_engine},
     {"id3v1_reader", fuzz_id3v1_reader},
     {"stream_scan", fuzz_stream_scan},
     {"property_snapshot", fuzz_property_snapshot},
     {"content_recogniser", fuzz_content_recogniser},
+    {"id3v2_reader", fuzz_id3v2_reader},
 }};
 
 } // namespace sotto::fuzz
