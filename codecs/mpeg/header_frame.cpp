@@ -5,10 +5,6 @@
 namespace sotto::mpeg {
 namespace {
 
-constexpr uint32_t kFrameCountFlag = 1;
-constexpr uint32_t kByteCountFlag = 2;
-constexpr uint32_t kSeekTableFlag = 4;
-constexpr uint32_t kQualityFlag = 8;
 constexpr uint32_t kVbriBodyOffset = 32;
 // Within the encoder tag: a 9-byte version string, then revision, low-pass, peak,
 // two replay gains, flags and bit rate (12 bytes), then 12 bits of delay and 12 of
@@ -30,10 +26,10 @@ std::optional<EncoderGap> read_encoder_gap(std::span<const uint8_t> b, size_t xi
     if (xing + 8 > b.size()) return std::nullopt;
     const uint32_t flags = big_endian(b, xing + 4);
     size_t at = xing + 8;
-    if (flags & kFrameCountFlag) at += 4;
-    if (flags & kByteCountFlag) at += 4;
-    if (flags & kSeekTableFlag) at += 100;
-    if (flags & kQualityFlag) at += 4;
+    if (flags & kXingFrameCount) at += 4;
+    if (flags & kXingByteCount) at += 4;
+    if (flags & kXingSeekTable) at += kXingSeekTableBytes;
+    if (flags & kXingQuality) at += 4;
     bool known = false;
     for (const char *tag : kEncoderTags) known = known || has_text(b, at, tag);
     if (!known || at + kGapOffset + 3 > b.size()) return std::nullopt;

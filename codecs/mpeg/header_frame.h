@@ -13,6 +13,14 @@
 
 namespace sotto::mpeg {
 
+// Flags of a Xing/Info header: which fields follow it, each of 4 bytes but the seek
+// table.
+inline constexpr uint32_t kXingFrameCount = 1;
+inline constexpr uint32_t kXingByteCount = 2;
+inline constexpr uint32_t kXingSeekTable = 4;
+inline constexpr uint32_t kXingQuality = 8;
+inline constexpr uint32_t kXingSeekTableBytes = 100;
+
 // Samples (per channel) the encoder put before the first and after the last sample of
 // the audio it was given.
 struct EncoderGap {

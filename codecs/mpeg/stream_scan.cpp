@@ -14,11 +14,7 @@
 namespace sotto::mpeg {
 namespace {
 
-constexpr uint32_t kFrameCountFlag = 1;
-constexpr uint32_t kByteCountFlag = 2;
-constexpr uint32_t kSeekTableFlag = 4;
 constexpr uint32_t kVbriFrameCountOffset = 14;
-constexpr uint32_t kSeekTableBytes = 100;
 
 uint32_t big_endian(std::span<const uint8_t> b, uint32_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
@@ -46,15 +42,15 @@ bool read_xing(std::span<const uint8_t> b, uint32_t at, uint32_t samples_per_fra
     if (at + 8 + 4 > b.size()) return false;
     const uint32_t flags = big_endian(b, at + 4);
     uint32_t cursor = at + 8;
-    if (flags & kFrameCountFlag) {
+    if (flags & kXingFrameCount) {
         take_frame_count(big_endian(b, cursor), samples_per_frame, audio_length, out);
         cursor += 4;
     }
-    if (flags & kByteCountFlag) cursor += 4;
-    if (cursor + kSeekTableBytes > b.size()) return false;
-    if (flags & kSeekTableFlag) {
+    if (flags & kXingByteCount) cursor += 4;
+    if (cursor + kXingSeekTableBytes > b.size()) return false;
+    if (flags & kXingSeekTable) {
         out.vbr_table.reset(new (std::nothrow) VbrTable);
-        if (out.vbr_table) std::memcpy(out.vbr_table->data(), b.data() + cursor, kSeekTableBytes);
+        if (out.vbr_table) std::memcpy(out.vbr_table->data(), b.data() + cursor, kXingSeekTableBytes);
     }
     return true;
 }
