@@ -58,6 +58,7 @@ bool take_header_frame(MpegDecoder &d, const FrameHeader &header) {
     const size_t count = copy_frame_body(d.stream, header, body);
     const HeaderFrame found = read_header_frame(std::span(body.data(), count), header);
     if (!found.found) return false;
+    if (found.frames) d.declared_frames = *found.frames;
     if (found.gap && d.gapless) {
         const uint32_t shift = uint32_t(rate_shift_for(d.rate_reduction, header_sample_rate(header)));
         const uint32_t skip = d.at_stream_start ? (found.gap->delay + kDecoderDelay) >> shift : 0;
@@ -69,10 +70,22 @@ bool take_header_frame(MpegDecoder &d, const FrameHeader &header) {
 
 } // namespace
 
+// A stream that ends before the frame count of its header frame was cut short: its
+// end is not where the encoder put the padding. Played from its start, that is known.
+bool cut_short(const MpegDecoder &d) {
+    return d.at_stream_start && d.declared_frames != 0 && d.frames_read < d.declared_frames;
+}
+
 int32_t decode_audio(MpegDecoder &d, PcmBlock &pcm) {
     for (;;) {
         const int32_t status = decode_frame(d, pcm);
         if (status == kHeaderFrameSkipped) continue;
+        if (status == STATUS_END_OF_INPUT && d.trim.held_frames() != 0 && cut_short(d)) {
+            pcm.channels = d.trim.channels();
+            pcm.sample_rate = d.trim.sample_rate();
+            pcm.frames = d.trim.release(static_cast<int16_t *>(pcm.data));
+            return STATUS_OK;
+        }
         if (status == STATUS_END_OF_INPUT) d.trim.finish();
         if (status != STATUS_OK) return status;
         pcm.frames = d.trim.apply(static_cast<int16_t *>(pcm.data), pcm.frames, pcm.channels, pcm.sample_rate);
@@ -88,6 +101,7 @@ int32_t decode_frame(MpegDecoder &d, PcmBlock &pcm) {
         d.first_frame_pending = false;
         if (take_header_frame(d, header)) return kHeaderFrameSkipped;
     }
+    ++d.frames_read;
 
     const int32_t rate = header_sample_rate(header);
     const int32_t shift = rate_shift_for(d.rate_reduction, rate);

@@ -22,6 +22,14 @@ void GaplessTrim::restart() {
     held_frames_ = 0;
 }
 
+uint32_t GaplessTrim::release(int16_t *samples) {
+    const uint32_t frames = std::min(held_frames_, kMaxFrame);
+    std::memcpy(samples, held_.data(), frames * channels_ * sizeof(int16_t));
+    held_frames_ -= frames;
+    std::memmove(held_.data(), held_.data() + frames * channels_, held_frames_ * channels_ * sizeof(int16_t));
+    return frames;
+}
+
 uint32_t GaplessTrim::apply(int16_t *samples, uint32_t frames, uint32_t channels, uint32_t sample_rate) {
     frames = std::min(frames, kMaxFrame);
     channels = std::clamp(channels, 1u, 2u);

@@ -1,7 +1,8 @@
 // Gapless length: drops the samples an encoder put before the audio (together with the
 // decoder's own delay) and after it. The end of the stream is known only when the
 // input ends, so the last `hold` decoded samples are kept back until more follow; at
-// the end they are the padding and are dropped.
+// the end they are the padding and are dropped (or, where the input was cut short of
+// the encoder's end, released as audio).
 #pragma once
 
 #include <array>
@@ -28,6 +29,13 @@ public:
     uint32_t apply(int16_t *samples, uint32_t frames, uint32_t channels, uint32_t sample_rate);
     // The input ended: the held samples are the padding.
     void finish() { held_frames_ = 0; }
+    // The input ended early, before the encoder's last frame: what is held is audio.
+    // Copies it to `samples` and returns its frames (of channels() and sample_rate()).
+    uint32_t release(int16_t *samples);
+
+    uint32_t held_frames() const { return held_frames_; }
+    uint32_t channels() const { return channels_; }
+    uint32_t sample_rate() const { return sample_rate_; }
 
     uint32_t skip() const { return skip_; }
     uint32_t hold() const { return hold_; }

@@ -48,6 +48,8 @@ HeaderFrame read_header_frame(std::span<const uint8_t> body, const FrameHeader &
         if (at == side + 2 && header.protection_bit != 0) break;
         if (has_text(body, at, "Xing") || has_text(body, at, "Info")) {
             result.found = true;
+            if (at + 12 <= body.size() && (big_endian(body, at + 4) & kXingFrameCount))
+                result.frames = big_endian(body, at + 8);
             result.gap = read_encoder_gap(body, at);
             return result;
         }

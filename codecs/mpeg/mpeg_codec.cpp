@@ -108,6 +108,7 @@ int32_t start(void *instance, const char *, const char *) {
     MpegDecoder &d = as_decoder(instance);
     d.gapless = gapless_wanted(d.engine);
     d.trim.clear();
+    d.declared_frames = 0;
     d.header_frame_bytes = 0;
     d.id3v2_published = 0;
     d.published = kNothingPublished;
@@ -179,6 +180,7 @@ void full_reset(MpegDecoder &d) {
     d.seek_position = 0;
     d.at_stream_start = false;
     d.first_frame_pending = true;
+    d.frames_read = 0;
     d.trim.restart();
 }
 

@@ -26,11 +26,11 @@ void put_word(std::vector<uint8_t> &b, uint32_t w) { mpeg_test::append_word(b, w
 // A Xing/Info header at `at` with the fields that `flags` announce, then an encoder tag
 // named `encoder` with the given delay and padding.
 std::vector<uint8_t> xing_body(size_t at, const char *tag, uint32_t flags, const char *encoder, uint32_t delay,
-                               uint32_t padding) {
+                               uint32_t padding, uint32_t frames = 1000) {
     std::vector<uint8_t> b(at, 0);
     put_text(b, tag);
     put_word(b, flags);
-    if (flags & 1) put_word(b, 1000);
+    if (flags & 1) put_word(b, frames);
     if (flags & 2) put_word(b, 200000);
     if (flags & 4) b.resize(b.size() + 100, 7);
     if (flags & 8) put_word(b, 57);
@@ -104,6 +104,12 @@ TEST(HeaderFrame, RecognisedWhereEachHeaderSits) {
     }
 }
 
+TEST(HeaderFrame, FrameCountWhenTheFlagsAnnounceIt) {
+    const FrameHeader h = header_of(kMpeg1Stereo);
+    EXPECT_EQ(read_header_frame(xing_body(32, "Xing", 15, "LAME3.100", 576, 9, 1234), h).frames, 1234u);
+    EXPECT_EQ(read_header_frame(xing_body(32, "Xing", 14, "LAME3.100", 576, 9), h).frames, std::nullopt);
+}
+
 // A body cut anywhere is read up to its end and no further (the sanitizer build
 // catches a read past it): the tag is found when its four letters are there, the gap
 // only when all of it is.
@@ -123,12 +129,13 @@ constexpr HeaderFields kLayer1{.bitrate_index = 14, .sampling_frequency = 1, .mo
 constexpr uint32_t kDelay = 100, kPadding = 1000;
 constexpr uint32_t kSkip = kDelay + 529, kHold = kPadding - 529;
 
-std::vector<uint8_t> header_frame(const char *encoder = "LAME3.100") {
-    return mpeg_test::frame_bytes(kLayer1, xing_body(32, "Info", 15, encoder, kDelay, kPadding));
+// `declared` is the header's count of audio frames.
+std::vector<uint8_t> header_frame(const char *encoder = "LAME3.100", uint32_t declared = 1000) {
+    return mpeg_test::frame_bytes(kLayer1, xing_body(32, "Info", 15, encoder, kDelay, kPadding, declared));
 }
 
-std::vector<uint8_t> tagged_stream(int frames) {
-    std::vector<uint8_t> s = header_frame();
+std::vector<uint8_t> tagged_stream(int frames, int declared = -1) {
+    std::vector<uint8_t> s = header_frame("LAME3.100", uint32_t(declared < 0 ? frames : declared));
     mpeg_test::append_bytes(s, mpeg_test::random_layer1_stream(frames, kLayer1));
     return s;
 }
@@ -185,6 +192,18 @@ TEST(HeaderFrameDecoding, WithoutAnEncoderTagOrWithTrimmingOffOnlyTheHeaderFrame
     EXPECT_EQ(decode(untagged).pcm, plain.pcm);
     EXPECT_EQ(decode(tagged_stream(frames), true, 0).pcm, plain.pcm);
     EXPECT_EQ(decode(tagged_stream(frames), true, 1).pcm.size(), 2u * (384 * frames - kSkip - kHold));
+}
+
+// A file cut short of the frame count its header frame gives does not end with the
+// encoder's padding: only the start is trimmed (from a file or a pipe alike).
+TEST(HeaderFrameDecoding, AStreamCutShortKeepsItsEnd) {
+    const int frames = 8;
+    const Decoded plain = decode(mpeg_test::random_layer1_stream(frames, kLayer1));
+    for (bool seekable : {true, false}) {
+        const Decoded cut = decode(tagged_stream(frames, frames + 5), seekable);
+        EXPECT_EQ(cut.status, STATUS_END_OF_INPUT);
+        EXPECT_EQ(cut.pcm, slice(plain.pcm, kSkip, 384 * frames - kSkip)) << (seekable ? "file" : "pipe");
+    }
 }
 
 // Less audio than the delay and padding: nothing comes out, and the stream ends.
@@ -254,7 +273,7 @@ TEST(GaplessTrim, AFormatChangeDropsTheHeldPaddingAndEndsTheHold) {
 // the audio frames (the header frame's frame count of 1000 excludes it).
 TEST(HeaderFrameDecoding, ProgressStartsAfterTheHeaderFrame) {
     mpeg_test::Harness h;
-    h.input = tagged_stream(4);
+    h.input = tagged_stream(4, 1000);
     h.start();
     EXPECT_EQ(h.info().duration_ms, uint32_t(384.0 * 1000 * 1000 / 48000));
     ASSERT_EQ(input_seek(h.engine, uint32_t(header_frame().size())), STATUS_OK);
