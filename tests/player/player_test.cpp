@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <random>
 #include <filesystem>
 #include <thread>
 
@@ -307,21 +308,20 @@ TEST_P(PlayerSignalTest, StopsCleanlyAndEndsByTheSignal) {
 }
 
 // A signal in the first moments of a run, however early, takes the orderly path: the
-// marker goes and the process ends by that signal (or normally, when the run was over
-// before the signal came). Sent as soon as the player catches signals, after a random
-// delay of up to 3 ms, and also while the caller keeps the signals blocked across the
-// start, so that they are pending before the player's first instruction.
+// marker goes and the process ends by that signal. Sent as soon as the player catches
+// signals, after a random delay of up to 3 ms, and also while the caller keeps the
+// signals blocked across the start, so that they are pending before the player's first
+// instruction. The stream is a pipe nobody writes to, so every run is still going when
+// the signal comes.
 TEST_F(PlayerTest, SignalsInTheFirstMillisecondsNeverLeaveTheMarker) {
     const int stop_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
                                 SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
-    std::vector<int16_t> long_input(44100 * 2 * 4);
-    write_file(path("long.wav"), WaveFileBuilder().format(pcm_format()).data(pcm16_bytes(long_input)).bytes());
+    ASSERT_EQ(mkfifo(path("silent.wav").c_str(), 0600), 0);
     unsigned seed = 12345;
-    int ended_by_signal = 0;
     for (int round = 0; round < 120; ++round) {
         const int signal_number = stop_signals[round % std::size(stop_signals)];
         const bool blocked_at_start = round % 3 == 0;
-        PlayerRun run = run_in_dir({"-output=wav:out.wav", "long.wav"});
+        PlayerRun run = run_in_dir({"-output=wav:out.wav", "silent.wav"});
         if (blocked_at_start)
             run.blocked_signals = {signal_number};
         create_marker();
@@ -335,14 +335,63 @@ TEST_F(PlayerTest, SignalsInTheFirstMillisecondsNeverLeaveTheMarker) {
         const PlayerResult result = player.finish(std::chrono::seconds(10));
         ASSERT_FALSE(result.timed_out) << strsignal(signal_number);
         ASSERT_FALSE(fs::exists(marker())) << "marker left after " << strsignal(signal_number) << " in round " << round;
-        if (result.signal != 0) {
-            EXPECT_EQ(result.signal, signal_number);
-            ++ended_by_signal;
-        } else {
-            EXPECT_EQ(result.exit_code, 0);
-        }
+        EXPECT_EQ(result.signal, signal_number) << "round " << round;
     }
-    EXPECT_GT(ended_by_signal, 60) << "most signals arrive while the run is still going";
+}
+
+// Writes `start` and then random bytes into a named pipe until the reader goes away.
+class EndlessJunkWriter {
+  public:
+    EndlessJunkWriter(const std::string &fifo, std::vector<uint8_t> start) {
+        if (mkfifo(fifo.c_str(), 0600) != 0)
+            ADD_FAILURE() << "cannot make the pipe " << fifo;
+        thread_ = std::thread([this, fifo, start = std::move(start)] {
+            sigset_t pipe_signal;
+            sigemptyset(&pipe_signal);
+            sigaddset(&pipe_signal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            std::mt19937 random(7);
+            std::vector<uint8_t> block = start;
+            while (!stop_ && ::write(fd, block.data(), block.size()) > 0) {
+                block.resize(65536);
+                for (uint8_t &b : block)
+                    b = static_cast<uint8_t>(random());
+            }
+            ::close(fd);
+        });
+    }
+    ~EndlessJunkWriter() {
+        stop_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Input that never becomes audio, without end: the player searches it for frames in
+// bounded steps, so a stop signal ends it within a second, by the signal, marker gone.
+// Needs the MPEG frame reader's bounded search.
+TEST_F(PlayerTest, DISABLED_StopSignalEndsEndlessJunkWithinASecond) {
+    fs::create_symlink("/dev/zero", path("zeros.mp3"));
+    EndlessJunkWriter junk(path("junk.mp3"), mpeg_test::random_layer1_stream(6, {}));
+    for (const char *stream : {"zeros.mp3", "junk.mp3"}) {
+        create_marker();
+        PlayerProcess player(run_in_dir({"-output=raw:out.raw", stream}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(player.pid(), SIGTERM);
+        const PlayerResult result = player.finish(std::chrono::seconds(5));
+        const auto took = std::chrono::steady_clock::now() - signalled;
+        EXPECT_FALSE(result.timed_out) << stream;
+        EXPECT_EQ(result.signal, SIGTERM) << stream;
+        EXPECT_LT(took, std::chrono::seconds(1)) << stream;
+        EXPECT_FALSE(fs::exists(marker())) << stream;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PlayerSignalTest,
