@@ -1,19 +1,29 @@
 #include "modules/output/block_writer.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace sotto {
 namespace {
 
 constexpr std::size_t block_bytes = 64 * 1024;
+// How long a stopping writer waits for a reader to take more.
+constexpr int stopping_wait_ms = 200;
+
+bool ready_for_writing(int descriptor) {
+    pollfd wanted{descriptor, POLLOUT, 0};
+    return poll(&wanted, 1, stopping_wait_ms) > 0;
+}
 
 } // namespace
 
-void BlockWriter::start(int descriptor) {
+void BlockWriter::start(int descriptor, std::function<bool()> stopping) {
     descriptor_ = descriptor;
+    stopping_ = std::move(stopping);
     queued_.clear();
     queued_.reserve(block_bytes);
     written_ = 0;
@@ -42,14 +52,19 @@ bool BlockWriter::flush() { return error_ == 0 && write_queued(); }
 bool BlockWriter::write_queued() {
     std::size_t done = 0;
     while (done < queued_.size()) {
+        if (stopping() && !ready_for_writing(descriptor_)) {
+            error_ = EINTR;
+            queued_.clear();
+            return false;
+        }
         const ssize_t n = ::write(descriptor_, queued_.data() + done, queued_.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             written_ += static_cast<uint64_t>(n);
             continue;
         }
-        // A signal that asks the player to stop interrupts a write without losing it.
-        if (n < 0 && errno == EINTR)
+        // A signal interrupts a write without losing it, unless it asks for a stop.
+        if (n < 0 && errno == EINTR && !stopping())
             continue;
         error_ = n < 0 ? errno : EIO;
         queued_.clear();

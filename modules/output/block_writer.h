@@ -5,14 +5,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace sotto {
 
 class BlockWriter {
   public:
-    // Starts writing to `descriptor` (not owned), forgetting any earlier state.
-    void start(int descriptor);
+    // Starts writing to `descriptor` (not owned), forgetting any earlier state. Once
+    // `stopping` answers true, a write that a signal interrupts is not taken up again and
+    // a reader that takes nothing for a while (a stalled pipe) is no longer waited for:
+    // the rest is dropped, as after a failed write.
+    void start(int descriptor, std::function<bool()> stopping = {});
 
     // Queues the bytes and writes full blocks. False once any write has failed: from
     // then on nothing more is written, so the file holds an unbroken prefix of what
@@ -30,7 +34,10 @@ class BlockWriter {
   private:
     bool write_queued();
 
+    bool stopping() const { return stopping_ && stopping_(); }
+
     int descriptor_ = -1;
+    std::function<bool()> stopping_;
     std::vector<uint8_t> queued_;
     uint64_t written_ = 0;
     int error_ = 0;

@@ -239,7 +239,10 @@ int32_t open(void *instance) {
                                        errno, open_errors);
     }
     output.header_position = rewritable_position(output.descriptor);
-    output.writer.start(output.descriptor);
+    // A stop signal interrupts the engine; the writer then no longer waits for a reader.
+    Engine *engine = output.engine;
+    output.writer.start(output.descriptor,
+                        [engine] { return engine != nullptr && engine_interrupted(engine) != 0; });
     return STATUS_OK;
 }
 

@@ -339,6 +339,30 @@ TEST_F(PlayerTest, SignalsInTheFirstMillisecondsNeverLeaveTheMarker) {
     }
 }
 
+// A consumer that stops reading does not keep the player from stopping: after the signal
+// the output gives up on the pipe and the process ends by the signal, marker gone.
+TEST_F(PlayerTest, StopSignalEndsAWriteToAStalledPipe) {
+    std::vector<int16_t> long_input(44100 * 2 * 2);
+    write_file(path("long.wav"), WaveFileBuilder().format(pcm_format()).data(pcm16_bytes(long_input)).bytes());
+    int stalled[2];
+    ASSERT_EQ(pipe(stalled), 0);
+    create_marker();
+    PlayerRun run = run_in_dir({"-output=wav:-", "long.wav"});
+    run.standard_output = stalled[1];
+    PlayerProcess player(run);
+    ::close(stalled[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(player.pid(), SIGTERM);
+    const PlayerResult result = player.finish(std::chrono::seconds(5));
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ::close(stalled[0]);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_FALSE(fs::exists(marker()));
+}
+
 // Writes `start` and then random bytes into a named pipe until the reader goes away.
 class EndlessJunkWriter {
   public:
