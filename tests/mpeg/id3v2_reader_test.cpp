@@ -4,6 +4,7 @@
 // published next to an ID3v1 tag's values.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -306,6 +307,34 @@ TEST(Id3v2Publishing, TheTagBeforeTheAudioIsPublished) {
     EXPECT_STREQ(text, "Stra\xC3\x9F" "e");
     EXPECT_EQ(h.decode_all(), STATUS_END_OF_INPUT);
     EXPECT_EQ(h.blocks.size(), 3u);
+}
+
+// A file with both tags, opened by the file input: its ID3v1 reader publishes first, the
+// codec's scan then lays the ID3v2 values over them.
+TEST(Id3v2Publishing, AFileWithBothTags) {
+    sotto::testing::TempDir dir;
+    Bytes file = tag(3, concat({frame(3, "TIT2", latin1("Long v2 title")), frame(3, "TRCK", latin1("5"))}));
+    mpeg_test::append_bytes(file, mpeg_test::random_layer1_stream(3, {}));
+    Bytes v1(128, 0);
+    std::memcpy(v1.data(), "TAGv1 title", 11);
+    std::memcpy(v1.data() + 63, "v1 album", 8);
+    v1[127] = 12;
+    file.insert(file.end(), v1.begin(), v1.end());
+    sotto::testing::write_file(dir.file("both.mp3"), file);
+
+    mpeg_test::Harness h(mpeg_test::Harness::Input::file);
+    ASSERT_EQ(h.start(dir.file("both.mp3").c_str()), STATUS_OK);
+    PropertyList *list = h.info().properties;
+    char text[64] = {};
+    ASSERT_EQ(property_get_string(list, "id3/title", text), STATUS_OK);
+    EXPECT_STREQ(text, "Long v2 title");
+    ASSERT_EQ(property_get_string(list, "id3/album", text), STATUS_OK);
+    EXPECT_STREQ(text, "v1 album");
+    int32_t number = 0;
+    ASSERT_EQ(property_get_integer(list, "id3/genre", &number), STATUS_OK);
+    EXPECT_EQ(number, 12);
+    ASSERT_EQ(property_get_integer(list, "id3/track", &number), STATUS_OK);
+    EXPECT_EQ(number, 5);
 }
 
 } // namespace
