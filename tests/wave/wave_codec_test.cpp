@@ -1,14 +1,9 @@
 // The WAVE codec through a real engine: chunk walk, sample conversion, where the
 // samples end, and the formats it refuses.
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
-#include <thread>
-#include <unistd.h>
 
 #include "sotto/sotto.h"
 #include "tests/support/temp_dir.h"
@@ -58,31 +53,8 @@ class WaveCodecTest : public ::testing::Test {
         return decode_with_engine(path);
     }
 
-    // The file through a named pipe, which the input cannot seek and whose size it
-    // does not know.
     DecodedStream decode_from_pipe(const std::vector<uint8_t> &file) {
-        const std::string path = dir_.file("pipe.wav");
-        ::unlink(path.c_str());
-        DecodedStream failed;
-        failed.start_status = STATUS_INTERNAL;
-        if (mkfifo(path.c_str(), 0600) != 0)
-            return failed;
-        std::thread writer([&] {
-            const int fd = ::open(path.c_str(), O_WRONLY);
-            if (fd < 0)
-                return;
-            std::size_t done = 0;
-            while (done < file.size()) {
-                const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
-                if (n <= 0)
-                    break;
-                done += static_cast<std::size_t>(n);
-            }
-            ::close(fd);
-        });
-        DecodedStream out = decode_with_engine(path);
-        writer.join();
-        return out;
+        return decode_through_pipe(dir_.file("pipe.wav"), file);
     }
 
     TempDir dir_;

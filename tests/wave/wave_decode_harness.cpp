@@ -1,6 +1,12 @@
 #include "wave_decode_harness.h"
 
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace sotto::testing {
 namespace {
@@ -92,6 +98,34 @@ DecodedStream decode_with_engine(const std::string &path, int32_t mono_mode) {
     result.end_status = status;
     input_stop(raw);
     return result;
+}
+
+DecodedStream decode_through_pipe(const std::string &fifo_path, const std::vector<uint8_t> &bytes) {
+    ::unlink(fifo_path.c_str());
+    if (mkfifo(fifo_path.c_str(), 0600) != 0) {
+        DecodedStream failed;
+        failed.start_status = STATUS_INTERNAL;
+        return failed;
+    }
+    // A stream that is refused is closed before all of it is written.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        const int fd = ::open(fifo_path.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+    DecodedStream out = decode_with_engine(fifo_path);
+    writer.join();
+    ::unlink(fifo_path.c_str());
+    return out;
 }
 
 } // namespace sotto::testing

@@ -23,4 +23,8 @@ struct DecodedStream {
 
 DecodedStream decode_with_engine(const std::string &path, int32_t mono_mode = 0);
 
+// The bytes written into a named pipe made at `fifo_path`, which the input cannot seek
+// and whose size it does not know, and decoded from there.
+DecodedStream decode_through_pipe(const std::string &fifo_path, const std::vector<uint8_t> &bytes);
+
 } // namespace sotto::testing
