@@ -10,6 +10,84 @@ Bytes with_options(std::initializer_list<uint8_t> options, const Bytes &payload)
     return out;
 }
 
+// A "fmt " body with the extension bytes of a compressed format appended.
+Bytes fmt_with_extension(const WaveFormat &format, const Bytes &extension)
+{
+    Bytes body = fmt_body(format);
+    put_le16(body, static_cast<uint32_t>(extension.size()));
+    append(body, extension);
+    return body;
+}
+
+Bytes ima_adpcm_fmt()
+{
+    Bytes extension;
+    put_le16(extension, 505); // samples per block
+    return fmt_with_extension({.format_tag = 0x11, .bits_per_sample = 4, .byte_rate = 22050u,
+                               .block_align = uint16_t{256}},
+                              extension);
+}
+
+Bytes ms_adpcm_fmt()
+{
+    Bytes extension;
+    put_le16(extension, 244); // samples per block
+    put_le16(extension, 7);
+    for (const int pair : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232})
+        put_le16(extension, static_cast<uint32_t>(pair) & 0xFFFF);
+    return fmt_with_extension({.format_tag = 2, .bits_per_sample = 4, .byte_rate = 22050u,
+                               .block_align = uint16_t{256}},
+                              extension);
+}
+
+// RF64: the sizes in a "ds64" chunk, 0xFFFFFFFF in the RIFF and data size fields.
+Bytes rf64_file(const Bytes &pcm)
+{
+    Bytes ds64;
+    put_le32(ds64, 0);
+    put_le32(ds64, 0);
+    put_le32(ds64, static_cast<uint32_t>(pcm.size()));
+    put_le32(ds64, 0);
+    append(ds64, Bytes(12, 0));
+    Bytes out = riff({{"ds64", ds64}, {"fmt ", fmt_body({})}, {"data", pcm, 0xFFFFFFFF}, {"LIST", Bytes(40, 7)}});
+    std::copy_n("RF64", 4, out.begin());
+    std::fill_n(out.begin() + 4, 4, 0xFF);
+    return out;
+}
+
+// RIFX: every number of the header big-endian.
+Bytes rifx_file(const Bytes &pcm)
+{
+    Bytes fmt;
+    for (const uint32_t half : {1u, 2u})
+        put_be16(fmt, half);
+    put_be32(fmt, 44100);
+    put_be32(fmt, 44100 * 4);
+    put_be16(fmt, 4);
+    put_be16(fmt, 16);
+    Bytes out;
+    put_text(out, "RIFX");
+    put_be32(out, static_cast<uint32_t>(4 + 8 + fmt.size() + 8 + pcm.size()));
+    put_text(out, "WAVEfmt ");
+    put_be32(out, static_cast<uint32_t>(fmt.size()));
+    append(out, fmt);
+    put_text(out, "data");
+    put_be32(out, static_cast<uint32_t>(pcm.size()));
+    append(out, pcm);
+    return out;
+}
+
+// Layer III frame headers (MPEG-1, 128 kbit/s, 44.1 kHz) with empty bodies.
+Bytes mpeg_frames(int count)
+{
+    Bytes frames;
+    for (int i = 0; i < count; ++i) {
+        append(frames, Bytes{0xFF, 0xFB, 0x90, 0x64});
+        append(frames, sample_bytes(413, static_cast<uint32_t>(i)));
+    }
+    return frames;
+}
+
 std::vector<NamedSeed> wave_shapes()
 {
     const Bytes pcm = sample_bytes(9000);
@@ -30,6 +108,23 @@ std::vector<NamedSeed> wave_shapes()
         {"data-past-8192", riff({{"fmt ", fmt_body({})}, {"junk", Bytes(9000, 0)}, {"data", pcm}})},
         {"odd-chunk", riff({{"fmt ", fmt_body({})}, {"odd ", Bytes(3, 1)}, {"data", pcm}})},
         {"short-fmt", riff({{"fmt ", Bytes(6, 1)}})},
+        {"alaw-stereo", wave_file({.format_tag = 6, .sample_rate = 8000, .bits_per_sample = 8}, 9000)},
+        {"mulaw-mono", wave_file({.format_tag = 7, .channels = 1, .sample_rate = 8000, .bits_per_sample = 8}, 9000)},
+        {"float64-mono", wave_file({.format_tag = 3, .channels = 1, .bits_per_sample = 64}, 9000)},
+        {"pcm48-mono", wave_file({.format_tag = 0xFFFE, .channels = 1, .bits_per_sample = 48}, 9000)},
+        {"six-channels", wave_file({.channels = 6}, 9000)},
+        {"ima-adpcm-stereo", riff({{"fmt ", ima_adpcm_fmt()}, {"fact", Bytes(4, 0)}, {"data", pcm}})},
+        {"ms-adpcm-stereo", riff({{"fmt ", ms_adpcm_fmt()}, {"data", pcm}})},
+        {"ms-adpcm-no-predictors", riff({{"fmt ", fmt_with_extension({.format_tag = 2, .bits_per_sample = 4,
+                                                                    .block_align = uint16_t{64}}, {})},
+                                         {"data", pcm}})},
+        {"mpeg-layer3", riff({{"fmt ", fmt_body({.format_tag = 0x55, .bits_per_sample = 0, .byte_rate = 16000u,
+                                                 .block_align = uint16_t{1}})},
+                              {"data", mpeg_frames(6)}, {"LIST", Bytes(30, 0xFF)}})},
+        {"gsm", wave_file({.format_tag = 0x31, .channels = 1, .sample_rate = 8000, .bits_per_sample = 0}, 650)},
+        {"rf64", rf64_file(pcm)},
+        {"rifx", rifx_file(pcm)},
+        {"bext-before-fmt", riff({{"bext", Bytes(20000, 'b')}, {"fmt ", fmt_body({})}, {"data", pcm}})},
         {"header-only", riff({})},
     };
     return shapes;
