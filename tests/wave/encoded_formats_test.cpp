@@ -21,13 +21,6 @@ bool have_tool(const char *name) {
     return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-uint64_t fnv1a(const std::vector<uint8_t> &bytes) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes)
-        hash = (hash ^ b) * 0x100000001b3ull;
-    return hash;
-}
-
 // Code bytes that send the step index up and down across its whole range.
 std::vector<uint8_t> pseudo_random_bytes(std::size_t count, uint32_t seed) {
     std::vector<uint8_t> out(count);
@@ -165,23 +158,14 @@ std::vector<AdpcmCase> adpcm_cases() {
     };
 }
 
-class EncodedFormatsTest : public ::testing::Test {
-  protected:
-    DecodedStream decode(const std::vector<uint8_t> &file, const std::string &name = "in.wav") {
-        const std::string path = dir_.file(name);
-        write_file(path, file);
-        return decode_with_engine(path);
-    }
-
-    TempDir dir_;
-};
+using EncodedFormatsTest = WaveDecodeTest;
 
 TEST_F(EncodedFormatsTest, AdpcmBlocksDecodeAsTheReferenceDecodes) {
     for (const AdpcmCase &c : adpcm_cases()) {
         const DecodedStream out = decode(c.file);
         ASSERT_EQ(out.start_status, STATUS_OK) << c.label;
         EXPECT_EQ(out.pcm.size() / (2 * out.channels), c.frames) << c.label;
-        EXPECT_EQ(fnv1a(out.pcm), c.hash) << c.label << std::hex << " hash 0x" << fnv1a(out.pcm);
+        EXPECT_EQ(pcm_hash(out.pcm), c.hash) << c.label << std::hex << " hash 0x" << pcm_hash(out.pcm);
     }
 }
 

@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 
 const fs::path folder = fs::path(SOTTO_SOURCE_DIR) / ".." / "shared" / "realworld";
 
-uint64_t fnv1a(const std::vector<uint8_t> &bytes) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes)
-        hash = (hash ^ b) * 0x100000001b3ull;
-    return hash;
-}
-
 std::vector<std::string> wave_files() {
     std::ifstream manifest(folder / "manifest.tsv");
     std::vector<std::string> files;
@@ -172,7 +165,7 @@ void check(const Expected &e, const DecodedStream &out, const char *how) {
     EXPECT_EQ(out.channels, e.channels) << how;
     EXPECT_EQ(out.sample_rate, e.sample_rate) << how;
     EXPECT_EQ(static_cast<int64_t>(out.pcm.size() / (2 * e.channels)), e.frames_or_status) << how;
-    EXPECT_EQ(fnv1a(out.pcm), e.hash) << how << ", the PCM of " << e.reference;
+    EXPECT_EQ(pcm_hash(out.pcm), e.hash) << how << ", the PCM of " << e.reference;
 }
 
 class RealWorldWave : public ::testing::TestWithParam<std::string> {};

@@ -20,45 +20,26 @@ std::vector<uint8_t> bytes_of(std::initializer_list<int> values) {
     return out;
 }
 
-std::vector<uint8_t> float_bytes(std::initializer_list<float> values) {
+// Little-endian bytes of IEEE floats of the type's width.
+template <typename Float> std::vector<uint8_t> ieee_bytes(std::initializer_list<Float> values) {
     std::vector<uint8_t> out;
-    for (float v : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        put_le32(out, bits);
+    for (Float v : values) {
+        uint8_t bytes[sizeof(Float)];
+        std::memcpy(bytes, &v, sizeof(Float));
+        out.insert(out.end(), std::begin(bytes), std::end(bytes));
     }
     return out;
 }
 
-std::vector<uint8_t> double_bytes(std::initializer_list<double> values) {
-    std::vector<uint8_t> out;
-    for (double v : values) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        put_le64(out, bits);
-    }
-    return out;
-}
+std::vector<uint8_t> float_bytes(std::initializer_list<float> values) { return ieee_bytes(values); }
+std::vector<uint8_t> double_bytes(std::initializer_list<double> values) { return ieee_bytes(values); }
 
 FormatFields with_valid_bits(FormatFields f, uint16_t bits) {
     f.valid_bits = bits;
     return f;
 }
 
-class WaveCodecTest : public ::testing::Test {
-  protected:
-    DecodedStream decode(const std::vector<uint8_t> &file, const std::string &name = "in.wav") {
-        const std::string path = dir_.file(name);
-        write_file(path, file);
-        return decode_with_engine(path);
-    }
-
-    DecodedStream decode_from_pipe(const std::vector<uint8_t> &file) {
-        return decode_through_pipe(dir_.file("pipe.wav"), file);
-    }
-
-    TempDir dir_;
-};
+using WaveCodecTest = WaveDecodeTest;
 
 struct ConversionCase {
     const char *label;
