@@ -275,6 +275,10 @@ int32_t refill_from_samples(WaveCodec &codec) {
 }
 
 int32_t refill_from_mpeg(WaveCodec &codec, CodecStreamInfo *info) {
+    // A seek before the data lands on the data's first byte.
+    const int32_t skipped = advance_input_to(codec.engine, codec.data_offset);
+    if (skipped != STATUS_OK)
+        return skipped;
     PcmBlock frame{};
     frame.data = codec.pending.samples.data();
     frame.bytes_per_sample = output_sample_bytes;
