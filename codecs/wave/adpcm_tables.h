@@ -1,9 +1,9 @@
 // Constant tables of the two ADPCM codings found in WAVE files.
 //
 // The IMA step sizes grow by about 10 % per index from 7 to 32767. They are checked,
-// with the index and adaptation tables, by decoding streams that drive the step index
-// through all 89 values and comparing the samples with those sox and ffmpeg decode
-// (tests/wave); the table tests check the shape of the rows.
+// with the index and adaptation tables, by decoding blocks that drive the step index
+// through all 89 values and streams that sox encoded, and comparing the samples with
+// sox's decoding of the same bytes (tests/wave/encoded_formats_test.cpp).
 #pragma once
 
 #include <array>

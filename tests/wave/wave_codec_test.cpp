@@ -200,6 +200,36 @@ TEST_F(WaveCodecTest, CanonicalFileDeliversFullBlocksAndScanDescribesIt) {
     EXPECT_STREQ(out.info.mime_type, "audio/pcm");
 }
 
+// The duration counts the data's bytes (RF64: as ds64 gives them) at the header's byte
+// rate, or at the rate the samples imply when the header gives none.
+TEST_F(WaveCodecTest, ScanTakesTheDurationFromTheDataSize) {
+    const std::vector<uint8_t> one_second = ramp_pcm16(2 * 8000);
+    struct Case {
+        const char *label;
+        std::vector<uint8_t> file;
+        uint32_t duration_ms;
+        uint32_t bit_rate;
+    };
+    const Case cases[] = {
+        {"byte rate 0", WaveFileBuilder().format(with_byte_rate(with_rate(pcm_format(1), 8000), 0)).data(one_second).bytes(),
+         2000, 128},
+        {"RF64 with a trailing chunk",
+         WaveFileBuilder(RiffForm::rf64)
+             .ds64(0, one_second.size(), 8000)
+             .format(with_rate(pcm_format(), 8000))
+             .data(one_second, 0xFFFFFFFFu)
+             .chunk("LIST", std::vector<uint8_t>(64000, 0))
+             .bytes(),
+         1000, 256},
+    };
+    for (const Case &c : cases) {
+        const DecodedStream out = decode(c.file);
+        ASSERT_EQ(out.start_status, STATUS_OK) << c.label;
+        EXPECT_EQ(out.info.duration_ms, c.duration_ms) << c.label;
+        EXPECT_EQ(out.info.bit_rate, c.bit_rate) << c.label;
+    }
+}
+
 TEST_F(WaveCodecTest, DeliversTheShortLastPieceAsWholeFrames) {
     const std::vector<uint8_t> samples = ramp_pcm16(5000); // 10000 bytes
     const DecodedStream out = decode(WaveFileBuilder().format(pcm_format()).data(samples).bytes());
