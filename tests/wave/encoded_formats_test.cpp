@@ -52,6 +52,16 @@ std::vector<uint8_t> ima_block(const std::vector<ChannelStart> &starts, std::siz
     return block;
 }
 
+// A mono IMA block that starts at the largest step and walks the index down by one
+// per code to the smallest, so that every step size is used, then goes on with random
+// codes.
+std::vector<uint8_t> ima_descent_block(std::size_t groups) {
+    std::vector<uint8_t> block = ima_block({{0, 88, 0, 0}}, groups, 14);
+    for (std::size_t i = 0; i < 48; ++i)
+        block[4 + i] = 0x91; // codes 1 and 9: a small step up, a small step down
+    return block;
+}
+
 // MS ADPCM codes that keep the step within what an encoder produces: mostly small
 // codes, which shrink it, and now and then a large one, which grows it. Every code
 // value occurs.
@@ -131,9 +141,9 @@ std::vector<AdpcmCase> adpcm_cases() {
          WaveFileBuilder()
              .format(ima_format(1, 256))
              .data(concat({ima_block({{0, 0, 0, 0}}, 63, 1), ima_block({{-20000, 88, 0, 0}}, 63, 2),
-                           ima_block({{32767, 40, 0, 0}}, 63, 3)}))
+                           ima_block({{32767, 40, 0, 0}}, 63, 3), ima_descent_block(63)}))
              .bytes(),
-         3 * 505, 0x3b08273f3ed4e9deull},
+         4 * 505, 0x9e6edee0e275cee5ull},
         {"IMA stereo",
          WaveFileBuilder()
              .format(ima_format(2, 512))
