@@ -19,6 +19,11 @@ extern "C" {
 #define MPEG_GAPLESS_PROPERTY "MPEG.GAPLESS"
 int32_t mpeg_codec_register(CodecModule *descriptor);
 int32_t wave_codec_register(CodecModule *descriptor);
+/* FLAC (native and in Ogg), Ogg Vorbis and Ogg Opus, through libFLAC, libvorbisfile and
+ * libopusfile, which are loaded when the codec is first used. */
+int32_t flac_codec_register(CodecModule *descriptor);
+int32_t vorbis_codec_register(CodecModule *descriptor);
+int32_t opus_codec_register(CodecModule *descriptor);
 int32_t file_input_register(InputModule *descriptor);
 int32_t file_output_register(OutputModule *descriptor);
 int32_t wave_output_register(OutputModule *descriptor);

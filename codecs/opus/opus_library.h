@@ -1,0 +1,31 @@
+// libopusfile, opened when the Opus codec makes its first instance.
+#pragma once
+
+#include <opusfile.h>
+
+#include "codecs/library_codec/shared_library.h"
+
+namespace sotto {
+
+#define SOTTO_OPUS_FUNCTIONS(X) \
+    X(op_open_callbacks)        \
+    X(op_free)                  \
+    X(op_read)                  \
+    X(op_head)                  \
+    X(op_tags)                  \
+    X(op_pcm_total)             \
+    X(op_bitrate)               \
+    X(op_pcm_seek)              \
+    X(op_serialno)              \
+    X(op_current_link)
+
+struct OpusLibrary {
+    SharedLibrary file;
+    SOTTO_OPUS_FUNCTIONS(SOTTO_LIBRARY_POINTER)
+
+    bool load(const char *file_name) {
+        return file.open(file_name) SOTTO_OPUS_FUNCTIONS(SOTTO_LIBRARY_RESOLVE);
+    }
+};
+
+} // namespace sotto

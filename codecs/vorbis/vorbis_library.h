@@ -1,0 +1,30 @@
+// libvorbisfile, opened when the Vorbis codec makes its first instance.
+#pragma once
+
+#include <vorbis/vorbisfile.h>
+
+#include "codecs/library_codec/shared_library.h"
+
+namespace sotto {
+
+#define SOTTO_VORBIS_FUNCTIONS(X) \
+    X(ov_open_callbacks)          \
+    X(ov_clear)                   \
+    X(ov_read)                    \
+    X(ov_info)                    \
+    X(ov_comment)                 \
+    X(ov_time_total)              \
+    X(ov_bitrate)                 \
+    X(ov_time_seek)               \
+    X(ov_serialnumber)
+
+struct VorbisLibrary {
+    SharedLibrary file;
+    SOTTO_VORBIS_FUNCTIONS(SOTTO_LIBRARY_POINTER)
+
+    bool load(const char *file_name) {
+        return file.open(file_name) SOTTO_VORBIS_FUNCTIONS(SOTTO_LIBRARY_RESOLVE);
+    }
+};
+
+} // namespace sotto
