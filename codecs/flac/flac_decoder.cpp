@@ -100,8 +100,10 @@ int32_t FlacDecoder::read(std::span<int16_t> out, PcmFormat &format) {
             return 0;
         error_ = false;
         const bool processed = flac_.FLAC__stream_decoder_process_single(decoder_);
-        if (error_ && queue_.empty())
+        if (error_) { // lost sync, a bad header or a frame that fails its CRC
+            queue_.clear();
             return STATUS_DECODE_ERROR;
+        }
         if (!processed && queue_.empty()) {
             // A seek that failed leaves the decoder waiting for a flush.
             if (flac_.FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_SEEK_ERROR) {

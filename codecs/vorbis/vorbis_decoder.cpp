@@ -43,6 +43,10 @@ public:
         const ov_callbacks callbacks{read_bytes, stream.seekable() ? seek_bytes : nullptr, nullptr,
                                      stream.seekable() ? tell_bytes : nullptr};
         opened_ = vorbis_.ov_open_callbacks(&stream, &file_, nullptr, 0, callbacks) == 0;
+        // After scanning a seekable input, libvorbisfile can be left at the start of the
+        // last stream of a chain, or past a damaged page, and would skip all before it.
+        if (opened_ && stream.seekable())
+            return vorbis_.ov_raw_seek(&file_, 0) == 0;
         return opened_;
     }
 

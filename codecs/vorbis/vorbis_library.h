@@ -16,7 +16,8 @@ namespace sotto {
     X(ov_time_total)              \
     X(ov_bitrate)                 \
     X(ov_time_seek)               \
-    X(ov_serialnumber)
+    X(ov_serialnumber)            \
+    X(ov_raw_seek)
 
 struct VorbisLibrary {
     SharedLibrary file;

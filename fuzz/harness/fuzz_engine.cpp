@@ -7,9 +7,13 @@
 namespace sotto::fuzz {
 namespace {
 
-// Every decode step reads at least part of a frame or block, so a run of steps that
-// consumes nothing means the player would spin forever on this input.
+// Every decode step reads at least part of a frame or block, or delivers PCM that a
+// decoding library holds (one FLAC frame, or one Ogg page, can fill many blocks), so a
+// run of steps that consumes nothing means the player would spin forever on this input.
 constexpr int kMaxStepsWithoutProgress = 16;
+// PCM frames a stream may deliver without reading: more than the longest Ogg page
+// (255 packets of 120 ms at 48 kHz) decodes to.
+constexpr uint64_t kMaxFramesWithoutInput = uint64_t{1} << 22;
 
 bool keeps_playing(int32_t status)
 {
@@ -61,15 +65,23 @@ int32_t FuzzEngine::play(size_t max_steps)
 {
     uint32_t last_position = engine_->input->position;
     int without_progress = 0;
+    uint64_t frames_without_input = 0;
     for (size_t step = 0; step < max_steps; ++step) {
         const int32_t status = decode_step(engine_);
         if (!keeps_playing(status)) {
             return status;
         }
         const uint32_t position = engine_->input->position;
-        without_progress = position == last_position ? without_progress + 1 : 0;
+        const uint32_t frames = status == STATUS_OK ? engine_->pcm->frames : 0;
+        if (position != last_position) {
+            without_progress = 0;
+            frames_without_input = 0;
+        } else {
+            frames_without_input += frames;
+            without_progress = frames > 0 ? 0 : without_progress + 1;
+        }
         last_position = position;
-        if (without_progress > kMaxStepsWithoutProgress) {
+        if (without_progress > kMaxStepsWithoutProgress || frames_without_input > kMaxFramesWithoutInput) {
             __builtin_trap(); // the player would loop forever on this input
         }
     }

@@ -327,6 +327,159 @@ std::vector<NamedSeed> id3v2_seeds()
     };
 }
 
+// A FLAC stream head: the marker and a STREAMINFO block (last when `more` is empty),
+// then `more`.
+Bytes flac_head(uint32_t sample_rate, uint32_t channels, uint32_t bits, uint64_t total_samples, const Bytes &more)
+{
+    Bytes out;
+    put_text(out, "fLaC");
+    out.push_back(more.empty() ? 0x80 : 0x00);
+    out.insert(out.end(), {0, 0, 34});
+    put_be16(out, 4096);
+    put_be16(out, 4096);
+    out.insert(out.end(), 6, 0); // frame sizes unknown
+    const uint64_t packed = uint64_t{sample_rate} << 44 | uint64_t{(channels - 1) & 7} << 41 |
+                            uint64_t{(bits - 1) & 31} << 36 | (total_samples & 0xFFFFFFFFFull);
+    put_be32(out, static_cast<uint32_t>(packed >> 32));
+    put_be32(out, static_cast<uint32_t>(packed));
+    out.insert(out.end(), 16, 0); // no MD5 signature
+    append(out, more);
+    return out;
+}
+
+// A Vorbis comment metadata block (the last one) that claims `count` comments.
+Bytes flac_comment_block(uint32_t count)
+{
+    Bytes body;
+    put_le32(body, 4);
+    put_text(body, "seed");
+    put_le32(body, count);
+    put_le32(body, 11);
+    put_text(body, "TITLE=Seeds");
+    Bytes out{0x84, 0, 0, static_cast<uint8_t>(body.size())};
+    append(out, body);
+    return out;
+}
+
+std::vector<NamedSeed> flac_seeds()
+{
+    const Bytes frames = concat({0xFF, 0xF8, 0x69, 0x08, 0x00, 0x00}, sample_bytes(600));
+    return {
+        {"streaminfo-only", with_options({0x01}, flac_head(44100, 2, 16, 0, {}))},
+        {"streaminfo-then-frames", with_options({0x00}, concat(flac_head(44100, 2, 16, 44100, {}), frames))},
+        {"eight-channels-24-bit", with_options({0x01}, concat(flac_head(96000, 8, 24, 1, {}), frames))},
+        {"zero-rate", with_options({0x01}, flac_head(0, 1, 16, 0, {}))},
+        {"comments-overclaimed", with_options({0x11, 0x80}, flac_head(8000, 1, 8, 100, flac_comment_block(0xFFFFFF)))},
+        {"sync-soup", with_options({0x00}, concat(flac_head(44100, 2, 16, 0, {}), sync_soup()))},
+    };
+}
+
+// The CRC of an Ogg page (polynomial 0x04C11DB7, not reflected, starting from 0).
+uint32_t ogg_crc(const Bytes &page)
+{
+    uint32_t crc = 0;
+    for (const uint8_t byte : page) {
+        crc ^= uint32_t{byte} << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
+// One Ogg page holding one packet (shorter than 255 × 255 bytes), with a correct CRC.
+Bytes ogg_page(const Bytes &packet, uint8_t flags, uint32_t sequence, uint64_t granule = 0)
+{
+    Bytes page;
+    put_text(page, "OggS");
+    page.push_back(0);
+    page.push_back(flags);
+    put_le32(page, static_cast<uint32_t>(granule));
+    put_le32(page, static_cast<uint32_t>(granule >> 32));
+    put_le32(page, 0x5EED);
+    put_le32(page, sequence);
+    put_le32(page, 0); // the CRC, filled in below
+    const size_t full = packet.size() / 255;
+    page.push_back(static_cast<uint8_t>(full + 1));
+    page.insert(page.end(), full, 255);
+    page.push_back(static_cast<uint8_t>(packet.size() % 255));
+    append(page, packet);
+    const uint32_t crc = ogg_crc(page);
+    for (int i = 0; i < 4; ++i) {
+        page[22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    }
+    return page;
+}
+
+Bytes vorbis_identification(uint8_t channels, uint32_t rate, uint8_t block_sizes)
+{
+    Bytes packet{0x01};
+    put_text(packet, "vorbis");
+    put_le32(packet, 0);
+    packet.push_back(channels);
+    put_le32(packet, rate);
+    put_le32(packet, 0);
+    put_le32(packet, 128000);
+    put_le32(packet, 0);
+    packet.push_back(block_sizes);
+    packet.push_back(1);
+    return packet;
+}
+
+std::vector<NamedSeed> vorbis_seeds()
+{
+    Bytes comments{0x03};
+    put_text(comments, "vorbis");
+    append(comments, {4, 0, 0, 0, 's', 'e', 'e', 'd', 1, 0, 0, 0, 7, 0, 0, 0, 'A', '=', 'b', 'c', 'd', 'e', 'f', 1});
+    const Bytes head = concat(ogg_page(vorbis_identification(2, 44100, 0xB8), 0x02, 0), ogg_page(comments, 0, 1));
+    return {
+        {"identification-only", with_options({0x01}, ogg_page(vorbis_identification(2, 44100, 0xB8), 0x02, 0))},
+        {"headers-then-noise", with_options({0x00}, concat(head, ogg_page(sample_bytes(700), 0, 2, 4096)))},
+        {"zero-channels", with_options({0x01}, ogg_page(vorbis_identification(0, 44100, 0xB8), 0x02, 0))},
+        {"nine-channels", with_options({0x11, 0x40}, concat(ogg_page(vorbis_identification(9, 8000, 0x88), 0x02, 0),
+                                                            ogg_page(comments, 0, 1)))},
+    };
+}
+
+Bytes opus_head(uint8_t channels, uint8_t mapping_family)
+{
+    Bytes packet;
+    put_text(packet, "OpusHead");
+    packet.push_back(1);
+    packet.push_back(channels);
+    put_le16(packet, 312);
+    put_le32(packet, 48000);
+    put_le16(packet, 0);
+    packet.push_back(mapping_family);
+    if (mapping_family != 0) {
+        packet.push_back(channels); // streams
+        packet.push_back(0);        // coupled streams
+        for (uint8_t c = 0; c < channels; ++c) {
+            packet.push_back(c);
+        }
+    }
+    return packet;
+}
+
+std::vector<NamedSeed> opus_seeds()
+{
+    Bytes tags;
+    put_text(tags, "OpusTags");
+    append(tags, {4, 0, 0, 0, 's', 'e', 'e', 'd', 1, 0, 0, 0, 11, 0, 0, 0});
+    put_text(tags, "TITLE=Seeds");
+    const Bytes stereo = concat(ogg_page(opus_head(2, 0), 0x02, 0), ogg_page(tags, 0, 1));
+    // A 20 ms CELT frame code byte followed by noise.
+    const Bytes audio = concat({0xFC}, sample_bytes(120));
+    return {
+        {"head-only", with_options({0x01}, ogg_page(opus_head(2, 0), 0x02, 0))},
+        {"headers-then-audio", with_options({0x00}, concat(stereo, ogg_page(audio, 0x04, 2, 960)))},
+        {"six-channels-family-1", with_options({0x11, 0xC0}, concat(ogg_page(opus_head(6, 1), 0x02, 0),
+                                                                     ogg_page(tags, 0, 1)))},
+        {"many-channels-family-255", with_options({0x01}, concat(ogg_page(opus_head(12, 255), 0x02, 0),
+                                                                 ogg_page(tags, 0, 1)))},
+    };
+}
+
 } // namespace
 
 std::vector<NamedSeed> made_seeds(std::string_view target)
@@ -351,6 +504,15 @@ std::vector<NamedSeed> made_seeds(std::string_view target)
     }
     if (target == "id3v2_reader") {
         return id3v2_seeds();
+    }
+    if (target == "flac_engine") {
+        return flac_seeds();
+    }
+    if (target == "vorbis_engine") {
+        return vorbis_seeds();
+    }
+    if (target == "opus_engine") {
+        return opus_seeds();
     }
     return {};
 }

@@ -19,6 +19,11 @@ int fuzz_id3v1_reader(const uint8_t *data, size_t size);
 // Bytes 0-3 choose the settings and three seek points; the rest is a seekable MPEG
 // stream whose start the codec examines, then decoded around each seek point.
 int fuzz_stream_scan(const uint8_t *data, size_t size);
+// Option byte (and a seek point, see harness/library_codec_fuzz.h), then a FLAC, Ogg
+// Vorbis or Ogg Opus stream played through its codec.
+int fuzz_flac_engine(const uint8_t *data, size_t size);
+int fuzz_vorbis_engine(const uint8_t *data, size_t size);
+int fuzz_opus_engine(const uint8_t *data, size_t size);
 // Bytes 0-1 give the storage size; the rest is a serialised property snapshot.
 int fuzz_property_snapshot(const uint8_t *data, size_t size);
 // The whole input is the head of a stream for the content recogniser.
@@ -31,7 +36,7 @@ struct FuzzTarget {
     int (*run)(const uint8_t *data, size_t size);
 };
 
-inline constexpr std::array<FuzzTarget, 7> kFuzzTargets{{
+inline constexpr std::array<FuzzTarget, 10> kFuzzTargets{{
     {"mpeg_engine", fuzz_mpeg_engine},
     {"wave_engine", fuzz_wave_engine},
     {"id3v1_reader", fuzz_id3v1_reader},
@@ -39,6 +44,9 @@ inline constexpr std::array<FuzzTarget, 7> kFuzzTargets{{
     {"property_snapshot", fuzz_property_snapshot},
     {"content_recogniser", fuzz_content_recogniser},
     {"id3v2_reader", fuzz_id3v2_reader},
+    {"flac_engine", fuzz_flac_engine},
+    {"vorbis_engine", fuzz_vorbis_engine},
+    {"opus_engine", fuzz_opus_engine},
 }};
 
 } // namespace sotto::fuzz
