@@ -22,13 +22,6 @@ inline constexpr char FLAC_LIBRARY_NAME[] = "libFLAC.so.12";
     X(FLAC__stream_decoder_seek_absolute)            \
     X(FLAC__stream_decoder_flush)
 
-struct FlacLibrary {
-    SharedLibrary file;
-    SOTTO_FLAC_FUNCTIONS(SOTTO_LIBRARY_POINTER)
-
-    bool load(const char *file_name) {
-        return file.open(file_name) SOTTO_FLAC_FUNCTIONS(SOTTO_LIBRARY_RESOLVE);
-    }
-};
+SOTTO_LIBRARY_TABLE(FlacLibrary, SOTTO_FLAC_FUNCTIONS)
 
 } // namespace sotto

@@ -1,9 +1,10 @@
 // A shared library opened at run time with dlopen, so that a program that never needs
-// it neither maps it nor fails to start without it. A codec's function table lists the
-// functions it calls with SOTTO_LIBRARY_FUNCTIONS-style X-macros:
+// it neither maps it nor fails to start without it. A codec's function table names the
+// functions it calls in an X-macro and is declared from it:
 //   #define MY_FUNCTIONS(X) X(lib_open) X(lib_read)
-//   struct MyLibrary { SharedLibrary file; MY_FUNCTIONS(SOTTO_LIBRARY_POINTER) };
-//   ok = file.open("libmy.so.1") MY_FUNCTIONS(SOTTO_LIBRARY_RESOLVE);
+//   SOTTO_LIBRARY_TABLE(MyLibrary, MY_FUNCTIONS)
+// MyLibrary then has a pointer of the right type per function and
+// `bool load(const char *file_name)`, true when the library and all of them were found.
 #pragma once
 
 #include <utility>
@@ -36,3 +37,9 @@ private:
 
 #define SOTTO_LIBRARY_POINTER(name) decltype(&::name) name = nullptr;
 #define SOTTO_LIBRARY_RESOLVE(name) &&file.resolve(#name, name)
+#define SOTTO_LIBRARY_TABLE(table, FUNCTIONS)                                              \
+    struct table {                                                                         \
+        ::sotto::SharedLibrary file;                                                       \
+        FUNCTIONS(SOTTO_LIBRARY_POINTER)                                                   \
+        bool load(const char *file_name) { return file.open(file_name) FUNCTIONS(SOTTO_LIBRARY_RESOLVE); } \
+    };

@@ -19,13 +19,6 @@ namespace sotto {
     X(op_serialno)              \
     X(op_current_link)
 
-struct OpusLibrary {
-    SharedLibrary file;
-    SOTTO_OPUS_FUNCTIONS(SOTTO_LIBRARY_POINTER)
-
-    bool load(const char *file_name) {
-        return file.open(file_name) SOTTO_OPUS_FUNCTIONS(SOTTO_LIBRARY_RESOLVE);
-    }
-};
+SOTTO_LIBRARY_TABLE(OpusLibrary, SOTTO_OPUS_FUNCTIONS)
 
 } // namespace sotto

@@ -19,13 +19,6 @@ namespace sotto {
     X(ov_serialnumber)            \
     X(ov_raw_seek)
 
-struct VorbisLibrary {
-    SharedLibrary file;
-    SOTTO_VORBIS_FUNCTIONS(SOTTO_LIBRARY_POINTER)
-
-    bool load(const char *file_name) {
-        return file.open(file_name) SOTTO_VORBIS_FUNCTIONS(SOTTO_LIBRARY_RESOLVE);
-    }
-};
+SOTTO_LIBRARY_TABLE(VorbisLibrary, SOTTO_VORBIS_FUNCTIONS)
 
 } // namespace sotto
