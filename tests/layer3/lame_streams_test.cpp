@@ -128,6 +128,7 @@ struct LameCase {
     const char *mode;     // lame -m: s stereo, j joint stereo, m mono
     const char *encoding; // cbr, vbr, abr
     uint32_t frames = 0;  // of the source; 0: 0.7 s
+    bool crc = false;     // lame -p: every frame, the header frame too, carries a CRC
 };
 
 uint32_t source_frames(const LameCase &c) { return c.frames != 0 ? c.frames : c.rate * 7 / 10; }
@@ -136,6 +137,7 @@ std::string case_name(const LameCase &c) {
     const std::string mode = std::string(c.mode) == "s" ? "stereo" : std::string(c.mode) == "j" ? "joint" : "mono";
     std::string name = std::to_string(c.rate) + "_" + mode + "_" + c.encoding;
     if (c.frames != 0) name += "_" + std::to_string(c.frames) + "_samples";
+    if (c.crc) name += "_crc";
     return name;
 }
 
@@ -171,8 +173,8 @@ TEST_P(LameStreams, DecodeToTheLengthOfTheirSource) {
     TempDir dir;
     const uint16_t channels = std::string(c.mode) == "m" ? 1 : 2;
     sotto::testing::write_file(dir.file("in.wav"), test_wave(c.rate, source_frames(c), channels));
-    const std::string command = "lame --quiet -m " + std::string(c.mode) + " " + bitrate_option(c) + " " +
-                                dir.file("in.wav") + " " + dir.file("out.mp3");
+    const std::string command = "lame --quiet " + std::string(c.crc ? "-p " : "") + "-m " + std::string(c.mode) +
+                                " " + bitrate_option(c) + " " + dir.file("in.wav") + " " + dir.file("out.mp3");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const FrameCount frames = count_frames(sotto::testing::read_file(dir.file("out.mp3")));
     ASSERT_TRUE(frames.info_frame);
@@ -205,6 +207,8 @@ std::vector<LameCase> all_cases() {
     cases.push_back({44100, "j", "cbr", 300});
     cases.push_back({8000, "m", "vbr", 100});
     cases.push_back({22050, "s", "abr", 1});
+    cases.push_back({44100, "j", "vbr", 0, true});
+    cases.push_back({16000, "m", "cbr", 0, true});
     return cases;
 }
 
