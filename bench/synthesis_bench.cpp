@@ -148,6 +148,39 @@ void BM_WindowAvx512(benchmark::State &state) {
 BENCHMARK(BM_WindowSse2);
 BENCHMARK(BM_WindowAvx2);
 BENCHMARK(BM_WindowAvx512);
+
+// The pair kernels (the two channels of a stereo stream, sharing the window), to the
+// rounded samples.
+void run_pair_kernel(benchmark::State &state, bool available,
+                     void (*kernel)(const float *, const float *, int, PcmRow &, PcmRow &)) {
+    if (!available) {
+        state.SkipWithError("the processor lacks this kernel's extensions");
+        return;
+    }
+    std::array<float, 272> first{}, second{};
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (float &v : first) v = value(random);
+    for (float &v : second) v = value(random);
+    PcmRow first_samples, second_samples;
+    for (auto _ : state) {
+        for (int p = 0; p < 16; ++p) {
+            kernel(first.data(), second.data(), p, first_samples, second_samples);
+            benchmark::DoNotOptimize(first_samples.data());
+            benchmark::DoNotOptimize(second_samples.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 16);
+}
+
+void BM_WindowPairAvx2(benchmark::State &state) {
+    run_pair_kernel(state, avx2_available(), window_pair_rounded_avx2);
+}
+void BM_WindowPairAvx512(benchmark::State &state) {
+    run_pair_kernel(state, avx512_available(), window_pair_rounded_avx512);
+}
+BENCHMARK(BM_WindowPairAvx2);
+BENCHMARK(BM_WindowPairAvx512);
 #endif
 BENCHMARK(BM_WindowScalar);
 
