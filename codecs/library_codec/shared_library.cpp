@@ -12,7 +12,9 @@ SharedLibrary::~SharedLibrary() {
 bool SharedLibrary::open(const char *file_name) noexcept {
     if (handle_ != nullptr)
         return true;
-    handle_ = dlopen(file_name, RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after the last close: a later stream of the format need not load it
+    // again, and reports of the memory checkers can still name it.
+    handle_ = dlopen(file_name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     return handle_ != nullptr;
 }
 

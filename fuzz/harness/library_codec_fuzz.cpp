@@ -2,6 +2,13 @@
 
 #include "fuzz/harness/fuzz_bytes.h"
 
+// libvorbisfile 1.3.7 loses a few bytes when opening some damaged seekable streams:
+// that is the library's own leak, not one of ours.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\n";
+}
+
 namespace sotto::fuzz {
 namespace {
 
