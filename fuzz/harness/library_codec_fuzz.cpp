@@ -2,11 +2,12 @@
 
 #include "fuzz/harness/fuzz_bytes.h"
 
-// libvorbisfile 1.3.7 loses a few bytes when opening some damaged seekable streams:
-// that is the library's own leak, not one of ours.
+// libvorbisfile 1.3.7 and libopusfile 0.12 lose a few bytes when opening some damaged
+// seekable streams (an input that cannot seek leaks nothing): the libraries' own leaks,
+// not ours.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libvorbisfile.so\n";
+    return "leak:libvorbisfile.so\nleak:libopusfile.so\n";
 }
 
 namespace sotto::fuzz {
