@@ -15,7 +15,8 @@ uint64_t input_position(const Engine *engine);
 uint64_t input_size(const Engine *engine);
 
 // STATUS_OK once the input is at `target` or beyond, else the failing read's status
-// (STATUS_END_OF_INPUT when the input ends first).
+// (STATUS_END_OF_INPUT when the input ends first, or when the engine is interrupted
+// while bytes are read over).
 int32_t advance_input_to(Engine *engine, uint64_t target);
 
 } // namespace sotto

@@ -22,6 +22,13 @@ struct ChunkHeader {
     uint32_t size;
 
     bool is(const char *name) const { return std::memcmp(id.data(), name, 4) == 0; }
+
+    // Chunk identifiers are four printable ASCII characters. Anything else means the
+    // walk has left the chunk structure (junk, or zeros that would read as an endless
+    // run of empty chunks).
+    bool has_valid_id() const {
+        return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+    }
 };
 
 int32_t read_bytes(Engine *engine, void *out, uint32_t count) {
@@ -100,6 +107,8 @@ int32_t walk_riff_chunks(Engine *engine, WaveLayout &layout) {
     uint64_t position = riff_header_bytes;
     ChunkHeader chunk{};
     while ((status = read_chunk_header(engine, layout.order, chunk)) == STATUS_OK) {
+        if (!chunk.has_valid_id())
+            return STATUS_BAD_STREAM;
         const uint64_t body = position + chunk_header_bytes;
         if (chunk.is("data")) {
             layout.data_size = data_size_of(chunk.size, container, ds64_size);

@@ -181,6 +181,11 @@ TEST_F(WaveCodecTest, RefusesStreamsWithoutTheStructureItNeeds) {
              return f;
          }(), STATUS_BAD_STREAM},
         {"no data chunk", WaveFileBuilder().format(pcm_format()).bytes(), STATUS_END_OF_INPUT},
+        {"zeros where the next chunk should be", [] {
+             std::vector<uint8_t> f = WaveFileBuilder().format(pcm_format()).bytes();
+             f.insert(f.end(), 64, 0);
+             return f;
+         }(), STATUS_BAD_STREAM},
         {"short file", bytes_of({'R', 'I', 'F', 'F'}), STATUS_END_OF_INPUT},
     };
     for (const Case &c : cases)
