@@ -4,6 +4,7 @@
 #include "engine/decode_escape.h"
 #include "engine/engine_core.h"
 #include "engine/report.h"
+#include "engine/stream_position.h"
 
 namespace {
 
@@ -49,22 +50,18 @@ void update_progress(Engine *engine)
         return;
     }
     const InputChannel &input = *engine->input;
-    const CodecChannel &codec = *engine->codec;
     StreamInfo &stream = *engine->stream;
 
-    float fraction = 0.0f;
-    if (sotto::codec_selected(engine) && codec.descriptor->byte_to_fraction != nullptr) {
-        fraction = codec.descriptor->byte_to_fraction(codec.instance, input.position);
-    } else if (input.size != 0) {
-        fraction = static_cast<float>(static_cast<double>(input.position) / input.size);
-    }
+    const double position = static_cast<double>(input.position64);
+    const float by_size = input.size64 != 0 ? static_cast<float>(position / static_cast<double>(input.size64)) : 0.0f;
+    const float fraction = sotto::codec_byte_fraction(engine, input.position64, by_size);
     stream.progress = fraction > 1.0f ? 1.0f : fraction;
 
     double seconds = 0.0;
     if (stream.info.duration_ms != 0) {
         seconds = static_cast<double>(stream.info.duration_ms) * stream.progress * 0.001;
     } else if (stream.info.bit_rate != 0) {
-        seconds = static_cast<double>(input.position) / (static_cast<double>(stream.info.bit_rate) * 125.0);
+        seconds = position / (static_cast<double>(stream.info.bit_rate) * 125.0);
     }
     split_seconds(static_cast<float>(seconds), &stream.elapsed);
 }

@@ -1,5 +1,8 @@
 #include "engine/filter_operations.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "sotto/engine.h"
 
 namespace {
@@ -13,6 +16,8 @@ const OutputModule *output_module(FilterNode *node) { return engine_of(node)->ou
 void *output_instance(FilterNode *node) { return engine_of(node)->output->instance; }
 
 const char *terminal_name() { return "module"; }
+
+constexpr uint64_t kLargest32 = std::numeric_limits<uint32_t>::max();
 
 namespace input_terminal {
 
@@ -56,6 +61,22 @@ int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c)
 {
     const InputModule *m = input_module(node);
     return m != nullptr && m->command != nullptr ? m->command(input_instance(node), a, b, c) : STATUS_FAILED;
+}
+
+// A module without the 64-bit operations reaches only the first 4 GiB.
+int32_t seek64(FilterNode *node, uint64_t position)
+{
+    const InputModule *m = input_module(node);
+    if (m != nullptr && m->seek64 != nullptr) {
+        return m->seek64(input_instance(node), position);
+    }
+    return position <= kLargest32 ? seek(node, static_cast<uint32_t>(position)) : STATUS_FAILED;
+}
+
+uint64_t size64(FilterNode *node)
+{
+    const InputModule *m = input_module(node);
+    return m != nullptr && m->size64 != nullptr ? m->size64(input_instance(node)) : size(node);
 }
 
 } // namespace input_terminal
@@ -147,12 +168,32 @@ int32_t seek(FilterNode *node, uint32_t position)
 }
 uint32_t seekable(FilterNode *node) { return node->next->descriptor.input.seekable(node->next); }
 uint32_t size(FilterNode *node) { return node->next->descriptor.input.size(node->next); }
+
+int32_t seek64(FilterNode *node, uint64_t position)
+{
+    return node->next->descriptor.input.seek64(node->next, position);
+}
+
+uint64_t size64(FilterNode *node) { return node->next->descriptor.input.size64(node->next); }
 int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c)
 {
     return node->next->descriptor.input.command(node->next, a, b, c);
 }
 
 } // namespace input_pass_on
+
+// For a filter with its own 32-bit seek or size but not the 64-bit one: its own
+// operation, so that it still sees every call.
+namespace input_narrowing {
+
+int32_t seek64(FilterNode *node, uint64_t position)
+{
+    return position <= kLargest32 ? node->descriptor.input.seek(node, static_cast<uint32_t>(position)) : STATUS_FAILED;
+}
+
+uint64_t size64(FilterNode *node) { return node->descriptor.input.size(node); }
+
+} // namespace input_narrowing
 
 namespace output_pass_on {
 
@@ -211,6 +252,8 @@ InputFilter input_terminal_descriptor() noexcept
     d.seekable = input_terminal::seekable;
     d.size = input_terminal::size;
     d.command = input_terminal::command;
+    d.seek64 = input_terminal::seek64;
+    d.size64 = input_terminal::size64;
     return d;
 }
 
@@ -233,6 +276,8 @@ OutputFilter output_terminal_descriptor() noexcept
 
 void fill_pass_on(InputFilter &f) noexcept
 {
+    fill(f.seek64, f.seek != nullptr ? input_narrowing::seek64 : input_pass_on::seek64);
+    fill(f.size64, f.size != nullptr ? input_narrowing::size64 : input_pass_on::size64);
     fill(f.open, input_pass_on::open);
     fill(f.close, input_pass_on::close);
     fill(f.read, input_pass_on::read);

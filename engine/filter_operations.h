@@ -10,7 +10,8 @@ namespace sotto {
 InputFilter input_terminal_descriptor() noexcept;
 OutputFilter output_terminal_descriptor() noexcept;
 
-// Replaces every empty operation slot (open onward) with its pass-on operation.
+// Replaces every empty operation slot (open onward) with its pass-on operation; the
+// empty 64-bit seek and size of a filter that has the 32-bit ones call those instead.
 void fill_pass_on(InputFilter &filter) noexcept;
 void fill_pass_on(OutputFilter &filter) noexcept;
 

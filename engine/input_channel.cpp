@@ -4,6 +4,7 @@
 
 #include "engine/channel_instance.h"
 #include "engine/engine_core.h"
+#include "engine/stream_position.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ void reset_stream_info(Engine *engine)
 void reset_input_position(InputChannel &input)
 {
     input.capabilities = 0;
-    input.size = 0;
-    input.position = 0;
+    sotto::set_input_size(input, 0);
+    sotto::set_input_position(input, 0);
     input.mime_type = "unknown";
 }
 
@@ -90,8 +91,8 @@ int32_t input_start(Engine *engine)
         return opened;
     }
     input.state = 1;
-    if (input.size == 0) {
-        input.size = chain_of(head).size(head);
+    if (input.size64 == 0) {
+        sotto::set_input_size(input, chain_of(head).size64(head));
     }
     input.capabilities = chain_of(head).seekable(head);
 
@@ -134,7 +135,8 @@ int32_t input_read(Engine *engine, void *buffer, uint32_t count)
     FilterNode *head = sotto::input_head(engine);
     const int32_t n = chain_of(head).read(head, buffer, count);
     if (n > 0) {
-        engine->input->position += static_cast<uint32_t>(n);
+        InputChannel &input = *engine->input;
+        sotto::set_input_position(input, input.position64 + static_cast<uint32_t>(n));
         return STATUS_OK;
     }
     return n == 0 ? STATUS_END_OF_INPUT : n;
@@ -142,33 +144,31 @@ int32_t input_read(Engine *engine, void *buffer, uint32_t count)
 
 int32_t input_seek(Engine *engine, uint32_t position)
 {
+    return input_seek64(engine, position);
+}
+
+int32_t input_seek64(Engine *engine, uint64_t position)
+{
     if (const int32_t status = input_check_state(engine, 1); status != STATUS_OK) {
         return status;
     }
     InputChannel &input = *engine->input;
-    if (!(input.capabilities & INPUT_SEEKABLE) || input.size == 0) {
+    if (!(input.capabilities & INPUT_SEEKABLE) || input.size64 == 0) {
         return STATUS_FAILED;
     }
-    if (position > input.size) {
-        position = input.size;
+    if (position > input.size64) {
+        position = input.size64;
     }
-    input.position = position;
+    sotto::set_input_position(input, position);
 
-    const CodecChannel &codec = *engine->codec;
     StreamInfo &stream = *engine->stream;
-    const bool has_codec = sotto::codec_selected(engine);
-    if (has_codec && codec.descriptor->byte_to_fraction != nullptr) {
-        stream.progress = codec.descriptor->byte_to_fraction(codec.instance, position);
-    } else {
-        stream.progress = static_cast<float>(static_cast<double>(position) / input.size);
-    }
+    stream.progress = sotto::codec_byte_fraction(
+        engine, position, static_cast<float>(static_cast<double>(position) / static_cast<double>(input.size64)));
     const double seconds = static_cast<double>(stream.info.duration_ms) * stream.progress * 0.001;
     split_seconds(static_cast<float>(seconds), &stream.elapsed);
-    if (has_codec && codec.descriptor->seek != nullptr) {
-        codec.descriptor->seek(codec.instance, position);
-    }
+    sotto::codec_seek(engine, position);
     FilterNode *head = sotto::input_head(engine);
-    return chain_of(head).seek(head, position);
+    return chain_of(head).seek64(head, position);
 }
 
 int32_t input_seek_fraction(Engine *engine, float fraction)
@@ -181,8 +181,8 @@ int32_t input_seek_fraction(Engine *engine, float fraction)
     if (sotto::codec_selected(engine) && codec.descriptor->time_to_byte_fraction != nullptr) {
         fraction = clamp_fraction(codec.descriptor->time_to_byte_fraction(codec.instance, fraction));
     }
-    const double target = std::trunc(static_cast<double>(engine->input->size) * fraction);
-    return input_seek(engine, static_cast<uint32_t>(target));
+    const double target = std::trunc(static_cast<double>(engine->input->size64) * fraction);
+    return input_seek64(engine, static_cast<uint64_t>(target));
 }
 
 int32_t input_seek_seconds(Engine *engine, float seconds)

@@ -145,6 +145,7 @@ ModuleServices module_services() noexcept
     services.engine_remove = engine_remove;
     services.engine_watch = engine_watch;
     services.engine_unwatch = engine_unwatch;
+    services.input_seek64 = input_seek64;
     return services;
 }
 

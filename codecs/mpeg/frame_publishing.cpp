@@ -70,13 +70,13 @@ void smooth_bit_rate(MpegDecoder &d, uint32_t frame_rate, CodecStreamInfo &info)
 void estimate_duration(MpegDecoder &d, const PcmBlock &pcm, CodecStreamInfo &info) {
     if (info.bit_rate == 0 || (info.changes & INFO_FORMAT_CHANGED) == 0 || audio_bytes(d) == 0) return;
     if (pcm.sample_rate == 0) return;
-    const double position = d.engine->input->position;
+    const double position = double(d.engine->input->position64);
     const double elapsed = double(d.frames_since_seek) * 1000.0 / double(pcm.sample_rate);
     const double shown_byte_rate = double(info.bit_rate) / 8.0;
-    const double byte_rate = position > d.seek_position && elapsed > 0.0
+    const double byte_rate = position > double(d.seek_position) && elapsed > 0.0
                                  ? (position - double(d.seek_position)) / elapsed
                                  : shown_byte_rate;
-    const uint32_t start = audio_start(d);
+    const uint64_t start = audio_start(d);
     const double before = d.seek_position > start ? double(d.seek_position - start) / byte_rate : 0.0;
     const double end = double(audio_bytes(d)) + double(start);
     const double remaining = end > position ? (end - position) / shown_byte_rate : 0.0;

@@ -24,8 +24,8 @@ constexpr FrameInfo kNothingPublished{-1, -1, 0, 0, -1};
 
 MpegDecoder &as_decoder(void *instance) { return *static_cast<MpegDecoder *>(instance); }
 
-uint32_t input_size(const MpegDecoder &d) {
-    return d.engine != nullptr && d.engine->input != nullptr ? d.engine->input->size : 0;
+uint64_t input_size(const MpegDecoder &d) {
+    return d.engine != nullptr && d.engine->input != nullptr ? d.engine->input->size64 : 0;
 }
 
 // Takes MPEG audio, and streams whose type says nothing, which the input could not tell
@@ -96,7 +96,9 @@ int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
 
 int32_t scan(void *instance, CodecStreamInfo *info) { return scan_stream(as_decoder(instance), *info); }
 
-float byte_fraction(void *instance, uint32_t position) { return byte_to_fraction(as_decoder(instance), position); }
+float byte_fraction(void *instance, uint64_t position) { return byte_to_fraction(as_decoder(instance), position); }
+
+float byte_fraction32(void *instance, uint32_t position) { return byte_fraction(instance, position); }
 
 float time_fraction(void *instance, float fraction) { return time_to_byte_fraction(as_decoder(instance), fraction); }
 
@@ -124,13 +126,15 @@ int32_t start(void *instance, const char *, const char *) {
 
 // A seek back to where the audio starts (the scan's own seek past an ID3v2 tag
 // included) plays the stream as from its start, trimmed there too.
-int32_t seek(void *instance, uint32_t position) {
+int32_t seek(void *instance, uint64_t position) {
     MpegDecoder &d = as_decoder(instance);
     full_reset(d);
     d.seek_position = position;
     d.at_stream_start = position <= d.tag_size;
     return STATUS_OK;
 }
+
+int32_t seek32(void *instance, uint32_t position) { return seek(instance, position); }
 
 int32_t reset(void *instance) {
     full_reset(as_decoder(instance));
@@ -188,9 +192,9 @@ void take_leading_id3v2_tag(MpegDecoder &d, std::span<const uint8_t> tag) {
     publish_id3v2_tag(d.engine, tag, d.id3v2_published);
 }
 
-uint32_t audio_start(const MpegDecoder &d) { return d.tag_size + d.header_frame_bytes; }
+uint64_t audio_start(const MpegDecoder &d) { return d.tag_size + d.header_frame_bytes; }
 
-uint32_t audio_bytes(const MpegDecoder &d) {
+uint64_t audio_bytes(const MpegDecoder &d) {
     return d.audio_length > d.header_frame_bytes ? d.audio_length - d.header_frame_bytes : 0;
 }
 
@@ -207,11 +211,13 @@ extern "C" int32_t mpeg_codec_register(CodecModule *descriptor) {
     descriptor->delete_instance = delete_instance;
     descriptor->decode = decode;
     descriptor->scan = scan;
-    descriptor->byte_to_fraction = byte_fraction;
+    descriptor->byte_to_fraction = byte_fraction32;
+    descriptor->byte_to_fraction64 = byte_fraction;
     descriptor->time_to_byte_fraction = time_fraction;
     descriptor->start = start;
     descriptor->stop = nullptr;
-    descriptor->seek = seek;
+    descriptor->seek = seek32;
+    descriptor->seek64 = seek;
     descriptor->reset = reset;
     descriptor->set_settings = set_settings;
     descriptor->get_settings = get_settings;

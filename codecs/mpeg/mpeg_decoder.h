@@ -42,10 +42,10 @@ struct MpegDecoder {
     FrameInfo published{};
     uint32_t bitrate_average = 0; // kbit/s with 10 fraction bits; 0 = not started
     std::unique_ptr<VbrTable> vbr_table;
-    uint32_t audio_length = 0; // input bytes after the ID3v2 tag (0 = unknown)
-    uint32_t tag_size = 0;     // bytes of an ID3v2 tag at the start of the input
+    uint64_t audio_length = 0; // input bytes after the ID3v2 tag (0 = unknown)
+    uint64_t tag_size = 0;     // bytes of an ID3v2 tag at the start of the input
     uint32_t frames_since_seek = 0;
-    uint32_t seek_position = 0;
+    uint64_t seek_position = 0;
     uint32_t header_frame_bytes = 0; // a header frame that starts the audio (0 = none)
     bool gapless = true;             // "MPEG.GAPLESS" at the stream's start
     bool at_stream_start = false;    // no seek or reset since the stream started
@@ -83,8 +83,8 @@ int32_t decode_audio(MpegDecoder &decoder, PcmBlock &pcm);
 
 // Where the audio starts in the input (after an ID3v2 tag and a header frame) and how
 // many input bytes it spans from there.
-uint32_t audio_start(const MpegDecoder &decoder);
-uint32_t audio_bytes(const MpegDecoder &decoder);
+uint64_t audio_start(const MpegDecoder &decoder);
+uint64_t audio_bytes(const MpegDecoder &decoder);
 
 // After a decoded frame: level, layer, mode, sample rate, smoothed bit rate and the
 // duration estimate, with the change flags of what moved.
@@ -96,7 +96,7 @@ void publish_property(CodecStreamInfo &info, const char *name, int32_t value);
 // Stream scan (ID3v2 tag, first frame, VBR header) of a seekable input.
 int32_t scan_stream(MpegDecoder &decoder, CodecStreamInfo &info);
 // Progress fraction of an input byte position.
-float byte_to_fraction(const MpegDecoder &decoder, uint32_t position);
+float byte_to_fraction(const MpegDecoder &decoder, uint64_t position);
 // Fraction of the whole input at which the time fraction x is reached.
 float time_to_byte_fraction(const MpegDecoder &decoder, float x);
 

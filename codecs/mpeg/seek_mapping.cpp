@@ -6,8 +6,8 @@
 namespace sotto::mpeg {
 
 // Progress counts the audio frames only: a header frame before them is not played.
-float byte_to_fraction(const MpegDecoder &d, uint32_t position) {
-    const uint32_t start = audio_start(d), bytes = audio_bytes(d);
+float byte_to_fraction(const MpegDecoder &d, uint64_t position) {
+    const uint64_t start = audio_start(d), bytes = audio_bytes(d);
     if (bytes == 0 || position < start) return 0.0f;
     return float(double(position - start) / double(bytes));
 }
@@ -32,7 +32,8 @@ float time_to_byte_fraction(const MpegDecoder &d, float x) {
         fraction = (lower + (y - float(i)) * (upper - lower)) / 256.0f;
     }
     if (d.tag_size != 0 && d.audio_length != 0)
-        fraction = float((double(fraction) * d.audio_length + d.tag_size) / (double(d.audio_length) + d.tag_size));
+        fraction = float((double(fraction) * double(d.audio_length) + double(d.tag_size)) /
+                         (double(d.audio_length) + double(d.tag_size)));
     return fraction;
 }
 

@@ -30,14 +30,14 @@ uint32_t vbr_header_offset(const FrameHeader &header) { return 4 + side_info_len
 
 // The frame count excludes the header frame; each frame holds the samples of its layer
 // and version (384 for Layer I, 576 for Layer III below 32 kHz, else 1152).
-void take_frame_count(uint32_t frames, uint32_t samples_per_frame, uint32_t audio_length, FirstFrame &out) {
+void take_frame_count(uint32_t frames, uint32_t samples_per_frame, uint64_t audio_length, FirstFrame &out) {
     const double duration = double(samples_per_frame) * 1000.0 * double(frames) / double(out.info.sample_rate);
     out.duration_ms = duration < 4294967295.0 ? uint32_t(duration) : UINT32_MAX;
     out.info.bitrate = out.duration_ms != 0 ? int32_t((audio_length / out.duration_ms) << 3) : 0;
     out.vbr_header_found = true;
 }
 
-bool read_xing(std::span<const uint8_t> b, uint32_t at, uint32_t samples_per_frame, uint32_t audio_length,
+bool read_xing(std::span<const uint8_t> b, uint32_t at, uint32_t samples_per_frame, uint64_t audio_length,
                FirstFrame &out) {
     if (at + 8 + 4 > b.size()) return false;
     const uint32_t flags = big_endian(b, at + 4);
@@ -61,10 +61,10 @@ int32_t read_input(Engine *engine, uint8_t *buffer, uint32_t count) {
 
 // Publishes the fields of the ID3v2 tag at the input's start from its first bytes.
 void publish_leading_tag(MpegDecoder &d) {
-    const uint32_t count = std::min(d.tag_size, kLeadingTagBytes);
+    const auto count = uint32_t(std::min<uint64_t>(d.tag_size, kLeadingTagBytes));
     std::unique_ptr<uint8_t[]> tag(new (std::nothrow) uint8_t[count]);
     if (!tag) return;
-    d.engine->services.input_seek(d.engine, 0);
+    d.engine->services.input_seek64(d.engine, 0);
     if (read_input(d.engine, tag.get(), count) == STATUS_OK) take_leading_id3v2_tag(d, std::span(tag.get(), count));
 }
 
@@ -77,7 +77,7 @@ uint32_t id3v2_tag_size(std::span<const uint8_t> b) {
     return size + 10;
 }
 
-bool examine_first_frame(std::span<const uint8_t> b, uint32_t audio_length, FirstFrame &out) {
+bool examine_first_frame(std::span<const uint8_t> b, uint64_t audio_length, FirstFrame &out) {
     if (b.size() < 4) return false;
     const uint32_t word = big_endian(b, 0);
     const FrameHeader header = parse_header(word);
@@ -86,7 +86,8 @@ bool examine_first_frame(std::span<const uint8_t> b, uint32_t audio_length, Firs
     out.header_frame_bytes = read_header_frame(b.subspan(4), header).found ? frame_length(header) : 0;
     audio_length = audio_length > out.header_frame_bytes ? audio_length - out.header_frame_bytes : 0;
     const uint32_t bytes_per_ms = uint32_t(out.info.bitrate) >> 3;
-    out.duration_ms = bytes_per_ms != 0 ? audio_length / bytes_per_ms : 0;
+    const uint64_t duration = bytes_per_ms != 0 ? audio_length / bytes_per_ms : 0;
+    out.duration_ms = duration < UINT32_MAX ? uint32_t(duration) : UINT32_MAX;
     out.vbr_header_found = false;
 
     const uint32_t at = vbr_header_offset(header);
@@ -100,7 +101,7 @@ bool examine_first_frame(std::span<const uint8_t> b, uint32_t audio_length, Firs
 
 int32_t scan_stream(MpegDecoder &d, CodecStreamInfo &info) {
     info.mime_type = d.mime_type;
-    d.audio_length = d.engine->input->size;
+    d.audio_length = d.engine->input->size64;
     d.vbr_table.reset();
 
     // A failed read (a stream shorter than the scan buffer) must not leave the input
@@ -108,7 +109,7 @@ int32_t scan_stream(MpegDecoder &d, CodecStreamInfo &info) {
     std::array<uint8_t, kScanBytes> bytes{};
     int32_t status = read_input(d.engine, bytes.data(), kScanBytes);
     if (status != STATUS_OK) {
-        d.engine->services.input_seek(d.engine, 0);
+        d.engine->services.input_seek64(d.engine, 0);
         return status;
     }
     const uint32_t tag = id3v2_tag_size(bytes);
@@ -121,14 +122,14 @@ int32_t scan_stream(MpegDecoder &d, CodecStreamInfo &info) {
             d.audio_length -= tag;
         }
         publish_leading_tag(d);
-        d.engine->services.input_seek(d.engine, d.tag_size);
+        d.engine->services.input_seek64(d.engine, d.tag_size);
         status = read_input(d.engine, bytes.data(), kScanBytes);
         if (status != STATUS_OK) {
-            d.engine->services.input_seek(d.engine, d.tag_size);
+            d.engine->services.input_seek64(d.engine, d.tag_size);
             return status;
         }
     }
-    d.engine->services.input_seek(d.engine, d.tag_size);
+    d.engine->services.input_seek64(d.engine, d.tag_size);
 
     FirstFrame first;
     if (!examine_first_frame(bytes, d.audio_length, first)) {

@@ -29,6 +29,6 @@ struct FirstFrame {
 // A header frame ("Xing", "Info", "VBRI") counts for neither the duration nor the bit
 // rate: it is not played.
 // False when the bytes do not begin with a valid header or a header field runs past them.
-bool examine_first_frame(std::span<const uint8_t> bytes, uint32_t audio_length, FirstFrame &out);
+bool examine_first_frame(std::span<const uint8_t> bytes, uint64_t audio_length, FirstFrame &out);
 
 } // namespace sotto::mpeg

@@ -5,9 +5,9 @@
 
 namespace sotto {
 
-uint64_t input_position(const Engine *engine) { return engine->input->position; }
+uint64_t input_position(const Engine *engine) { return engine->input->position64; }
 
-uint64_t input_size(const Engine *engine) { return engine->input->size; }
+uint64_t input_size(const Engine *engine) { return engine->input->size64; }
 
 int32_t advance_input_to(Engine *engine, uint64_t target) {
     const InputChannel &input = *engine->input;
@@ -15,7 +15,7 @@ int32_t advance_input_to(Engine *engine, uint64_t target) {
     if (input_position(engine) < target && (input.capabilities & INPUT_SEEKABLE) != 0 && size != 0) {
         if (target > size)
             return STATUS_END_OF_INPUT;
-        engine->services.input_seek(engine, static_cast<uint32_t>(target));
+        engine->services.input_seek64(engine, target);
     }
     std::array<uint8_t, 4096> discard{};
     while (input_position(engine) < target) {

@@ -34,9 +34,9 @@ void MpegInWave::set_settings(const CodecSettings &settings, uint32_t mask) {
         module_.set_settings(instance_, &settings, mask);
 }
 
-void MpegInWave::seek(uint32_t position) {
+void MpegInWave::seek(uint64_t position) {
     if (instance_ != nullptr)
-        module_.seek(instance_, position);
+        module_.seek64(instance_, position);
 }
 
 } // namespace sotto

@@ -25,7 +25,7 @@ class MpegInWave {
 
     uint32_t block_bytes() const { return block_bytes_; }
     void set_settings(const CodecSettings &settings, uint32_t mask);
-    void seek(uint32_t position);
+    void seek(uint64_t position);
 
   private:
     CodecModule module_{};

@@ -321,13 +321,15 @@ int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
     return STATUS_OK;
 }
 
-int32_t seek(void *instance, uint32_t position) {
+int32_t seek(void *instance, uint64_t position) {
     WaveCodec &codec = *as_codec(instance);
     codec.pending.clear();
     if (codec.mpeg != nullptr && codec.is_mpeg())
         codec.mpeg->seek(position);
     return STATUS_OK;
 }
+
+int32_t seek32(void *instance, uint32_t position) { return seek(instance, position); }
 
 int32_t set_settings(void *instance, const CodecSettings *settings, uint32_t mask) {
     if (settings == nullptr)
@@ -365,7 +367,8 @@ extern "C" int32_t wave_codec_register(CodecModule *descriptor) {
     descriptor->decode = sotto::decode;
     descriptor->scan = sotto::scan;
     descriptor->start = sotto::start;
-    descriptor->seek = sotto::seek;
+    descriptor->seek = sotto::seek32;
+    descriptor->seek64 = sotto::seek;
     descriptor->set_settings = sotto::set_settings;
     descriptor->get_settings = sotto::get_settings;
     return STATUS_OK;

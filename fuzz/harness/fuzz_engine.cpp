@@ -63,7 +63,7 @@ int32_t FuzzEngine::start_stream(const MemorySource &source, const char *name)
 
 int32_t FuzzEngine::play(size_t max_steps)
 {
-    uint32_t last_position = engine_->input->position;
+    uint64_t last_position = engine_->input->position64;
     int without_progress = 0;
     uint64_t frames_without_input = 0;
     for (size_t step = 0; step < max_steps; ++step) {
@@ -71,7 +71,7 @@ int32_t FuzzEngine::play(size_t max_steps)
         if (!keeps_playing(status)) {
             return status;
         }
-        const uint32_t position = engine_->input->position;
+        const uint64_t position = engine_->input->position64;
         const uint32_t frames = status == STATUS_OK ? engine_->pcm->frames : 0;
         if (position != last_position) {
             without_progress = 0;

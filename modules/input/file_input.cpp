@@ -177,9 +177,9 @@ int32_t read(void *instance, void *buffer, uint32_t count) {
     return static_cast<int32_t>(count);
 }
 
-int32_t seek(void *instance, uint32_t position) {
+int32_t seek64(void *instance, uint64_t position) {
     FileInput &input = *as_input(instance);
-    if (input.stream == nullptr)
+    if (input.stream == nullptr || position > uint64_t(std::numeric_limits<off_t>::max()))
         return STATUS_FAILED;
     const int moved = fseeko(input.stream, static_cast<off_t>(position), SEEK_SET);
     if (moved == 0)
@@ -187,9 +187,11 @@ int32_t seek(void *instance, uint32_t position) {
     return moved;
 }
 
+int32_t seek(void *instance, uint32_t position) { return seek64(instance, position); }
+
 uint32_t seekable(void *instance) { return can_seek(*as_input(instance)) ? INPUT_SEEKABLE : 0; }
 
-uint32_t size(void *instance) {
+uint64_t size64(void *instance) {
     FileInput &input = *as_input(instance);
     if (input.stream == nullptr)
         return 0;
@@ -199,9 +201,13 @@ uint32_t size(void *instance) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || status.st_size <= 0)
         return 0;
-    constexpr auto largest = std::numeric_limits<uint32_t>::max();
-    return status.st_size > static_cast<off_t>(largest) ? largest
-                                                         : static_cast<uint32_t>(status.st_size);
+    return static_cast<uint64_t>(status.st_size);
+}
+
+// The size as far as 32 bits hold it.
+uint32_t size(void *instance) {
+    constexpr uint64_t largest = std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(std::min(size64(instance), largest));
 }
 
 } // namespace
@@ -222,5 +228,7 @@ extern "C" int32_t file_input_register(InputModule *descriptor) {
     descriptor->seek = sotto::seek;
     descriptor->seekable = sotto::seekable;
     descriptor->size = sotto::size;
+    descriptor->seek64 = sotto::seek64;
+    descriptor->size64 = sotto::size64;
     return STATUS_OK;
 }

@@ -20,7 +20,7 @@ struct Instance {
     Recorder *recorder;
     Engine *engine;
     std::string name;
-    size_t position = 0;
+    uint64_t position = 0;
     PropertyWatcher *watcher = nullptr;
 };
 
@@ -76,12 +76,28 @@ int32_t input_read(void *instance, void *buffer, uint32_t count)
         return in.recorder->input_read_status;
     }
     const std::vector<uint8_t> &data = in.recorder->input_data;
-    if (in.position + count > data.size()) {
+    const uint64_t end = in.recorder->input_size64 != 0 ? in.recorder->input_size64 : data.size();
+    if (in.position + count > end) {
         return 0;
     }
-    std::memcpy(buffer, data.data() + in.position, count);
+    auto *out = static_cast<uint8_t *>(buffer);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t at = in.position + i;
+        out[i] = at < data.size() ? data[at] : 0;
+    }
     in.position += count;
     return static_cast<int32_t>(count);
+}
+int32_t input_seek64(void *instance, uint64_t position)
+{
+    rec(instance).input_seeks64.push_back(position);
+    as_instance(instance).position = position;
+    return STATUS_OK;
+}
+uint64_t input_size64(void *instance)
+{
+    const Recorder &r = rec(instance);
+    return r.input_size64 != 0 ? r.input_size64 : r.input_data.size();
 }
 int32_t input_seek(void *instance, uint32_t position)
 {
@@ -173,6 +189,16 @@ int32_t codec_seek(void *instance, uint32_t position)
 {
     rec(instance).codec_seeks.push_back(position);
     return STATUS_OK;
+}
+int32_t codec_seek64(void *instance, uint64_t position)
+{
+    rec(instance).codec_seeks64.push_back(position);
+    return STATUS_OK;
+}
+float codec_byte_to_fraction64(void *instance, uint64_t position)
+{
+    rec(instance).fraction_positions64.push_back(position);
+    return rec(instance).byte_fraction;
 }
 int32_t codec_reset(void *instance) { return record_call(instance, "codec.reset"); }
 int32_t codec_set_settings(void *instance, const CodecSettings *settings, uint32_t mask)
@@ -295,6 +321,14 @@ InputModule input_module()
     return m;
 }
 
+InputModule input_module64()
+{
+    InputModule m = input_module();
+    m.seek64 = input_seek64;
+    m.size64 = input_size64;
+    return m;
+}
+
 CodecModule codec_module()
 {
     CodecModule m{};
@@ -313,6 +347,14 @@ CodecModule codec_module()
     m.reset = codec_reset;
     m.set_settings = codec_set_settings;
     m.get_settings = codec_get_settings;
+    return m;
+}
+
+CodecModule codec_module64()
+{
+    CodecModule m = codec_module();
+    m.byte_to_fraction64 = codec_byte_to_fraction64;
+    m.seek64 = codec_seek64;
     return m;
 }
 

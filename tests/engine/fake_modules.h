@@ -47,6 +47,10 @@ struct Recorder {
     int32_t input_open_status = STATUS_OK;
     int32_t input_read_status = STATUS_OK; // a negative value is returned by every read
     std::vector<uint32_t> input_seeks;
+    // The 64-bit slots: a size that replaces the data's (0: the data's) and the seeks
+    // they were asked for. Reads past the data deliver zeros up to that size.
+    uint64_t input_size64 = 0;
+    std::vector<uint64_t> input_seeks64;
 
     // Codec module.
     std::deque<Block> blocks;
@@ -60,6 +64,8 @@ struct Recorder {
     std::vector<CodecSettings> settings_pushed; // copies, equalizer pointer as given
     std::vector<uint32_t> settings_masks;
     std::vector<uint32_t> codec_seeks;
+    std::vector<uint64_t> codec_seeks64;
+    std::vector<uint64_t> fraction_positions64; // asked of byte_to_fraction64
     std::vector<void *> decoded_into;
 
     // Output module.
@@ -78,9 +84,13 @@ struct Recorder {
     std::string calls_joined() const;
 };
 
-// Descriptors with every slot filled; tests clear the slots they want absent.
+// Descriptors with every slot filled but the 64-bit ones; tests clear the slots they
+// want absent.
 InputModule input_module();
 CodecModule codec_module();
+// The same with their 64-bit position slots filled as well.
+InputModule input_module64();
+CodecModule codec_module64();
 OutputModule output_module();
 // An output that watches "OUTPUT.WAVE.PLAYBACK-RATE" from `new` until `delete`.
 OutputModule watching_output_module();

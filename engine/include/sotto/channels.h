@@ -11,12 +11,16 @@ extern "C" {
 typedef struct InputChannel {
     uint32_t state; /* 0 not started, 1 started */
     uint32_t capabilities;
-    uint32_t position;
-    uint32_t size;
+    uint32_t position; /* position64, or 0xFFFFFFFF when it does not fit */
+    uint32_t size;     /* size64, or 0xFFFFFFFF when it does not fit */
     void *instance;
     const InputModule *descriptor;
     char *name;
     const char *mime_type;
+    /* The whole byte position (bytes delivered since the start, or the target of the
+     * last seek) and stream size (0 = unknown); the 32-bit fields above follow them. */
+    uint64_t position64;
+    uint64_t size64;
 } InputChannel;
 
 typedef struct OutputChannel {
@@ -42,6 +46,8 @@ int32_t input_stop(Engine *engine);
 int32_t input_check_state(Engine *engine, uint32_t wanted);
 int32_t input_read(Engine *engine, void *buffer, uint32_t count);
 int32_t input_seek(Engine *engine, uint32_t position);
+/* The same for any byte position, also past 4 GiB. */
+int32_t input_seek64(Engine *engine, uint64_t position);
 int32_t input_seek_fraction(Engine *engine, float fraction);
 int32_t input_seek_seconds(Engine *engine, float seconds);
 int32_t input_seek_time(Engine *engine, const ElapsedTime *time);

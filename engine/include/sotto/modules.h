@@ -21,6 +21,10 @@ typedef struct InputModule {
     uint32_t (*seekable)(void *instance);
     uint32_t (*size)(void *instance);
     int32_t (*command)(void *instance, int32_t a, int32_t b, int32_t c);
+    /* Optional 64-bit forms of seek and size, for streams past 4 GiB; the engine uses
+     * them when present and the 32-bit slots otherwise. */
+    int32_t (*seek64)(void *instance, uint64_t position);
+    uint64_t (*size64)(void *instance);
 } InputModule;
 
 typedef struct OutputModule {
@@ -59,6 +63,10 @@ typedef struct CodecModule {
     int32_t (*set_settings)(void *instance, const CodecSettings *settings, uint32_t mask);
     int32_t (*get_settings)(void *instance, CodecSettings *settings, uint32_t mask);
     void *reserved;
+    /* Optional 64-bit forms of byte_to_fraction and seek, for positions past 4 GiB; the
+     * engine uses them when present and the 32-bit slots otherwise. */
+    float (*byte_to_fraction64)(void *instance, uint64_t position);
+    int32_t (*seek64)(void *instance, uint64_t position);
 } CodecModule;
 
 struct ModuleEntry {

@@ -25,6 +25,7 @@ typedef struct ModuleServices {
     int32_t (*engine_watch)(Engine *engine, const char *name, void *user_data,
                             PropertyWatchFn callback, PropertyWatcher **handle);
     int32_t (*engine_unwatch)(Engine *engine, PropertyWatcher *handle);
+    int32_t (*input_seek64)(Engine *engine, uint64_t position); /* input_seek past 4 GiB */
 } ModuleServices;
 
 #ifdef __cplusplus
