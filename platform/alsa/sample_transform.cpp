@@ -8,6 +8,7 @@ namespace sotto::platform {
 namespace {
 
 constexpr uint32_t UNIT = 0x10000;
+constexpr int32_t FULL_LEVEL = 0xFFFF;
 
 int16_t sample_at(const uint8_t *source, std::size_t index)
 {
@@ -15,6 +16,10 @@ int16_t sample_at(const uint8_t *source, std::size_t index)
     std::memcpy(&value, source + 2 * index, sizeof value);
     return value;
 }
+
+// A volume of 100 percent comes out as level 65534, one below the top: it keeps the
+// samples as they are too, instead of taking one step off every sample.
+int32_t gain_level(uint32_t level) { return level >= FULL_LEVEL - 1 ? FULL_LEVEL : static_cast<int32_t>(level); }
 
 } // namespace
 
@@ -50,16 +55,21 @@ std::size_t resample_frames(const uint8_t *source, uint32_t frames, uint32_t cha
     return written;
 }
 
+
+bool volume_is_full(uint32_t volume_word)
+{
+    return gain_level(volume_word & 0xFFFF) == FULL_LEVEL && gain_level(volume_word >> 16) == FULL_LEVEL;
+}
+
 void apply_volume(int16_t *samples, std::size_t frames, uint32_t channels, uint32_t volume_word)
 {
-    const int32_t levels[2] = {static_cast<int32_t>(volume_word & 0xFFFF),
-                               static_cast<int32_t>(volume_word >> 16)};
-    if (levels[0] == 0xFFFF && levels[1] == 0xFFFF) {
+    if (volume_is_full(volume_word)) {
         return;
     }
+    const int32_t levels[2] = {gain_level(volume_word & 0xFFFF), gain_level(volume_word >> 16)};
     for (std::size_t i = 0; i < frames * channels; ++i) {
         const int32_t level = levels[(i % channels) & 1];
-        samples[i] = static_cast<int16_t>(samples[i] * level / 0xFFFF);
+        samples[i] = static_cast<int16_t>(samples[i] * level / FULL_LEVEL);
     }
 }
 

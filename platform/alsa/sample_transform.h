@@ -7,6 +7,9 @@
 
 namespace sotto::platform {
 
+// Whether both levels of the volume word keep the samples unchanged.
+bool volume_is_full(uint32_t volume_word);
+
 // Fixed-point read position in a buffer of source frames: frame index in the high bits,
 // fraction in the low 16.
 using SourcePosition = uint64_t;
@@ -20,7 +23,9 @@ std::size_t resample_frames(const uint8_t *source, uint32_t frames, uint32_t cha
                             std::size_t out_frames);
 
 // Scales the samples by the volume word's levels (left level in the low 16 bits for
-// even channels, right level in the high 16 bits for odd ones; 65535 keeps them).
+// even channels, right level in the high 16 bits for odd ones): a sample becomes
+// sample x level / 65535, truncated toward zero, except that 65535 and 65534 (what a
+// volume of 100 percent sets) keep it unchanged.
 void apply_volume(int16_t *samples, std::size_t frames, uint32_t channels, uint32_t volume_word);
 
 } // namespace sotto::platform

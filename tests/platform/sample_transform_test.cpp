@@ -60,9 +60,16 @@ TEST(Volume, LevelsScaleTheirChannels)
     apply_volume(samples.data(), 2, 1, 0x0000'8000); // mono follows the left level
     EXPECT_EQ(samples, (std::vector<int16_t>{500, -500}));
 
-    samples = {1234, -4321};
-    apply_volume(samples.data(), 1, 2, 0xFFFF'FFFF);
-    EXPECT_EQ(samples, (std::vector<int16_t>{1234, -4321}));
+    // Full volume, and what a volume of 100 percent sets, change nothing.
+    for (const uint32_t full : {0xFFFF'FFFFu, 0xFFFE'FFFEu}) {
+        samples = {1234, -4321, 32767, -32768};
+        apply_volume(samples.data(), 2, 2, full);
+        EXPECT_EQ(samples, (std::vector<int16_t>{1234, -4321, 32767, -32768})) << std::hex << full;
+    }
+
+    samples = {32767, -32768};
+    apply_volume(samples.data(), 1, 2, 0xFFFD'7FFF); // 50 percent left, just below full right
+    EXPECT_EQ(samples, (std::vector<int16_t>{16383, -32766}));
 }
 
 } // namespace
