@@ -190,25 +190,35 @@ uint32_t WaveOutput::wait_limit_ms()
     return static_cast<uint32_t>(uint64_t{queued_ms} * platform::NORMAL_RATE / playback_rate_) + WAIT_MARGIN_MS;
 }
 
-// Blocks until the device gives the buffer back. A signal that ends the wait goes back
-// to waiting unless it interrupted the engine.
+bool WaveOutput::awaiting(const platform::WaveHeader &header) const
+{
+    return device_ != nullptr && header.has(HEADER_PREPARED) && header.user == QUEUED && !header.has(HEADER_DONE);
+}
+
+// Blocks until the device gives `header` back. A signal that ends the wait goes back to
+// waiting unless it interrupted the engine. A device that does not give it back within
+// the limit (or an interrupted engine) is stopped, so that it lets go of every buffer
+// before one is reused, reallocated or freed.
+void WaveOutput::await(const platform::WaveHeader &header)
+{
+    PlatformResult result = PlatformResult::interrupted;
+    while (result == PlatformResult::interrupted && !interrupted()) {
+        result = device_->wait(header, wait_limit_ms());
+    }
+    if (result == PlatformResult::device_lost) {
+        device_failed();
+    }
+    if (!header.has(HEADER_DONE)) {
+        device_->reset();
+        frames_written_ = 0;
+    }
+}
+
 void WaveOutput::wait_for(DeviceBuffer &buffer)
 {
     platform::WaveHeader &header = buffer.header;
-    if (header.has(HEADER_PREPARED) && header.user == QUEUED && !header.has(HEADER_DONE) && device_ != nullptr) {
-        PlatformResult result = PlatformResult::interrupted;
-        while (result == PlatformResult::interrupted && !interrupted()) {
-            result = device_->wait(header, wait_limit_ms());
-        }
-        if (result == PlatformResult::device_lost) {
-            device_failed();
-        }
-        if (!header.has(HEADER_DONE)) {
-            // The device did not give the buffer back. Stop it, so that it lets go of
-            // every buffer before one is reused, reallocated or freed.
-            device_->reset();
-            frames_written_ = 0;
-        }
+    if (awaiting(header)) {
+        await(header);
     }
     if (header.has(HEADER_PREPARED)) {
         header.user = 0;
@@ -256,11 +266,24 @@ void WaveOutput::close_device()
     device_.reset();
 }
 
+// With every buffer queued, waits until a batch of them is free rather than the next
+// one only: the decoder then fills them in a burst, and the device wakes this thread
+// once per batch instead of once per buffer. The rest of the ring stays queued.
+void WaveOutput::wait_for_batch()
+{
+    const platform::WaveHeader &last = buffers_[(next_header_ + REFILL_BATCH - 1) % BUFFER_COUNT].header;
+    // The ring is written in order, so a queued buffer there is newer than the next one.
+    if (awaiting(buffers_[next_header_].header) && awaiting(last)) {
+        await(last);
+    }
+}
+
 void *WaveOutput::get_buffer(uint32_t min_bytes)
 {
     DeviceBuffer &buffer = buffers_[next_header_];
     platform::WaveHeader &header = buffer.header;
     if (header.has(HEADER_PREPARED)) {
+        wait_for_batch();
         wait_for(buffer);
     }
     if (buffer.memory != nullptr && header.length >= min_bytes) {

@@ -21,6 +21,8 @@ class WaveOutput {
 public:
     static constexpr std::size_t BUFFER_COUNT = 48;
     static constexpr uint32_t CAPABILITIES = 0x7FFFFF;
+    // How many buffers a full ring waits to have free before the decoder goes on.
+    static constexpr std::size_t REFILL_BATCH = 8;
 
     // `engine` may be null (no reports, no playback-rate watcher).
     WaveOutput(std::unique_ptr<platform::SoundSystem> system, uint32_t device_id,
@@ -58,7 +60,10 @@ private:
 
     int32_t open_device(uint32_t sample_rate, uint32_t channels);
     void close_device();
+    bool awaiting(const platform::WaveHeader &header) const;
+    void await(const platform::WaveHeader &header);
     void wait_for(DeviceBuffer &buffer);
+    void wait_for_batch();
     uint32_t wait_limit_ms();
     bool interrupted() const;
     void device_failed();

@@ -15,8 +15,13 @@ namespace sotto::platform {
 namespace {
 
 constexpr unsigned LATENCY_US = 200000;
-constexpr std::size_t CHUNK_FRAMES = 1024;
+// Large enough for a whole decoded block in one write: every call into the PCM costs
+// several system calls through a sound server's plugin.
+constexpr std::size_t CHUNK_FRAMES = 4096;
 constexpr auto PLAYED_POLL = std::chrono::milliseconds(5);
+// While writing, how often the played position is asked for (each ask goes through the
+// plugin to the server).
+constexpr auto POSITION_INTERVAL = std::chrono::milliseconds(40);
 
 PlatformResult open_error(int error, bool is_default)
 {
@@ -210,26 +215,34 @@ PlatformResult AlsaWaveDevice::wait(const WaveHeader &header, uint32_t timeout_m
 {
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto stop_waiting = [this](PlatformResult result) {
+        std::lock_guard lock(mutex_);
+        awaited_ = nullptr;
+        return result;
+    };
     for (;;) {
         {
             std::lock_guard lock(mutex_);
             if (broken_) {
+                awaited_ = nullptr;
                 return PlatformResult::device_lost;
             }
-        }
-        if (header.has(HEADER_DONE)) {
-            return PlatformResult::ok;
+            if (header.has(HEADER_DONE)) {
+                awaited_ = nullptr;
+                return PlatformResult::ok;
+            }
+            awaited_ = &header;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
         if (left.count() <= 0) {
-            return PlatformResult::timed_out;
+            return stop_waiting(PlatformResult::timed_out);
         }
-        // The thread signals the eventfd after it marks buffers done, so a buffer done
-        // after the check above still ends this poll.
+        // The thread signals the eventfd once it marks the awaited buffer done, so a
+        // buffer done after the check above still ends this poll.
         pollfd returned{returned_fd_, POLLIN, 0};
         const int ready = ::poll(&returned, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) {
-            return PlatformResult::interrupted;
+            return stop_waiting(PlatformResult::interrupted);
         }
         if (ready > 0) {
             uint64_t count = 0;
@@ -380,7 +393,11 @@ void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock)
         jobs_.pop_front();
         in_flight_.push_back(done);
     }
-    update_played();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_update_ >= POSITION_INTERVAL) {
+        last_update_ = now;
+        update_played();
+    }
 }
 
 AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples, std::size_t frames)
@@ -461,16 +478,18 @@ void AlsaWaveDevice::update_played()
 
 void AlsaWaveDevice::complete_played()
 {
-    bool returned = false;
+    bool returned_awaited = false;
     while (!in_flight_.empty() && in_flight_.front().device_end <= device_played_) {
         WaveHeader *header = in_flight_.front().header;
         source_completed_ += in_flight_.front().frames;
         in_flight_.pop_front();
         header->clear(HEADER_QUEUED);
         header->set(HEADER_DONE);
-        returned = true;
+        returned_awaited = returned_awaited || header == awaited_;
     }
-    if (returned) {
+    // Only the waiter's own buffer wakes it: waking for every buffer would cost a
+    // wake-up each when the waiter wants a later one.
+    if (returned_awaited) {
         signal_returned();
     }
 }

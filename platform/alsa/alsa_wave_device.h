@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -109,6 +110,8 @@ private:
     bool paused_ = false;
     bool broken_ = false; // the PCM failed: buffers are returned unplayed
     bool playing_out_ = false;
+    const WaveHeader *awaited_ = nullptr; // the header a wait() is blocked on, if any
+    std::chrono::steady_clock::time_point last_update_{};
     RingQueue<Job> jobs_;       // not yet fully written; the front one may be partly
     RingQueue<Job> in_flight_;  // written, not yet played
     uint64_t device_written_ = 0;

@@ -126,12 +126,18 @@ TEST_F(WaveOutputTest, FortyNinthBufferWaitsForTheFirst)
 
     void *again = out.get_buffer(BLOCK);
     EXPECT_EQ(again, memory[0]);
-    // One wait, that ends as the device returns the buffer: 1152 frames at 44100 Hz
-    // take 26.1 ms.
-    EXPECT_THAT(world.waits, ElementsAre(27));
+    // One wait, that ends as the device returns the eighth buffer (8 x 1152 frames at
+    // 44100 Hz take 209 ms); the next seven need no wait.
+    EXPECT_THAT(world.waits, ElementsAre(209));
     EXPECT_TRUE(world.sleeps.empty());
-    EXPECT_EQ(world.played.size(), BLOCK);
-    EXPECT_EQ(world.playback.queue.size(), WaveOutput::BUFFER_COUNT - 1);
+    EXPECT_EQ(world.played.size(), 8 * BLOCK);
+    EXPECT_EQ(world.playback.queue.size(), WaveOutput::BUFFER_COUNT - 8);
+    for (uint32_t i = 1; i < 8; ++i) {
+        ASSERT_EQ(out.write(again, BLOCK, 2, 2), static_cast<int32_t>(BLOCK));
+        again = out.get_buffer(BLOCK);
+        EXPECT_EQ(again, memory[i]);
+    }
+    EXPECT_EQ(world.waits.size(), 1u);
 }
 
 TEST_F(WaveOutputTest, BuffersAreReusedUntilALargerOneIsAsked)
@@ -258,7 +264,7 @@ TEST_F(WaveOutputTest, SignalThatDoesNotInterruptTheEngineKeepsTheWaitGoing)
     }
     world.on_wait = [this](uint64_t now_ms) { world.signal_delivered = now_ms == 10; };
     EXPECT_NE(out.get_buffer(BLOCK), nullptr);
-    EXPECT_THAT(world.waits, ElementsAre(10, 17));
+    EXPECT_THAT(world.waits, ElementsAre(10, 199));
     EXPECT_FALSE(logged("reset"));
 }
 

@@ -1,0 +1,245 @@
+"""Private sound servers for tests and benchmarks: a PulseAudio server, or a PipeWire
+server with its pulse protocol module and WirePlumber (and a private session bus for
+it), each in a runtime folder of its own with only local sockets and a null sink per
+rate, and an ALSA configuration whose default device is the server, through the pulse
+plugin. Every process started is stopped by its process id.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+CHANNELS = 2
+QUANTUM = 1024
+
+
+class Skip(Exception):
+    pass
+
+
+class Failure(Exception):
+    pass
+
+
+class Processes:
+    """Processes started by the test, stopped by their ids in reverse order."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, name, argv, env, log_dir):
+        log = open(os.path.join(log_dir, name + ".log"), "wb")
+        process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+        self.started.append((name, process))
+        return process
+
+    def stop(self, process, sig=signal.SIGTERM):
+        if process.poll() is None:
+            os.kill(process.pid, sig)
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.kill(process.pid, signal.SIGKILL)
+                process.wait()
+
+    def stop_all(self):
+        for _, process in reversed(self.started):
+            self.stop(process)
+        self.started.clear()
+
+
+def require_programs(names):
+    missing = [n for n in names if shutil.which(n) is None]
+    if missing:
+        raise Skip("not installed: " + ", ".join(missing))
+
+
+def wait_until(what, check, seconds=8.0):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if check():
+            return
+        time.sleep(0.05)
+    raise Skip(what)
+
+
+def quiet_run(argv, env, timeout=10):
+    try:
+        return subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=timeout).returncode == 0
+    except subprocess.TimeoutExpired:
+        return False
+
+
+# ---- servers ---------------------------------------------------------------
+
+class Server:
+    def __init__(self, work, processes, rates):
+        self.work = work
+        self.processes = processes
+        self.rates = tuple(rates)
+        os.makedirs(work, exist_ok=True)
+        self.runtime = tempfile.mkdtemp(prefix="run-", dir=work)
+        os.chmod(self.runtime, 0o700)
+        self.home = os.path.join(work, "home")
+        os.makedirs(self.home, exist_ok=True)
+        self.socket = os.path.join(self.runtime, "pulse", "native")
+        base = {k: v for k, v in os.environ.items() if k in ("PATH", "LANG", "LC_ALL", "ASAN_OPTIONS",
+                                                          "UBSAN_OPTIONS", "LSAN_OPTIONS")}
+        base.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                    PULSE_SERVER="unix:" + self.socket, TMPDIR=self.work, PIPEWIRE_RUNTIME_DIR=self.runtime,
+                    DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.runtime, "bus"))
+        self.env = base
+        self.route_alsa()
+
+    def sink(self, rate):
+        return "sink%d" % rate
+
+    def pulse_ready(self):
+        return os.path.exists(self.socket) and quiet_run(["pactl", "info"], self.env, timeout=2)
+
+    def route_alsa(self):
+        with open(os.path.join(self.home, ".asoundrc"), "w") as rc:
+            for kind in ("pcm", "ctl"):
+                rc.write('%s.!default {\n  type pulse\n  server "unix:%s"\n}\n' % (kind, self.socket))
+
+    def route_to(self, rate):
+        # The pulse plugin leaves the choice of sink to the client library, which takes
+        # it from PULSE_SINK.
+        self.env["PULSE_SINK"] = self.sink(rate)
+
+
+class PulseAudio(Server):
+    name = "PulseAudio"
+
+    def start(self):
+        require_programs(["pulseaudio", "pactl", "parec"])
+        script = os.path.join(self.work, "server.pa")
+        with open(script, "w") as pa:
+            pa.write("load-module module-native-protocol-unix auth-anonymous=1 socket=%s\n" % self.socket)
+            for rate in self.rates:
+                # Without norewinds the null sink rewrites what it already gave the
+                # monitor, and the recording loses frames.
+                pa.write("load-module module-null-sink sink_name=%s rate=%d channels=%d format=s16le norewinds=1\n"
+                         % (self.sink(rate), rate, CHANNELS))
+        os.makedirs(os.path.dirname(self.socket), mode=0o700, exist_ok=True)
+        env = dict(self.env, PULSE_RUNTIME_PATH=os.path.dirname(self.socket),
+                   PULSE_STATE_PATH=os.path.join(self.home, "state"))
+        self.daemon = self.processes.start("pulseaudio", [
+            "pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=false",
+            "--disallow-module-loading=false", "--log-target=stderr"], env, self.work)
+        wait_until("the PulseAudio server did not start (see pulseaudio.log)", self.pulse_ready)
+        self.version = subprocess.run(["pulseaudio", "--version"], stdout=subprocess.PIPE,
+                                      text=True).stdout.strip()
+
+    def prepare(self, rate):
+        self.route_to(rate)
+
+    def record(self, rate, path):
+        return self.processes.start("parec", [
+            "parec", "-d", self.sink(rate) + ".monitor", "--raw", "--format=s16le", "--rate=%d" % rate,
+            "--channels=%d" % CHANNELS, "--latency-msec=20", "--file-format=wav", path], self.env, self.work)
+
+
+PIPEWIRE_CONF = """
+context.properties = {
+    core.daemon = true
+    core.name = pipewire-0
+    mem.allow-mlock = false
+    default.clock.rate = 44100
+    default.clock.allowed-rates = [ %(rates)s ]
+    default.clock.quantum = %(quantum)d
+    default.clock.min-quantum = %(quantum)d
+    default.clock.max-quantum = %(quantum)d
+}
+context.spa-libs = {
+    audio.convert.* = audioconvert/libspa-audioconvert
+    support.* = support/libspa-support
+}
+context.modules = [
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-profiler }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-spa-device-factory }
+    { name = libpipewire-module-spa-node-factory }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-client-device }
+    { name = libpipewire-module-access }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-link-factory }
+    { name = libpipewire-module-session-manager }
+    { name = libpipewire-module-protocol-pulse
+      args = { server.address = [ "unix:%(socket)s" ] } }
+]
+context.objects = [
+    { factory = spa-node-factory
+      args = { factory.name = support.node.driver node.name = Dummy-Driver priority.driver = 20000 } }
+%(sinks)s
+]
+"""
+
+PIPEWIRE_SINK = """    { factory = adapter
+      args = { factory.name = support.null-audio-sink node.name = %(name)s node.description = %(name)s
+               media.class = Audio/Sink audio.position = [ FL FR ] audio.rate = %(rate)d
+               monitor.channel-volumes = true } }"""
+
+
+class PipeWire(Server):
+    name = "PipeWire"
+
+    def start(self):
+        require_programs(["pipewire", "wireplumber", "dbus-daemon", "pw-record", "pw-metadata", "pactl"])
+        conf = os.path.join(self.work, "pipewire.conf")
+        sinks = "\n".join(PIPEWIRE_SINK % {"name": self.sink(r), "rate": r} for r in self.rates)
+        with open(conf, "w") as f:
+            f.write(PIPEWIRE_CONF % {"rates": " ".join(str(r) for r in self.rates), "quantum": QUANTUM,
+                                     "socket": self.socket, "sinks": sinks})
+        os.makedirs(os.path.dirname(self.socket), mode=0o700, exist_ok=True)
+        # The session manager wants a session bus; a private one lives in the runtime folder.
+        self.processes.start("dbus-daemon", [
+            "dbus-daemon", "--session", "--nofork", "--nopidfile",
+            "--address=" + self.env["DBUS_SESSION_BUS_ADDRESS"]], self.env, self.work)
+        wait_until("the private D-Bus session did not start (see dbus-daemon.log)",
+                   lambda: os.path.exists(os.path.join(self.runtime, "bus")))
+        self.processes.start("pipewire", ["pipewire", "-c", conf], self.env, self.work)
+        wait_until("the PipeWire server did not start (see pipewire.log)",
+                   lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")))
+        self.processes.start("wireplumber", ["wireplumber"], self.env, self.work)
+        wait_until("PipeWire's pulse server did not answer (see pipewire.log)", self.pulse_ready)
+        wait_until("WirePlumber did not take over the session (see wireplumber.log)", self.session_ready)
+        self.version = "PipeWire " + subprocess.run(["pipewire", "--version"], stdout=subprocess.PIPE,
+                                                    text=True).stdout.split()[-1]
+
+    def session_ready(self):
+        result = subprocess.run(["pactl", "list", "short", "sinks"], env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True, timeout=5)
+        return all(self.sink(r) in result.stdout for r in self.rates)
+
+    def prepare(self, rate):
+        # The whole graph runs at the stream's rate with a fixed quantum, so that neither
+        # the player's stream nor the recording is resampled or cut into odd pieces.
+        for key, value in (("clock.force-rate", rate), ("clock.force-quantum", QUANTUM)):
+            if not quiet_run(["pw-metadata", "-n", "settings", "0", key, str(value)], self.env):
+                raise Failure("pw-metadata could not set " + key)
+        self.route_to(rate)
+        time.sleep(0.2)
+
+    def record(self, rate, path):
+        return self.processes.start("pw-record", [
+            "pw-record", "--target", self.sink(rate), "-P", "stream.capture.sink=true", "--rate", str(rate),
+            "--channels", str(CHANNELS), "--format", "s16", "--latency", "%d/%d" % (QUANTUM, rate), path],
+            self.env, self.work)
+
+
+
+
+def start_server(kind, work, processes, rates):
+    """A started PulseAudio ("pulseaudio") or PipeWire ("pipewire") server; raises Skip
+    when it cannot run here."""
+    server = (PulseAudio if kind == "pulseaudio" else PipeWire)(work, processes, rates)
+    server.start()
+    return server
