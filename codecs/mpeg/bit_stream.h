@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
 
 #include "codecs/mpeg/frame_header.h"
+#include "codecs/mpeg/read_ahead.h"
 
 struct Engine;
 
@@ -15,6 +19,7 @@ namespace sotto::mpeg {
 inline constexpr uint32_t kFrameBufferBytes = 2048;
 inline constexpr uint32_t kFrameBufferWords = kFrameBufferBytes / 4;
 inline constexpr uint32_t kReservoirBytes = 4096;
+inline constexpr uint32_t kLeadingTagCapture = 256 * 1024;
 
 struct BitStream {
     Engine *engine = nullptr;
@@ -35,13 +40,30 @@ struct BitStream {
     uint32_t reservoir_write = 0;       // offset where the next main data goes
     uint32_t reservoir_fill = 0;        // bytes of the ring that hold main data
 
-    // Frame input state (frame_reader.h): the read state machine, whether the last
-    // header was verified by its successor, and that successor's header.
-
+    // Frame input state (frame_reader.h). `in_sync`: the last frame delivered was
+    // trusted and the next header is expected right after it. `discontinuity`: bytes
+    // were passed over since that frame (or nothing was delivered yet), so the next
+    // frame's main data cannot reach back into the ring. `last` is the header of the
+    // last frame delivered; `free_format_bytes` the length of a free-format frame
+    // without its padding slot, once two headers have shown it (0 until then).
+    ReadAhead ahead;
     uint32_t in_sync = 0;
-    uint32_t read_state = 0;
-    uint32_t lookahead_valid = 0;
-    FrameHeader lookahead{};
+    uint32_t discontinuity = 1;
+    uint32_t at_boundary = 0; // the search stands right after a frame or a tag
+    uint32_t input_ended = 0;
+    FrameHeader last{};
+    uint32_t frame_bytes = 0; // of the frame delivered last, header included
+    uint32_t free_format_bytes = 0;
+    uint32_t tag_bytes_left = 0;  // of a tag being passed over
+    uint32_t search_budget = 0;   // bytes one read_frame call may still pass over
+
+    // Called with the first bytes (up to kLeadingTagCapture, header included) of each
+    // ID3v2 tag in front of the first frame of a stream.
+    std::function<void(std::span<const uint8_t>)> on_leading_id3v2_tag;
+    uint32_t before_first_frame = 0; // set by stream_begin, cleared by the first frame
+    uint32_t capturing_tag = 0;      // the tag being passed over goes to the callback
+    uint32_t capture_wanted = 0;
+    std::vector<uint8_t> tag_capture;
 };
 
 // Puts the cursor on the first loaded bit.

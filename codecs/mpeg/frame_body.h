@@ -14,7 +14,7 @@ namespace sotto::mpeg {
 
 // Copies up to out.size() bytes; returns how many.
 inline size_t copy_frame_body(const BitStream &s, const FrameHeader &h, std::span<uint8_t> out) {
-    const uint32_t length = frame_length(h);
+    const uint32_t length = s.frame_bytes; // a free-format header does not tell it
     const uint32_t body = length > 4 ? length - 4 : 0;
     const uint32_t in_buffer =
         h.layer_code == kLayer3Code ? side_info_length(h) + (h.protection_bit == 0 ? 2 : 0) : body;

@@ -43,7 +43,7 @@ FrameHeader parse_header(uint32_t w) {
 }
 
 bool header_valid(const FrameHeader &h) {
-    if (h.bitrate_index == 15 || h.bitrate_index == 0) return false;
+    if (h.bitrate_index == 15) return false;
     if (h.layer_code == 0) return false;
     if (h.padding_bit != 0 && h.sampling_frequency != 0) return false;
     if (h.sampling_frequency == 3) return false;

@@ -52,15 +52,17 @@ namespace sotto::mpeg {
 FrameHeader parse_header(uint32_t word);
 // True when the sync pattern's 11 top bits of a header word are all set.
 constexpr bool has_sync(uint32_t word) { return (word & 0xFFE00000u) == 0xFFE00000u; }
-// False for free format, reserved values, padding at 48/32 kHz (and their lower-rate
-// versions), MPEG-1 Layer II rate/mode pairs the standard forbids, and MPEG-2.5 below
-// Layer III.
+// False for the forbidden bit rate, reserved values, padding at 48/32 kHz (and their
+// lower-rate versions), MPEG-1 Layer II rate/mode pairs the standard forbids, and
+// MPEG-2.5 below Layer III. Free format (bit-rate index 0) is valid: its frame length
+// comes from the distance between headers, not from the header.
 bool header_valid(const FrameHeader &header);
 // Bit rate in kbit/s and sample rate in Hz; 0 for reserved or out-of-range fields.
 int32_t header_bitrate(const FrameHeader &header);
 int32_t header_sample_rate(const FrameHeader &header);
 FrameInfo frame_info(const FrameHeader &header);
-// Bytes of the whole frame including its 4 header bytes (0 for an invalid header).
+// Bytes of the whole frame including its 4 header bytes (0 for an invalid header and
+// for free format).
 uint32_t frame_length(const FrameHeader &header);
 // Bytes of Layer III side information for this version and mode.
 uint32_t side_info_length(const FrameHeader &header);

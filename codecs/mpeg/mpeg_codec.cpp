@@ -121,14 +121,17 @@ int32_t start(void *instance, const char *, const char *) {
     d.tag_size = 0;
     full_reset(d);
     d.at_stream_start = true;
+    stream_begin(d.stream);
     return STATUS_OK;
 }
 
-// A seek back to where the audio starts (the scan's own seek past an ID3v2 tag
-// included) plays the stream as from its start, trimmed there too.
+// A seek back to where the audio starts (the scan's own seek back to the input's
+// start included) plays the stream as from its start, trimmed there too, and its
+// leading tags are read again.
 int32_t seek(void *instance, uint64_t position) {
     MpegDecoder &d = as_decoder(instance);
     full_reset(d);
+    if (position == 0) stream_begin(d.stream);
     d.seek_position = position;
     d.at_stream_start = position <= d.tag_size;
     return STATUS_OK;

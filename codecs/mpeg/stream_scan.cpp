@@ -70,13 +70,6 @@ void publish_leading_tag(MpegDecoder &d) {
 
 } // namespace
 
-uint32_t id3v2_tag_size(std::span<const uint8_t> b) {
-    if (b.size() < 10 || std::memcmp(b.data(), "ID3", 3) != 0) return 0;
-    uint32_t size = 0;
-    for (uint32_t i = 6; i < 10; ++i) size = size << 7 | (b[i] & 0x7Fu);
-    return size + 10;
-}
-
 bool examine_first_frame(std::span<const uint8_t> b, uint64_t audio_length, FirstFrame &out) {
     if (b.size() < 4) return false;
     const uint32_t word = big_endian(b, 0);
@@ -125,11 +118,13 @@ int32_t scan_stream(MpegDecoder &d, CodecStreamInfo &info) {
         d.engine->services.input_seek64(d.engine, d.tag_size);
         status = read_input(d.engine, bytes.data(), kScanBytes);
         if (status != STATUS_OK) {
-            d.engine->services.input_seek64(d.engine, d.tag_size);
+            d.engine->services.input_seek64(d.engine, 0);
             return status;
         }
     }
-    d.engine->services.input_seek64(d.engine, d.tag_size);
+    // Decoding starts at the input's start, whatever the scan found: the frame reader
+    // passes over the tags itself, as it must for an input that cannot seek.
+    d.engine->services.input_seek64(d.engine, 0);
 
     FirstFrame first;
     if (!examine_first_frame(bytes, d.audio_length, first)) {

@@ -1,5 +1,5 @@
-// The pieces of the stream scan that work on bytes alone: the ID3v2 tag size and the
-// examination of the first frame with its optional VBR header.
+// The pieces of the stream scan that work on bytes alone: the examination of the first
+// frame with its optional VBR header (the ID3v2 tag size comes from stream_tags.h).
 #pragma once
 
 #include <cstdint>
@@ -8,14 +8,11 @@
 
 #include "codecs/mpeg/frame_header.h"
 #include "codecs/mpeg/mpeg_decoder.h"
+#include "codecs/mpeg/stream_tags.h"
 
 namespace sotto::mpeg {
 
 inline constexpr uint32_t kScanBytes = 152;
-
-// Total bytes of an ID3v2 tag at the start of `bytes` (its 10-byte header included),
-// or 0 when the bytes do not begin with one.
-uint32_t id3v2_tag_size(std::span<const uint8_t> bytes);
 
 struct FirstFrame {
     FrameInfo info{};           // of the first header; bitrate from the VBR header if any

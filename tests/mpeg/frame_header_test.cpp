@@ -44,7 +44,7 @@ TEST_P(HeaderValidity, Decides) { EXPECT_EQ(header_valid(header(GetParam().field
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderValidity,
     testing::Values(
-        ValidityCase{"free format", {.bitrate_index = 0}, false},
+        ValidityCase{"free format", {.bitrate_index = 0}, true},
         ValidityCase{"forbidden bit rate", {.bitrate_index = 15}, false},
         ValidityCase{"reserved layer", {.layer_code = 0}, false},
         ValidityCase{"reserved rate", {.sampling_frequency = 3}, false},

@@ -2,8 +2,11 @@
 // Layer I frames, ID3v2 tags.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "codecs/mpeg/frame_header.h"
@@ -116,6 +119,79 @@ inline std::vector<uint8_t> id3v2_tag(uint32_t total) {
                                 uint8_t(size >> 7 & 0x7F), uint8_t(size & 0x7F)};
     tag.resize(total, 0);
     return tag;
+}
+
+// An ID3v2 tag of the given version and flags around `body` (a footer is added when
+// the flags ask for one).
+inline std::vector<uint8_t> id3v2_tag(uint8_t version, uint8_t flags, const std::vector<uint8_t> &body) {
+    const uint32_t size = uint32_t(body.size());
+    const std::vector<uint8_t> sizes = {uint8_t(size >> 21 & 0x7F), uint8_t(size >> 14 & 0x7F), uint8_t(size >> 7 & 0x7F),
+                                        uint8_t(size & 0x7F)};
+    std::vector<uint8_t> tag = {'I', 'D', '3', version, 0, flags};
+    tag.insert(tag.end(), sizes.begin(), sizes.end());
+    tag.insert(tag.end(), body.begin(), body.end());
+    if (flags & 0x10) {
+        const std::vector<uint8_t> footer = {'3', 'D', 'I', version, 0, flags};
+        tag.insert(tag.end(), footer.begin(), footer.end());
+        tag.insert(tag.end(), sizes.begin(), sizes.end());
+    }
+    return tag;
+}
+
+// A 128-byte ID3v1 tag whose text fields hold `inside` (cut to fit).
+inline std::vector<uint8_t> id3v1_tag(const std::vector<uint8_t> &inside = {}) {
+    std::vector<uint8_t> tag = {'T', 'A', 'G'};
+    tag.insert(tag.end(), inside.begin(), inside.begin() + std::ptrdiff_t(std::min<size_t>(inside.size(), 124)));
+    tag.resize(128, 0);
+    return tag;
+}
+
+// An APE tag with one item holding `value`: the items and a footer, with a header in
+// front when `with_header` (APEv2; APEv1 has the footer only).
+inline std::vector<uint8_t> ape_tag(const std::vector<uint8_t> &value, bool with_header) {
+    auto le32 = [](std::vector<uint8_t> &out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    std::vector<uint8_t> items;
+    le32(items, uint32_t(value.size()));
+    le32(items, 2); // binary item
+    for (char c : std::string("Cover Art (Front)")) items.push_back(uint8_t(c));
+    items.push_back(0);
+    items.insert(items.end(), value.begin(), value.end());
+    auto frame = [&](bool header) {
+        std::vector<uint8_t> out = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
+        le32(out, with_header ? 2000 : 1000);
+        le32(out, uint32_t(items.size()) + 32);
+        le32(out, 1);
+        le32(out, (with_header ? 1u << 31 : 0u) | (header ? 1u << 29 : 0u));
+        out.resize(out.size() + 8, 0);
+        return out;
+    };
+    std::vector<uint8_t> tag;
+    if (with_header) tag = frame(true);
+    tag.insert(tag.end(), items.begin(), items.end());
+    const std::vector<uint8_t> footer = frame(false);
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
+}
+
+// A Lyrics3v2 block with an indications field and one line of lyrics.
+inline std::vector<uint8_t> lyrics3v2_tag() {
+    const std::string fields = "IND0000210LYR00012la la la la.";
+    const std::string body = "LYRICSBEGIN" + fields;
+    char size[7];
+    std::snprintf(size, sizeof size, "%06zu", body.size());
+    const std::string tag = body + size + "LYRICS200";
+    return std::vector<uint8_t>(tag.begin(), tag.end());
+}
+
+// A free-format frame: the header and `length` - 4 bytes of `mark`.
+inline std::vector<uint8_t> free_format_frame(HeaderFields fields, uint32_t length, uint8_t mark) {
+    fields.bitrate_index = 0;
+    std::vector<uint8_t> out;
+    append_word(out, header_word(fields));
+    out.resize(length, mark);
+    return out;
 }
 
 } // namespace mpeg_test

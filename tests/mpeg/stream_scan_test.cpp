@@ -177,7 +177,9 @@ TEST(Scan, TagLargerThanTheInput) {
     for (uint32_t position : {0u, 200u, 400u}) EXPECT_EQ(codec.byte_to_fraction(instance, position), 0.0f);
 }
 
-TEST(Scan, PublishesTheFirstFrameAndSkipsTheTag) {
+// The scan leaves the input at its start: the frame reader passes over the tag itself,
+// as it does for an input that cannot seek.
+TEST(Scan, PublishesTheFirstFrameAndDecodingPassesOverTheTag) {
     mpeg_test::Harness h;
     h.input = mpeg_test::id3v2_tag(267);
     mpeg_test::append_bytes(h.input, mpeg_test::random_layer1_stream(5, {.mode = kModeSingleChannel}));
@@ -189,7 +191,7 @@ TEST(Scan, PublishesTheFirstFrameAndSkipsTheTag) {
     int32_t mode = -1;
     EXPECT_EQ(property_get_integer(h.info().properties, "mpeg/mode", &mode), STATUS_OK);
     EXPECT_EQ(mode, kModeSingleChannel);
-    EXPECT_EQ(h.engine->input->position, 267u);
+    EXPECT_EQ(h.engine->input->position, 0u);
     EXPECT_EQ(h.decode_all(), STATUS_END_OF_INPUT);
     EXPECT_EQ(h.blocks.size(), 5u);
 }
