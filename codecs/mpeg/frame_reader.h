@@ -17,8 +17,10 @@ namespace sotto::mpeg {
 // The most bytes one read_frame call passes over (junk, tags) before it returns
 // STATUS_AGAIN to let its caller go on; the next call continues where it stopped.
 inline constexpr uint32_t kSearchBudgetBytes = 64 * 1024;
-// The longest frame accepted: a free-format frame must fit the frame buffer.
-inline constexpr uint32_t kMaxFrameBytes = kFrameBufferBytes;
+// The longest free-format frame looked for: Layer III at 640 kbit/s and 32 kHz (2880
+// bytes) fits, its main data going to the reservoir; a Layer I or II body must fit the
+// frame buffer.
+inline constexpr uint32_t kMaxFrameBytes = kReservoirBytes;
 
 // Binds the stream to the engine whose input_read service delivers its bytes.
 void stream_init(BitStream &stream, Engine *engine);

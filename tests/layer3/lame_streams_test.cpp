@@ -1,6 +1,6 @@
-// Streams made by lame at run time (every sample rate, CBR, VBR and ABR, stereo, joint
-// stereo and mono, and sources shorter than one frame) decode through the engine without
-// a decode error, to the length of their source.
+// Streams made by lame at run time (every sample rate, CBR, VBR, ABR and free format,
+// stereo, joint stereo and mono, and sources shorter than one frame) decode through the
+// engine without a decode error, to the length of their source.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,7 +59,16 @@ struct FrameCount {
     int frames = 0;         // every Layer III frame in the file
     bool info_frame = false; // the first one is lame's "Xing"/"Info" header frame
     int samples_per_frame = 0;
+    size_t free_format_length = 0; // without the padding slot
 };
+
+// Bytes from the header at `at` to the next one with the same version, layer and rate.
+size_t distance_to_next_header(const std::vector<uint8_t> &bytes, size_t at) {
+    for (size_t next = at + 4; next + 3 <= bytes.size(); ++next)
+        if (bytes[next] == 0xFF && bytes[next + 1] == bytes[at + 1] && (bytes[next + 2] & 0xFC) == (bytes[at + 2] & 0xFC))
+            return next - at;
+    return bytes.size() - at;
+}
 
 // Walks the frame headers of a file made by lame (no tags, no damage).
 FrameCount count_frames(const std::vector<uint8_t> &bytes) {
@@ -75,7 +84,11 @@ FrameCount count_frames(const std::vector<uint8_t> &bytes) {
         const int bitrate = kBitrates[mpeg1 ? 1 : 0][bytes[at + 2] >> 4] * 1000;
         const int rate = kRates[version][(bytes[at + 2] >> 2) & 3];
         const int padding = (bytes[at + 2] >> 1) & 1;
-        const size_t length = size_t((mpeg1 ? 144 : 72) * bitrate / rate + padding);
+        size_t length = size_t((mpeg1 ? 144 : 72) * bitrate / rate + padding);
+        if (bitrate == 0) { // free format: every frame as long as the first, give or take padding
+            if (count.frames == 0) count.free_format_length = distance_to_next_header(bytes, at) - size_t(padding);
+            length = count.free_format_length + size_t(padding);
+        }
         if (count.frames == 0) {
             std::string body(bytes.begin() + long(at), bytes.begin() + long(std::min(bytes.size(), at + 64)));
             count.info_frame = body.find("Xing") != std::string::npos || body.find("Info") != std::string::npos;
@@ -126,7 +139,7 @@ DecodeResult decode_file(const std::string &input, const std::string &output, bo
 struct LameCase {
     uint32_t rate;
     const char *mode;     // lame -m: s stereo, j joint stereo, m mono
-    const char *encoding; // cbr, vbr, abr
+    const char *encoding; // cbr, vbr, abr, free
     uint32_t frames = 0;  // of the source; 0: 0.7 s
     bool crc = false;     // lame -p: every frame, the header frame too, carries a CRC
 };
@@ -147,6 +160,7 @@ std::string bitrate_option(const LameCase &c) {
     const int kbps = c.rate >= 32000 ? 128 : c.rate >= 16000 ? 64 : 32;
     if (std::string(c.encoding) == "cbr") return "-b " + std::to_string(kbps);
     if (std::string(c.encoding) == "abr") return "--abr " + std::to_string(kbps);
+    if (std::string(c.encoding) == "free") return "--freeformat -b " + std::to_string(kbps + 8);
     return "-V 4";
 }
 
@@ -209,6 +223,10 @@ std::vector<LameCase> all_cases() {
     cases.push_back({22050, "s", "abr", 1});
     cases.push_back({44100, "j", "vbr", 0, true});
     cases.push_back({16000, "m", "cbr", 0, true});
+    // Free format (bit-rate index 0) at a rate no table holds: the frame length comes
+    // from the distance between headers.
+    for (uint32_t rate : {8000u, 11025u, 12000u, 16000u, 22050u, 24000u, 32000u, 44100u, 48000u})
+        cases.push_back({rate, "j", "free"});
     return cases;
 }
 
