@@ -208,11 +208,13 @@ int32_t check_free_format(BitStream &s, const FrameHeader &h, uint32_t &length) 
         length = s.free_format_bytes + padding_bytes(h);
         return check_successor(s, h, length);
     }
+    // Read only as far as the next header, so that little is held ahead of decoding.
     const uint32_t longest = h.layer_code == kLayer3Code ? kMaxFrameBytes : 4 + kFrameBufferBytes;
-    const int32_t status = fill(s, longest + 4, true);
-    if (status != STATUS_OK && status != STATUS_END_OF_INPUT) return status;
     const uint32_t shortest = 4 + side_information_bytes(h) + padding_bytes(h) + 1;
-    for (uint32_t at = shortest; at <= longest && at + 4 <= s.ahead.size(); ++at) {
+    for (uint32_t at = shortest; at <= longest; ++at) {
+        const int32_t status = fill(s, at + 4, true);
+        if (status == STATUS_END_OF_INPUT) break;
+        if (status != STATUS_OK) return status;
         FrameHeader next;
         if (header_at(s, at, next) && same_stream(next, h) && next.mode == h.mode) {
             length = at;
