@@ -66,6 +66,11 @@ int32_t new_instance(void **out, const char *, const char *, ModuleEntry *, Engi
     }
     decoder->engine = engine;
     stream_init(decoder->stream, engine);
+    // The frame reader passes over the tags in front of the audio from any input; for
+    // an input that was scanned their fields are already published and stay.
+    decoder->stream.on_leading_id3v2_tag = [decoder](std::span<const uint8_t> tag) {
+        take_leading_id3v2_tag(*decoder, tag);
+    };
     full_reset(*decoder);
     *out = decoder;
     return STATUS_OK;

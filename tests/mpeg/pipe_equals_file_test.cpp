@@ -55,6 +55,38 @@ TEST_P(PipeEqualsFile, SamePcm) {
     EXPECT_TRUE(from_file == decode(bytes, false)) << "file " << from_file.size() << " samples";
 }
 
+// An ID3v2.3 tag with one text frame (Latin-1).
+std::vector<uint8_t> text_tag(const char *id, const std::string &text) {
+    std::vector<uint8_t> frame(id, id + 4);
+    const uint32_t size = uint32_t(text.size() + 1);
+    for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(uint8_t(size >> shift));
+    frame.insert(frame.end(), {0, 0, 0});
+    frame.insert(frame.end(), text.begin(), text.end());
+    return mpeg_test::id3v2_tag(3, 0, frame);
+}
+
+std::string property(const mpeg_test::Harness &h, const char *name) {
+    char text[256] = {};
+    return property_get_string(h.info().properties, name, text) == STATUS_OK ? text : "";
+}
+
+// The tags in front of the audio give the same metadata from either input: the first
+// value of each field stands, later tags fill what it lacks.
+TEST(PipeEqualsFileMetadata, LeadingTagsArePublished) {
+    const std::vector<uint8_t> bytes = joined({text_tag("TIT2", "First"), text_tag("TIT2", "Second"),
+                                               text_tag("TPE1", "Artist"), mpeg_test::random_layer1_stream(2, {})});
+    for (bool seekable : {true, false}) {
+        mpeg_test::Harness h;
+        h.input = bytes;
+        h.seekable = seekable;
+        h.start();
+        EXPECT_EQ(h.decode_all(), STATUS_END_OF_INPUT);
+        EXPECT_EQ(property(h, "id3/title"), "First") << (seekable ? "file" : "pipe");
+        EXPECT_EQ(property(h, "id3/artist"), "Artist") << (seekable ? "file" : "pipe");
+        EXPECT_EQ(h.blocks.size(), 2u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, PipeEqualsFile, testing::ValuesIn(kLayouts),
                          [](const testing::TestParamInfo<Layout> &info) { return std::string(info.param.name); });
 

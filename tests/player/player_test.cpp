@@ -399,8 +399,7 @@ class EndlessJunkWriter {
 
 // Input that never becomes audio, without end: the player searches it for frames in
 // bounded steps, so a stop signal ends it within a second, by the signal, marker gone.
-// Needs the MPEG frame reader's bounded search.
-TEST_F(PlayerTest, DISABLED_StopSignalEndsEndlessJunkWithinASecond) {
+TEST_F(PlayerTest, StopSignalEndsEndlessJunkWithinASecond) {
     fs::create_symlink("/dev/zero", path("zeros.mp3"));
     EndlessJunkWriter junk(path("junk.mp3"), mpeg_test::random_layer1_stream(6, {}));
     for (const char *stream : {"zeros.mp3", "junk.mp3"}) {
