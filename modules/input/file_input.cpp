@@ -1,4 +1,6 @@
 // The file input module: the bytes of a named file, or of standard input for "-".
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +142,38 @@ int32_t delete_instance(void *instance) {
     return STATUS_OK;
 }
 
+// Opening a named pipe waits for a writer, and a stop request that comes just before
+// that wait could not end it. The pipe is opened without blocking instead and the
+// writer awaited in short slices, each of which looks whether the engine was
+// interrupted. Everything else opens as a plain file.
+std::FILE *open_stream(const FileInput &input) {
+    struct stat status {};
+    if (stat(input.name.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode))
+        return std::fopen(input.name.c_str(), "rb");
+    const int descriptor = ::open(input.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    constexpr int slice_ms = 20;
+    pollfd writer_came{descriptor, POLLIN, 0};
+    while (::poll(&writer_came, 1, slice_ms) <= 0 || writer_came.revents == 0) {
+        if (engine_interrupted(input.engine)) {
+            ::close(descriptor);
+            errno = EINTR;
+            return nullptr;
+        }
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    std::FILE *stream = flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0
+                            ? nullptr
+                            : fdopen(descriptor, "rb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+    }
+    return stream;
+}
+
 int32_t open(void *instance) {
     FileInput &input = *as_input(instance);
     input.close_stream();
@@ -148,7 +182,7 @@ int32_t open(void *instance) {
         offer_content_type(input);
         return STATUS_OK;
     }
-    input.stream = std::fopen(input.name.c_str(), "rb");
+    input.stream = open_stream(input);
     if (input.stream == nullptr)
         return report_open_failure(input.engine, input.entry, "cannot open input file", errno,
                                    open_errors);
