@@ -57,4 +57,18 @@ inline int32_t answer_module_query(const ModuleIdentity &identity, ModuleInfo *i
     return STATUS_OK;
 }
 
+// A codec's whole `query` answer: the common part, then its block size and codec flags.
+inline int32_t answer_codec_query(const ModuleIdentity &identity, ModuleInfo *info, uint32_t flags,
+                                  uint32_t block_size, uint32_t codec_flags) {
+    bool finished = false;
+    const int32_t status = answer_module_query(identity, info, flags, finished);
+    if (status != STATUS_OK || finished)
+        return status;
+    if (flags & QUERY_BLOCK_SIZE)
+        info->block_size = block_size;
+    if (flags & QUERY_CODEC_FLAGS)
+        info->flags = codec_flags;
+    return STATUS_OK;
+}
+
 } // namespace sotto

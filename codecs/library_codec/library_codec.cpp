@@ -237,15 +237,7 @@ int32_t library_codec_probe(const CodecFormat &format, const char *mime_type, co
 int32_t library_codec_query(const CodecFormat &format, ModuleInfo *info, uint32_t flags) {
     const DeviceDescription devices[] = {{format.device_name, format.device_text, 0}};
     const ModuleIdentity identity{format.module_name, format.version, devices};
-    bool finished = false;
-    const int32_t status = answer_module_query(identity, info, flags, finished);
-    if (status != STATUS_OK || finished)
-        return status;
-    if (flags & QUERY_BLOCK_SIZE)
-        info->block_size = block_bytes;
-    if (flags & QUERY_CODEC_FLAGS)
-        info->flags = 0;
-    return STATUS_OK;
+    return answer_codec_query(identity, info, flags, block_bytes, 0);
 }
 
 int32_t library_codec_new(const CodecFormat &format, void **out, ModuleEntry *entry, Engine *engine) {

@@ -46,12 +46,7 @@ bool gapless_wanted(Engine *engine) {
 }
 
 int32_t query(ModuleInfo *info, uint32_t flags) {
-    bool finished = false;
-    const int32_t status = answer_module_query(kIdentity, info, flags, finished);
-    if (status != STATUS_OK || finished) return status;
-    if (flags & QUERY_BLOCK_SIZE) info->block_size = kBlockBytes;
-    if (flags & QUERY_CODEC_FLAGS) info->flags = kCodecFlags;
-    return STATUS_OK;
+    return answer_codec_query(kIdentity, info, flags, kBlockBytes, kCodecFlags);
 }
 
 int32_t new_instance(void **out, const char *, const char *, ModuleEntry *, Engine *engine) {

@@ -95,15 +95,7 @@ int32_t probe(const char *mime_type, const char *stream_name) {
 }
 
 int32_t query(ModuleInfo *info, uint32_t flags) {
-    bool finished = false;
-    const int32_t status = answer_module_query(identity, info, flags, finished);
-    if (status != STATUS_OK || finished)
-        return status;
-    if (flags & QUERY_BLOCK_SIZE)
-        info->block_size = block_bytes;
-    if (flags & QUERY_CODEC_FLAGS)
-        info->flags = 0;
-    return STATUS_OK;
+    return answer_codec_query(identity, info, flags, block_bytes, 0);
 }
 
 int32_t new_instance(void **out, const char *, const char *, ModuleEntry *, Engine *engine) {
