@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -24,8 +25,9 @@ bool ready_for_writing(int descriptor) {
 void BlockWriter::start(int descriptor, std::function<bool()> stopping) {
     descriptor_ = descriptor;
     stopping_ = std::move(stopping);
-    queued_.clear();
-    queued_.reserve(block_bytes);
+    if (!block_)
+        block_ = std::make_unique_for_overwrite<uint8_t[]>(block_bytes);
+    queued_bytes_ = 0;
     written_ = 0;
     error_ = 0;
     wrote_first_block_ = false;
@@ -34,15 +36,20 @@ void BlockWriter::start(int descriptor, std::function<bool()> stopping) {
 bool BlockWriter::append(const void *data, std::size_t bytes) {
     if (error_ != 0)
         return false;
-    if (bytes == 0)
-        return true;
     const auto *in = static_cast<const uint8_t *>(data);
-    queued_.insert(queued_.end(), in, in + bytes);
-    // The first samples go out at once, so a reader of a pipe starts without waiting
-    // for a whole block.
-    if (queued_.size() >= block_bytes || !wrote_first_block_) {
-        wrote_first_block_ = true;
-        return write_queued();
+    while (bytes > 0) {
+        const std::size_t taken = std::min(bytes, block_bytes - queued_bytes_);
+        std::memcpy(block_.get() + queued_bytes_, in, taken);
+        queued_bytes_ += taken;
+        in += taken;
+        bytes -= taken;
+        // The first samples go out at once, so a reader of a pipe starts without waiting
+        // for a whole block.
+        if (queued_bytes_ == block_bytes || !wrote_first_block_) {
+            wrote_first_block_ = true;
+            if (!write_queued())
+                return false;
+        }
     }
     return true;
 }
@@ -51,13 +58,10 @@ bool BlockWriter::flush() { return error_ == 0 && write_queued(); }
 
 bool BlockWriter::write_queued() {
     std::size_t done = 0;
-    while (done < queued_.size()) {
-        if (stopping() && !ready_for_writing(descriptor_)) {
-            error_ = EINTR;
-            queued_.clear();
-            return false;
-        }
-        const ssize_t n = ::write(descriptor_, queued_.data() + done, queued_.size() - done);
+    while (done < queued_bytes_) {
+        if (stopping() && !ready_for_writing(descriptor_))
+            return fail(EINTR);
+        const ssize_t n = ::write(descriptor_, block_.get() + done, queued_bytes_ - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             written_ += static_cast<uint64_t>(n);
@@ -66,12 +70,16 @@ bool BlockWriter::write_queued() {
         // A signal interrupts a write without losing it, unless it asks for a stop.
         if (n < 0 && errno == EINTR && !stopping())
             continue;
-        error_ = n < 0 ? errno : EIO;
-        queued_.clear();
-        return false;
+        return fail(n < 0 ? errno : EIO);
     }
-    queued_.clear();
+    queued_bytes_ = 0;
     return true;
+}
+
+bool BlockWriter::fail(int error) {
+    error_ = error;
+    queued_bytes_ = 0;
+    return false;
 }
 
 } // namespace sotto

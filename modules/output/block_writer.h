@@ -1,12 +1,13 @@
 // Writes a file descriptor in large blocks and knows exactly how many bytes reached it.
 // The file output hands it every header and sample byte; one write() system call per
-// 64 KiB instead of one per decoded frame keeps a pipe consumer's cost low.
+// block of 64 KiB instead of one per decoded frame keeps a pipe consumer's cost low. The
+// block is filled to the brim and written, so the writer never holds more than one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 namespace sotto {
 
@@ -33,12 +34,15 @@ class BlockWriter {
 
   private:
     bool write_queued();
+    bool fail(int error);
 
     bool stopping() const { return stopping_ && stopping_(); }
 
     int descriptor_ = -1;
     std::function<bool()> stopping_;
-    std::vector<uint8_t> queued_;
+    // One block, allocated by the first start(); `queued_bytes_` of it wait for write().
+    std::unique_ptr<uint8_t[]> block_;
+    std::size_t queued_bytes_ = 0;
     uint64_t written_ = 0;
     int error_ = 0;
     bool wrote_first_block_ = false;
