@@ -1,7 +1,9 @@
 #include "player/marker_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -16,15 +18,15 @@ std::string marker_file_path() {
 }
 
 MarkerFile::MarkerFile(std::string path) : path_(std::move(path)) {
-    handle_ = std::fopen(path_.c_str(), "r");
+    descriptor_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 MarkerFile::~MarkerFile() { clean_up(); }
 
 void MarkerFile::clean_up() {
-    if (handle_ != nullptr) {
-        std::fclose(handle_);
-        handle_ = nullptr;
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
     }
     if (access(path_.c_str(), F_OK) == 0)
         std::remove(path_.c_str());

@@ -3,7 +3,6 @@
 // directory ($TMPDIR, or /tmp when it is unset or empty).
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 namespace sotto {
@@ -23,7 +22,7 @@ class MarkerFile {
 
   private:
     std::string path_;
-    std::FILE *handle_ = nullptr;
+    int descriptor_ = -1;
 };
 
 } // namespace sotto

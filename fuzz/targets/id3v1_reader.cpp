@@ -1,8 +1,9 @@
-// The input is the whole file handed to the ID3v1 tag reader, through a memory stream.
-#include <cstdio>
+// The input is the whole file handed to the ID3v1 tag reader, through a memory file.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "fuzz/targets/targets.h"
 #include "modules/input/id3v1_reader.h"
@@ -18,8 +19,12 @@ struct EngineDeleter {
     void operator()(Engine *engine) const { engine_delete(engine); }
 };
 
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
+struct Descriptor {
+    int number;
+    ~Descriptor() {
+        if (number >= 0)
+            ::close(number);
+    }
 };
 
 // Published texts never exceed their field, and a file without a tag publishes nothing.
@@ -50,16 +55,14 @@ int fuzz_id3v1_reader(const uint8_t *data, size_t size)
     }
     std::unique_ptr<Engine, EngineDeleter> engine(raw_engine);
 
-    // fmemopen wants a writable buffer and at least one byte.
-    std::vector<uint8_t> file(data, data + size);
-    file.push_back(0);
-    std::unique_ptr<std::FILE, FileCloser> stream(fmemopen(file.data(), size == 0 ? 1 : size, "rb"));
-    if (!stream) {
+    const Descriptor file{memfd_create("id3v1", MFD_CLOEXEC)};
+    if (file.number < 0 || ::write(file.number, data, size) != static_cast<ssize_t>(size) ||
+        lseek(file.number, 0, SEEK_SET) != 0) {
         return 0;
     }
-    read_id3v1_tag(stream.get(), engine.get());
-    if (std::ftell(stream.get()) != 0) {
-        __builtin_trap(); // the stream must be left at its start
+    read_id3v1_tag(file.number, engine.get());
+    if (lseek(file.number, 0, SEEK_CUR) != 0) {
+        __builtin_trap(); // the file must be left where it was
     }
     const bool has_tag = size >= kTagSize && std::memcmp(data + size - kTagSize, "TAG", 3) == 0;
     check_published(engine->stream->info.properties, has_tag);

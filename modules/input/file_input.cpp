@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <limits>
 #include <cstring>
 #include <string>
@@ -23,6 +22,8 @@ namespace sotto {
 namespace {
 
 constexpr const char *standard_input_name = "-";
+// Reads smaller than this are served from blocks of this size.
+constexpr std::size_t read_block_bytes = 4096;
 
 constexpr DeviceDescription devices[] = {
     {"*", "any file name", 1},
@@ -40,36 +41,37 @@ struct FileInput {
     std::string name;
     ModuleEntry *entry = nullptr;
     Engine *engine = nullptr;
-    std::FILE *stream = nullptr;
-    // Bytes read from a stream that cannot seek back to look at its content; the first
-    // reads deliver them before anything else.
-    std::vector<uint8_t> peeked;
-    std::size_t peeked_taken = 0;
-
-    bool reads_standard_input() const { return stream == stdin; }
+    int descriptor = -1;
+    bool standard_input = false;
+    // Bytes read from the descriptor that the caller has not taken yet: those a stream
+    // that cannot seek back was recognised by, then what each read of a whole block
+    // brought beyond the request.
+    std::vector<uint8_t> buffered;
+    std::size_t buffered_taken = 0;
 
     ~FileInput() { close_stream(); }
 
     void close_stream() {
-        if (stream != nullptr && !reads_standard_input())
-            std::fclose(stream);
-        stream = nullptr;
-        forget_peeked();
+        if (descriptor >= 0 && !standard_input)
+            ::close(descriptor);
+        descriptor = -1;
+        standard_input = false;
+        forget_buffered();
     }
 
-    void forget_peeked() {
-        peeked.clear();
-        peeked_taken = 0;
+    void forget_buffered() {
+        buffered.clear();
+        buffered_taken = 0;
     }
 
-    // Copies up to `count` peeked bytes not yet delivered into `out`; returns how many.
-    std::size_t take_peeked(uint8_t *out, std::size_t count) {
-        const std::size_t taken = std::min(count, peeked.size() - peeked_taken);
+    // Copies up to `count` buffered bytes not yet delivered into `out`; returns how many.
+    std::size_t take_buffered(uint8_t *out, std::size_t count) {
+        const std::size_t taken = std::min(count, buffered.size() - buffered_taken);
         if (taken != 0)
-            std::memcpy(out, peeked.data() + peeked_taken, taken);
-        peeked_taken += taken;
-        if (peeked_taken == peeked.size())
-            forget_peeked();
+            std::memcpy(out, buffered.data() + buffered_taken, taken);
+        buffered_taken += taken;
+        if (buffered_taken == buffered.size())
+            forget_buffered();
         return taken;
     }
 };
@@ -84,42 +86,63 @@ bool names_mp3_file(const std::string &name) {
 // Standard input and named pipes cannot move, so only streams the system can
 // reposition count as seekable.
 bool can_seek(const FileInput &input) {
-    return input.stream != nullptr && !input.reads_standard_input() &&
-           lseek(fileno(input.stream), 0, SEEK_CUR) >= 0;
+    return input.descriptor >= 0 && !input.standard_input && lseek(input.descriptor, 0, SEEK_CUR) >= 0;
 }
 
-std::vector<uint8_t> read_head(std::FILE *stream) {
+// Reads until `count` bytes came, the stream ends or a read fails (a signal included);
+// returns how many came.
+std::size_t read_fully(int descriptor, uint8_t *out, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(descriptor, out + done, count - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+// Up to content_peek_bytes read at `position` without moving the stream.
+std::vector<uint8_t> read_head_at(int descriptor, off_t position) {
     std::vector<uint8_t> head(content_peek_bytes);
-    head.resize(std::fread(head.data(), 1, head.size(), stream));
+    std::size_t done = 0;
+    while (done < head.size()) {
+        const ssize_t n = ::pread(descriptor, head.data() + done, head.size() - done, position + off_t(done));
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    head.resize(done);
     return head;
 }
 
 // A seekable file whose ID3v2 tag is longer than the head is looked at again past the
-// tag, so that the format behind the tag decides. Leaves the stream where it was.
-const char *recognise_past_long_tag(std::FILE *stream, std::span<const uint8_t> head) {
+// tag, so that the format behind the tag decides.
+const char *recognise_past_long_tag(int descriptor, std::span<const uint8_t> head) {
     const uint64_t tag = id3v2_tag_bytes(head);
     if (tag < head.size() || tag > uint64_t(std::numeric_limits<off_t>::max()))
         return nullptr;
-    const off_t back = ftello(stream);
-    if (back < 0 || fseeko(stream, off_t(tag), SEEK_SET) != 0)
-        return nullptr;
-    const std::vector<uint8_t> behind = read_head(stream);
-    const char *type = recognise_content(behind);
-    fseeko(stream, back, SEEK_SET);
-    return type;
+    return recognise_content(read_head_at(descriptor, off_t(tag)));
 }
 
 // Looks at the first bytes of the open stream and offers the type they declare (or the
-// name's) to codec selection. A seekable stream goes back to its start; the bytes of
-// one that cannot are kept for the first reads.
+// name's) to codec selection. A seekable stream is read where it is without moving;
+// the bytes of one that cannot seek are kept for the first reads.
 void offer_content_type(FileInput &input) {
     const bool seekable = can_seek(input);
-    std::vector<uint8_t> head = read_head(input.stream);
-    const char *type = seekable ? recognise_past_long_tag(input.stream, head) : nullptr;
+    std::vector<uint8_t> head;
+    const char *type = nullptr;
+    if (seekable) {
+        head = read_head_at(input.descriptor, 0);
+        type = recognise_past_long_tag(input.descriptor, head);
+    } else {
+        head.resize(content_peek_bytes);
+        head.resize(read_fully(input.descriptor, head.data(), head.size()));
+    }
     if (type == nullptr)
         type = offered_mime_type(head, input.name);
-    if (!seekable || fseeko(input.stream, 0, SEEK_SET) != 0)
-        input.peeked = std::move(head);
+    if (!seekable)
+        input.buffered = std::move(head);
     // The input channel hands this to the codecs; the text is a constant.
     if (input.engine != nullptr && input.engine->input != nullptr)
         input.engine->input->mime_type = type;
@@ -146,48 +169,47 @@ int32_t delete_instance(void *instance) {
 // that wait could not end it. The pipe is opened without blocking instead and the
 // writer awaited in short slices, each of which looks whether the engine was
 // interrupted. Everything else opens as a plain file.
-std::FILE *open_stream(const FileInput &input) {
+int open_stream(const FileInput &input) {
     struct stat status {};
     if (stat(input.name.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode))
-        return std::fopen(input.name.c_str(), "rb");
+        return ::open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
     const int descriptor = ::open(input.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return nullptr;
+        return -1;
     constexpr int slice_ms = 20;
     pollfd writer_came{descriptor, POLLIN, 0};
     while (::poll(&writer_came, 1, slice_ms) <= 0 || writer_came.revents == 0) {
         if (engine_interrupted(input.engine)) {
             ::close(descriptor);
             errno = EINTR;
-            return nullptr;
+            return -1;
         }
     }
     const int flags = fcntl(descriptor, F_GETFL);
-    std::FILE *stream = flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0
-                            ? nullptr
-                            : fdopen(descriptor, "rb");
-    if (stream == nullptr) {
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
         ::close(descriptor);
         errno = error;
+        return -1;
     }
-    return stream;
+    return descriptor;
 }
 
 int32_t open(void *instance) {
     FileInput &input = *as_input(instance);
     input.close_stream();
     if (input.name == standard_input_name) {
-        input.stream = stdin;
+        input.descriptor = STDIN_FILENO;
+        input.standard_input = true;
         offer_content_type(input);
         return STATUS_OK;
     }
-    input.stream = open_stream(input);
-    if (input.stream == nullptr)
+    input.descriptor = open_stream(input);
+    if (input.descriptor < 0)
         return report_open_failure(input.engine, input.entry, "cannot open input file", errno,
                                    open_errors);
     if (names_mp3_file(input.name))
-        read_id3v1_tag(input.stream, input.engine);
+        read_id3v1_tag(input.descriptor, input.engine);
     offer_content_type(input);
     return STATUS_OK;
 }
@@ -198,27 +220,40 @@ int32_t close(void *instance) {
 }
 
 // All or nothing: a short read delivers nothing, and the caller treats it as the end.
+// Requests smaller than a block are served from whole blocks read ahead.
 int32_t read(void *instance, void *buffer, uint32_t count) {
     FileInput &input = *as_input(instance);
-    if (input.stream == nullptr || buffer == nullptr || count == 0 ||
+    if (input.descriptor < 0 || buffer == nullptr || count == 0 ||
         count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
         return 0;
     auto *out = static_cast<uint8_t *>(buffer);
-    const std::size_t peeked = input.take_peeked(out, count);
-    const std::size_t rest = count - peeked;
-    if (rest != 0 && std::fread(out + peeked, 1, rest, input.stream) != rest)
-        return 0;
+    std::size_t done = input.take_buffered(out, count);
+    while (done < count) {
+        const std::size_t rest = count - done;
+        if (rest >= read_block_bytes) {
+            if (read_fully(input.descriptor, out + done, rest) != rest)
+                return 0;
+            break;
+        }
+        input.buffered.resize(read_block_bytes);
+        const ssize_t n = ::read(input.descriptor, input.buffered.data(), read_block_bytes);
+        if (n <= 0) {
+            input.forget_buffered();
+            return 0;
+        }
+        input.buffered.resize(static_cast<std::size_t>(n));
+        done += input.take_buffered(out + done, rest);
+    }
     return static_cast<int32_t>(count);
 }
 
 int32_t seek64(void *instance, uint64_t position) {
     FileInput &input = *as_input(instance);
-    if (input.stream == nullptr || position > uint64_t(std::numeric_limits<off_t>::max()))
+    if (input.descriptor < 0 || position > uint64_t(std::numeric_limits<off_t>::max()) ||
+        lseek(input.descriptor, static_cast<off_t>(position), SEEK_SET) < 0)
         return STATUS_FAILED;
-    const int moved = fseeko(input.stream, static_cast<off_t>(position), SEEK_SET);
-    if (moved == 0)
-        input.forget_peeked();
-    return moved;
+    input.forget_buffered();
+    return STATUS_OK;
 }
 
 int32_t seek(void *instance, uint32_t position) { return seek64(instance, position); }
@@ -227,13 +262,10 @@ uint32_t seekable(void *instance) { return can_seek(*as_input(instance)) ? INPUT
 
 uint64_t size64(void *instance) {
     FileInput &input = *as_input(instance);
-    if (input.stream == nullptr)
-        return 0;
-    const int descriptor = fileno(input.stream);
-    if (descriptor <= 0)
+    if (input.descriptor < 0 || input.standard_input)
         return 0;
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || status.st_size <= 0)
+    if (fstat(input.descriptor, &status) != 0 || status.st_size <= 0)
         return 0;
     return static_cast<uint64_t>(status.st_size);
 }

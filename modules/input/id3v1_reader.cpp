@@ -1,5 +1,8 @@
 #include "modules/input/id3v1_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -46,16 +49,16 @@ void publish(const std::array<unsigned char, tag_size> &tag, Engine *engine) {
 
 } // namespace
 
-void read_id3v1_tag(std::FILE *stream, Engine *engine) {
-    if (std::fseek(stream, -tag_size, SEEK_END) != 0)
+void read_id3v1_tag(int descriptor, Engine *engine) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || status.st_size < tag_size)
         return;
     std::array<unsigned char, tag_size> tag{};
-    const bool complete = std::fread(tag.data(), 1, tag.size(), stream) == tag.size();
+    const bool complete = pread(descriptor, tag.data(), tag.size(), status.st_size - tag_size) == tag_size;
     if (complete && std::memcmp(tag.data(), "TAG", 3) == 0 && engine != nullptr &&
         engine->services.stream_set_string != nullptr &&
         engine->services.stream_set_integer != nullptr)
         publish(tag, engine);
-    std::fseek(stream, 0, SEEK_SET);
 }
 
 } // namespace sotto
