@@ -21,6 +21,17 @@ if(SOTTO_SSE2_ONLY)
   add_compile_definitions(SOTTO_SSE2_ONLY)
 endif()
 
+# Every function and object in a section of its own: the player's link drops what it
+# never calls and lays out the code a file run executes in one place.
+add_compile_options(-ffunction-sections -fdata-sections)
+
+# The components that decode samples are built with the build type's full optimisation.
+# The others run once per stream or per block (set-up, control, file handling): -O2
+# makes their code about half the size of -O3's, and the player maps less of it.
+set(SOTTO_SAMPLE_COMPONENTS sotto_mpeg sotto_mpeg_layer2 sotto_mpeg_layer3 sotto_wave sotto_flac
+    sotto_vorbis sotto_opus sotto_library_codec)
+set(SOTTO_CONTROL_OPTIMISATION $<$<CONFIG:Release>:-O2>)
+
 set_property(GLOBAL PROPERTY SOTTO_COMPONENTS "")
 
 # sotto_component(NAME dir...) : every .cpp/.c of the given folders (not recursive)
@@ -37,6 +48,9 @@ function(sotto_component name)
   endif()
   add_library(${name} OBJECT ${sources})
   target_compile_options(${name} PRIVATE ${SOTTO_WARNINGS})
+  if(NOT name IN_LIST SOTTO_SAMPLE_COMPONENTS)
+    target_compile_options(${name} PRIVATE ${SOTTO_CONTROL_OPTIMISATION})
+  endif()
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/engine/include>
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)

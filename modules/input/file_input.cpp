@@ -43,11 +43,12 @@ struct FileInput {
     Engine *engine = nullptr;
     int descriptor = -1;
     bool standard_input = false;
-    // Bytes read from the descriptor that the caller has not taken yet: those a stream
-    // that cannot seek back was recognised by, then what each read of a whole block
-    // brought beyond the request.
+    // Bytes read from the descriptor that the caller has not taken yet (those from
+    // `buffered_taken` to `buffered_end`): those a stream that cannot seek back was
+    // recognised by, then what each read of a whole block brought beyond the request.
     std::vector<uint8_t> buffered;
     std::size_t buffered_taken = 0;
+    std::size_t buffered_end = 0;
 
     ~FileInput() { close_stream(); }
 
@@ -60,19 +61,31 @@ struct FileInput {
     }
 
     void forget_buffered() {
-        buffered.clear();
         buffered_taken = 0;
+        buffered_end = 0;
     }
 
     // Copies up to `count` buffered bytes not yet delivered into `out`; returns how many.
     std::size_t take_buffered(uint8_t *out, std::size_t count) {
-        const std::size_t taken = std::min(count, buffered.size() - buffered_taken);
+        const std::size_t taken = std::min(count, buffered_end - buffered_taken);
         if (taken != 0)
             std::memcpy(out, buffered.data() + buffered_taken, taken);
         buffered_taken += taken;
-        if (buffered_taken == buffered.size())
+        if (buffered_taken == buffered_end)
             forget_buffered();
         return taken;
+    }
+
+    // Reads what the descriptor has, up to one block, into the emptied buffer. False at
+    // the end of the stream or on a failed read.
+    bool refill(std::size_t block_bytes) {
+        if (buffered.size() < block_bytes)
+            buffered.resize(block_bytes);
+        const ssize_t n = ::read(descriptor, buffered.data(), block_bytes);
+        if (n <= 0)
+            return false;
+        buffered_end = static_cast<std::size_t>(n);
+        return true;
     }
 };
 
@@ -141,8 +154,10 @@ void offer_content_type(FileInput &input) {
     }
     if (type == nullptr)
         type = offered_mime_type(head, input.name);
-    if (!seekable)
+    if (!seekable) {
+        input.buffered_end = head.size();
         input.buffered = std::move(head);
+    }
     // The input channel hands this to the codecs; the text is a constant.
     if (input.engine != nullptr && input.engine->input != nullptr)
         input.engine->input->mime_type = type;
@@ -235,13 +250,8 @@ int32_t read(void *instance, void *buffer, uint32_t count) {
                 return 0;
             break;
         }
-        input.buffered.resize(read_block_bytes);
-        const ssize_t n = ::read(input.descriptor, input.buffered.data(), read_block_bytes);
-        if (n <= 0) {
-            input.forget_buffered();
+        if (!input.refill(read_block_bytes))
             return 0;
-        }
-        input.buffered.resize(static_cast<std::size_t>(n));
         done += input.take_buffered(out + done, rest);
     }
     return static_cast<int32_t>(count);
