@@ -113,11 +113,11 @@ void BM_Dct32(benchmark::State &state) {
 }
 
 // The windowing kernels alone, over every ring position.
-void run_window_kernel(benchmark::State &state, void (*kernel)(const float *, int, WindowOutputs &)) {
-    std::array<float, 272> history{};
+void run_window_kernel(benchmark::State &state, void (*kernel)(const double *, int, WindowOutputs &)) {
+    alignas(64) std::array<double, kHistorySize> history{};
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    for (float &v : history) v = value(random);
+    for (double &v : history) v = value(random);
     WindowOutputs out;
     for (auto _ : state) {
         for (int p = 0; p < 16; ++p) {
@@ -152,16 +152,16 @@ BENCHMARK(BM_WindowAvx512);
 // The pair kernels (the two channels of a stereo stream, sharing the window), to the
 // rounded samples.
 void run_pair_kernel(benchmark::State &state, bool available,
-                     void (*kernel)(const float *, const float *, int, PcmRow &, PcmRow &)) {
+                     void (*kernel)(const double *, const double *, int, PcmRow &, PcmRow &)) {
     if (!available) {
         state.SkipWithError("the processor lacks this kernel's extensions");
         return;
     }
-    std::array<float, 272> first{}, second{};
+    alignas(64) std::array<double, kHistorySize> first{}, second{};
     std::mt19937 random(4);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    for (float &v : first) v = value(random);
-    for (float &v : second) v = value(random);
+    for (double &v : first) v = value(random);
+    for (double &v : second) v = value(random);
     PcmRow first_samples, second_samples;
     for (auto _ : state) {
         for (int p = 0; p < 16; ++p) {

@@ -22,36 +22,39 @@ namespace sotto::mpeg {
 namespace {
 
 constexpr int kColumns = 16;
-constexpr int kRows = 17;
 
 void apply_gain_row(SynthesisState &state) {
     if (state.gain_row == nullptr) return;
     for (int k = 0; k < 32; ++k) state.input_row[k] *= state.gain_row[k];
 }
 
-float *other_buffer(SynthesisState &state) {
+double *other_buffer(SynthesisState &state) {
     return state.current_buffer == state.buffer_a.data() ? state.buffer_b.data() : state.buffer_a.data();
 }
 
 // The matrixing result `dct` of this call into column p of both buffers.
 void store_matrixing(SynthesisState &state, const float *dct) {
-    float *current_column = state.current_buffer + state.ring_position * kRows;
-    float *other_column = other_buffer(state) + state.ring_position * kRows;
+    double *current_column = state.current_buffer + state.ring_position * kHistoryColumnStride;
+    double *other_column = other_buffer(state) + state.ring_position * kHistoryColumnStride;
     // V[r] = dct[16 + r] for r < 16, V[16] = 0, and V[32 + r] = -dct[16 - r].
 #if defined(__SSE2__)
     // Four values at a time, the reversed ones turned round and negated in registers.
     const __m128 sign = _mm_set1_ps(-0.0f);
     for (int r = 0; r < 16; r += 4) {
-        _mm_storeu_ps(current_column + r, _mm_loadu_ps(dct + 16 + r));
+        const __m128 current = _mm_loadu_ps(dct + 16 + r);
+        _mm_storeu_pd(current_column + r, _mm_cvtps_pd(current));
+        _mm_storeu_pd(current_column + r + 2, _mm_cvtps_pd(_mm_movehl_ps(current, current)));
         const __m128 forward = _mm_loadu_ps(dct + 12 - r); // dct[12 - r .. 15 - r]
-        _mm_storeu_ps(other_column + 1 + r, _mm_xor_ps(_mm_shuffle_ps(forward, forward, 0x1B), sign));
+        const __m128 other = _mm_xor_ps(_mm_shuffle_ps(forward, forward, 0x1B), sign);
+        _mm_storeu_pd(other_column + 1 + r, _mm_cvtps_pd(other));
+        _mm_storeu_pd(other_column + 3 + r, _mm_cvtps_pd(_mm_movehl_ps(other, other)));
     }
-    other_column[0] = -dct[16];
+    other_column[0] = -double(dct[16]);
 #else
     for (int r = 0; r < 16; ++r) current_column[r] = dct[16 + r];
-    for (int r = 0; r <= 16; ++r) other_column[r] = -dct[16 - r];
+    for (int r = 0; r <= 16; ++r) other_column[r] = -double(dct[16 - r]);
 #endif
-    current_column[16] = 0.0f;
+    current_column[16] = 0.0;
 }
 
 int output_step(int32_t rate_shift) { return 1 << std::clamp(rate_shift, 0, 2); }
@@ -112,8 +115,8 @@ bool interleaved_full_rate(const SynthesisState &left, const SynthesisState &rig
 SynthesisState::~SynthesisState() { delete[] gain_row; }
 
 void synthesis_reset(SynthesisState &state) {
-    state.buffer_a.fill(0.0f);
-    state.buffer_b.fill(0.0f);
+    state.buffer_a.fill(0.0);
+    state.buffer_b.fill(0.0);
     state.ring_position = 0;
     state.current_buffer = state.buffer_a.data();
 }

@@ -4,13 +4,16 @@
 #include <array>
 #include <cstdint>
 
+#include "codecs/mpeg/synthesis_windowing.h"
+
 namespace sotto::mpeg {
 
 struct SynthesisState {
-    // Two history buffers of 17 rows by 16 columns, column-major: row r of column k at 17 k + r.
-    std::array<float, 272> buffer_a{};
-    std::array<float, 272> buffer_b{};
-    float *current_buffer = buffer_a.data();
+    // Two history buffers of 17 rows by 16 columns, column-major (synthesis_windowing.h):
+    // the 32-bit matrixing values, widened to double.
+    alignas(64) std::array<double, kHistorySize> buffer_a{};
+    alignas(64) std::array<double, kHistorySize> buffer_b{};
+    double *current_buffer = buffer_a.data();
     float *input_row = nullptr;  // 32 subband samples of the next call
     float *gain_row = nullptr;   // 32 per-subband gains, or null (owned by the state)
     int32_t rate_shift = 0;      // 0 full, 1 half, 2 quarter rate

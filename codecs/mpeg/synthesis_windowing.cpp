@@ -16,16 +16,16 @@ namespace sotto::mpeg {
 namespace {
 
 struct WindowKernels {
-    void (*window)(const float *, int, WindowOutputs &);
-    void (*rounded)(const float *, int, PcmRow &);
-    void (*truncated)(const float *, int, PcmRow &);
-    void (*pair_rounded)(const float *, const float *, int, PcmRow &, PcmRow &);
-    void (*pair_interleaved)(const float *, const float *, int, int16_t *);
+    void (*window)(const double *, int, WindowOutputs &);
+    void (*rounded)(const double *, int, PcmRow &);
+    void (*truncated)(const double *, int, PcmRow &);
+    void (*pair_rounded)(const double *, const double *, int, PcmRow &, PcmRow &);
+    void (*pair_interleaved)(const double *, const double *, int, int16_t *);
 };
 
 // Where no kernel shares the window between two histories.
-template <void (*Rounded)(const float *, int, PcmRow &)>
-void window_pair_one_by_one(const float *first, const float *second, int ring_position, PcmRow &first_samples,
+template <void (*Rounded)(const double *, int, PcmRow &)>
+void window_pair_one_by_one(const double *first, const double *second, int ring_position, PcmRow &first_samples,
                             PcmRow &second_samples) {
     Rounded(first, ring_position, first_samples);
     Rounded(second, ring_position, second_samples);
@@ -49,8 +49,8 @@ void interleave(const PcmRow &left, const PcmRow &right, int16_t *pcm) {
 }
 
 // Where no kernel writes interleaved stereo itself.
-template <void (*PairRounded)(const float *, const float *, int, PcmRow &, PcmRow &)>
-void window_pair_then_interleave(const float *first, const float *second, int ring_position, int16_t *pcm) {
+template <void (*PairRounded)(const double *, const double *, int, PcmRow &, PcmRow &)>
+void window_pair_then_interleave(const double *first, const double *second, int ring_position, int16_t *pcm) {
     PcmRow first_samples, second_samples;
     PairRounded(first, second, ring_position, first_samples, second_samples);
     interleave(first_samples, second_samples, pcm);
@@ -81,11 +81,11 @@ const WindowKernels &kernels() {
 
 } // namespace
 
-void window_history_scalar(const float *history, int ring_position, WindowOutputs &out) {
+void window_history_scalar(const double *history, int ring_position, WindowOutputs &out) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
     out.fill(0.0);
     for (int k = 0; k < 16; ++k) {
-        const float *column = history + 17 * k;
+        const double *column = history + kHistoryColumnStride * k;
         const size_t a = size_t(16 - ring_position + k);
         for (size_t j = 0; j < 16; ++j) out[j] += w.direct[a][j] * double(column[j]);
         out[16] += w.middle[a] * double(column[16]);
@@ -93,36 +93,36 @@ void window_history_scalar(const float *history, int ring_position, WindowOutput
     }
 }
 
-void window_history_rounded_scalar(const float *history, int ring_position, PcmRow &samples) {
+void window_history_rounded_scalar(const double *history, int ring_position, PcmRow &samples) {
     WindowOutputs out;
     window_history_scalar(history, ring_position, out);
     for (size_t j = 0; j < 32; ++j) samples[j] = int16_t(round_to_integer(std::clamp(out[j], -32768.0, 32767.0)));
 }
 
-void window_history_truncated_scalar(const float *history, int ring_position, PcmRow &samples) {
+void window_history_truncated_scalar(const double *history, int ring_position, PcmRow &samples) {
     WindowOutputs out;
     window_history_scalar(history, ring_position, out);
     for (size_t j = 0; j < 32; ++j) samples[j] = int16_t(std::clamp(out[j], -32768.0, 32767.0));
 }
 
-void window_history(const float *history, int ring_position, WindowOutputs &out) {
+void window_history(const double *history, int ring_position, WindowOutputs &out) {
     kernels().window(history, ring_position, out);
 }
 
-void window_history_rounded(const float *history, int ring_position, PcmRow &samples) {
+void window_history_rounded(const double *history, int ring_position, PcmRow &samples) {
     kernels().rounded(history, ring_position, samples);
 }
 
-void window_history_truncated(const float *history, int ring_position, PcmRow &samples) {
+void window_history_truncated(const double *history, int ring_position, PcmRow &samples) {
     kernels().truncated(history, ring_position, samples);
 }
 
-void window_pair_rounded(const float *first, const float *second, int ring_position, PcmRow &first_samples,
+void window_pair_rounded(const double *first, const double *second, int ring_position, PcmRow &first_samples,
                          PcmRow &second_samples) {
     kernels().pair_rounded(first, second, ring_position, first_samples, second_samples);
 }
 
-void window_pair_interleaved(const float *first, const float *second, int ring_position, int16_t *pcm) {
+void window_pair_interleaved(const double *first, const double *second, int ring_position, int16_t *pcm) {
     kernels().pair_interleaved(first, second, ring_position, pcm);
 }
 

@@ -1,6 +1,7 @@
 // Windowing of the synthesis history: the 32 outputs of one call.
 //
-// The history buffer is column-major, 16 columns of 17 rows (column k at 17 k). Output
+// The history buffer is column-major, 16 columns of 17 rows (column k at
+// kHistoryColumnStride k). Output
 // j (0..16) is the sum over k = 0..15 of win[j][(k - p) mod 16] * X[j][k], output
 // 32 - m (1..15) the sum of (-1)^a win[m][15 - a] * X[m][k] with a = (k - p) mod 16.
 // Every sum runs over k in increasing order, one double-precision addition per term,
@@ -18,45 +19,52 @@
 
 namespace sotto::mpeg {
 
+// The history holds float values widened to double, so that the double-precision
+// products read them without a conversion. Its columns start 192 bytes apart: in a
+// 64-byte aligned buffer every load of eight, four or two rows stays within one cache line.
+inline constexpr int kHistoryRows = 17;
+inline constexpr int kHistoryColumnStride = 24;
+inline constexpr int kHistorySize = 16 * kHistoryColumnStride;
+
 using WindowOutputs = std::array<double, 32>;
 using PcmRow = std::array<int16_t, 32>;
 
 // The outputs out[0..31] of the history buffer at ring position p.
-void window_history(const float *history, int ring_position, WindowOutputs &out);
+void window_history(const double *history, int ring_position, WindowOutputs &out);
 
 // The same outputs as 16-bit samples: clipped to -32768..32767, then rounded to the
 // nearest integer, ties to even (the processor's default rounding mode) ...
-void window_history_rounded(const float *history, int ring_position, PcmRow &samples);
+void window_history_rounded(const double *history, int ring_position, PcmRow &samples);
 // ... or truncated toward zero (the reduced output rates).
-void window_history_truncated(const float *history, int ring_position, PcmRow &samples);
+void window_history_truncated(const double *history, int ring_position, PcmRow &samples);
 // Two histories at the same ring position (the two channels of a stereo stream), rounded
 // as window_history_rounded: they share the window.
-void window_pair_rounded(const float *first, const float *second, int ring_position, PcmRow &first_samples,
+void window_pair_rounded(const double *first, const double *second, int ring_position, PcmRow &first_samples,
                          PcmRow &second_samples);
 // The same samples written as interleaved stereo: first's sample j at pcm[2 j], second's
 // at pcm[2 j + 1].
-void window_pair_interleaved(const float *first, const float *second, int ring_position, int16_t *pcm);
+void window_pair_interleaved(const double *first, const double *second, int ring_position, int16_t *pcm);
 
 // The kernels behind these, for tests that compare them. The scalar ones are the
 // plain statement of the sums and the rounding; the others must give the same bits.
-void window_history_scalar(const float *history, int ring_position, WindowOutputs &out);
-void window_history_rounded_scalar(const float *history, int ring_position, PcmRow &samples);
-void window_history_truncated_scalar(const float *history, int ring_position, PcmRow &samples);
-void window_history_sse2(const float *history, int ring_position, WindowOutputs &out);
-void window_history_rounded_sse2(const float *history, int ring_position, PcmRow &samples);
-void window_history_truncated_sse2(const float *history, int ring_position, PcmRow &samples);
+void window_history_scalar(const double *history, int ring_position, WindowOutputs &out);
+void window_history_rounded_scalar(const double *history, int ring_position, PcmRow &samples);
+void window_history_truncated_scalar(const double *history, int ring_position, PcmRow &samples);
+void window_history_sse2(const double *history, int ring_position, WindowOutputs &out);
+void window_history_rounded_sse2(const double *history, int ring_position, PcmRow &samples);
+void window_history_truncated_sse2(const double *history, int ring_position, PcmRow &samples);
 bool avx2_available();
-void window_history_avx2(const float *history, int ring_position, WindowOutputs &out);
-void window_history_rounded_avx2(const float *history, int ring_position, PcmRow &samples);
-void window_history_truncated_avx2(const float *history, int ring_position, PcmRow &samples);
-void window_pair_rounded_avx2(const float *first, const float *second, int ring_position, PcmRow &first_samples,
+void window_history_avx2(const double *history, int ring_position, WindowOutputs &out);
+void window_history_rounded_avx2(const double *history, int ring_position, PcmRow &samples);
+void window_history_truncated_avx2(const double *history, int ring_position, PcmRow &samples);
+void window_pair_rounded_avx2(const double *first, const double *second, int ring_position, PcmRow &first_samples,
                               PcmRow &second_samples);
 bool avx512_available();
-void window_history_avx512(const float *history, int ring_position, WindowOutputs &out);
-void window_history_rounded_avx512(const float *history, int ring_position, PcmRow &samples);
-void window_history_truncated_avx512(const float *history, int ring_position, PcmRow &samples);
-void window_pair_rounded_avx512(const float *first, const float *second, int ring_position, PcmRow &first_samples,
+void window_history_avx512(const double *history, int ring_position, WindowOutputs &out);
+void window_history_rounded_avx512(const double *history, int ring_position, PcmRow &samples);
+void window_history_truncated_avx512(const double *history, int ring_position, PcmRow &samples);
+void window_pair_rounded_avx512(const double *first, const double *second, int ring_position, PcmRow &first_samples,
                                 PcmRow &second_samples);
-void window_pair_interleaved_avx512(const float *first, const float *second, int ring_position, int16_t *pcm);
+void window_pair_interleaved_avx512(const double *first, const double *second, int ring_position, int16_t *pcm);
 
 } // namespace sotto::mpeg

@@ -28,7 +28,7 @@ struct Sums {
 // Rows First .. First + 7 of the direct and mirrored sums of `Count` histories at the
 // same ring position. The histories share every load of the window.
 template <int First, int Count>
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_rows(const float *const *history, int p,
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_rows(const double *const *history, int p,
                                                                          Sums *sums) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
     constexpr int base = First / 4;
@@ -44,7 +44,8 @@ template <int First, int Count>
         for (int i = 0; i < 2; ++i) {
             const __m256d direct = _mm256_load_pd(wd + 4 * i), mirrored = _mm256_load_pd(wm + 4 * i);
             for (int h = 0; h < Count; ++h) {
-                const __m256d x = _mm256_cvtps_pd(_mm_loadu_ps(history[h] + 17 * k + First + 4 * i));
+                __m256d x = _mm256_load_pd(history[h] + kHistoryColumnStride * k + First + 4 * i);
+                asm("" : "+x"(x)); // one load for both products (see window_eight_rows, SSE2)
                 sums[h].direct[base + i] = _mm256_fmadd_pd(direct, x, sums[h].direct[base + i]);
                 sums[h].mirrored[base + i] = _mm256_fmadd_pd(mirrored, x, sums[h].mirrored[base + i]);
             }
@@ -53,15 +54,15 @@ template <int First, int Count>
 }
 
 // Output 16 into lane 0 of the mirrored sums (output 32, which does not exist).
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_middle(const float *history, int p, Sums &sums) {
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_middle(const double *history, int p, Sums &sums) {
     // Row 16 of every second column, from the first of the other parity than p.
     const int first = (p + 1) & 1;
-    const float *row = history + 17 * first + 16;
+    const double *row = history + kHistoryColumnStride * first + 16;
     const double *phases = &kSynthesisWindowColumns.middle[size_t(16 - p + first)];
     __m128d middle = _mm_setzero_pd();
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
-        const __m128d x16 = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(row + 34 * i));
+        const __m128d x16 = _mm_load_sd(row + 2 * kHistoryColumnStride * i);
         middle = _mm_fmadd_sd(_mm_load_sd(phases + 2 * i), x16, middle);
     }
     sums.mirrored[0] = _mm256_blend_pd(sums.mirrored[0], _mm256_castpd128_pd256(middle), 0x1);
@@ -70,14 +71,14 @@ template <int First, int Count>
 // Eight rows at a time keep the sums and samples of two histories in the sixteen
 // registers.
 template <int Count>
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_sums(const float *const *history, int p,
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_sums(const double *const *history, int p,
                                                                          Sums *sums) {
     window_rows<0, Count>(history, p, sums);
     window_rows<8, Count>(history, p, sums);
     for (int h = 0; h < Count; ++h) window_middle(history[h], p, sums[h]);
 }
 
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline Sums window_sums(const float *history, int p) {
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline Sums window_sums(const double *history, int p) {
     Sums sums;
     window_sums<1>(&history, p, &sums);
     return sums;
@@ -119,14 +120,14 @@ template <bool Truncate>
 }
 
 template <bool Truncate>
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_to_samples(const float *history, int p,
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_to_samples(const double *history, int p,
                                                                                PcmRow &samples) {
     sums_to_samples<Truncate>(window_sums(history, p), samples);
 }
 
 } // namespace
 
-[[gnu::target("avx2,fma")]] void window_history_avx2(const float *history, int p, WindowOutputs &out) {
+[[gnu::target("avx2,fma")]] void window_history_avx2(const double *history, int p, WindowOutputs &out) {
     const Sums sums = window_sums(history, p);
     for (int i = 0; i < 4; ++i) _mm256_storeu_pd(out.data() + 4 * i, sums.direct[i]);
     // Reversed, mirrored vector i lands at 29 - 4 i; vector 0 brings output 16 along.
@@ -140,17 +141,17 @@ template <bool Truncate>
     out[29] = first[3];
 }
 
-[[gnu::target("avx2,fma")]] void window_history_rounded_avx2(const float *history, int p, PcmRow &samples) {
+[[gnu::target("avx2,fma")]] void window_history_rounded_avx2(const double *history, int p, PcmRow &samples) {
     window_to_samples<false>(history, p, samples);
 }
 
-[[gnu::target("avx2,fma")]] void window_history_truncated_avx2(const float *history, int p, PcmRow &samples) {
+[[gnu::target("avx2,fma")]] void window_history_truncated_avx2(const double *history, int p, PcmRow &samples) {
     window_to_samples<true>(history, p, samples);
 }
 
-[[gnu::target("avx2,fma")]] void window_pair_rounded_avx2(const float *first, const float *second, int p,
+[[gnu::target("avx2,fma")]] void window_pair_rounded_avx2(const double *first, const double *second, int p,
                                                           PcmRow &first_samples, PcmRow &second_samples) {
-    const float *histories[2] = {first, second};
+    const double *histories[2] = {first, second};
     Sums sums[2];
     window_sums<2>(histories, p, sums);
     sums_to_samples<false>(sums[0], first_samples);

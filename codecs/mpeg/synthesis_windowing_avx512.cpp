@@ -38,15 +38,15 @@ struct Sums {
 
 // Output 16 into lane 0 of the mirrored sums (output 32, which does not exist): row 16
 // of every second column, from the first of the other parity than p.
-[[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline void window_middle(const float *history,
+[[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline void window_middle(const double *history,
                                                                                           int p, Sums &sums) {
     const int first = (p + 1) & 1;
-    const float *row = history + 17 * first + 16;
+    const double *row = history + kHistoryColumnStride * first + 16;
     const double *phases = &kSynthesisWindowColumns.middle[size_t(16 - p + first)];
     __m128d middle = _mm_setzero_pd();
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
-        const __m128d x16 = _mm_cvtss_sd(_mm_setzero_pd(), _mm_load_ss(row + 34 * i));
+        const __m128d x16 = _mm_load_sd(row + 2 * kHistoryColumnStride * i);
         middle = _mm_fmadd_sd(_mm_load_sd(phases + 2 * i), x16, middle);
     }
     sums.mirrored[0] = _mm512_mask_blend_pd(0x1, sums.mirrored[0], _mm512_castpd128_pd512(middle));
@@ -54,7 +54,7 @@ struct Sums {
 
 // The sums of `Count` histories at the same ring position.
 template <int Count>
-[[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline void window_sums(const float *const *history,
+[[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline void window_sums(const double *const *history,
                                                                                         int p, Sums *sums) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
     for (int h = 0; h < Count; ++h)
@@ -69,7 +69,8 @@ template <int Count>
         for (int i = 0; i < 2; ++i) {
             const __m512d direct = _mm512_load_pd(wd + 8 * i), mirrored = _mm512_load_pd(wm + 8 * i);
             for (int h = 0; h < Count; ++h) {
-                const __m512d x = _mm512_cvtps_pd(_mm256_loadu_ps(history[h] + 17 * k + 8 * i));
+                __m512d x = _mm512_load_pd(history[h] + kHistoryColumnStride * k + 8 * i);
+                asm("" : "+v"(x)); // one load for both products (see window_eight_rows, SSE2)
                 sums[h].direct[i] = _mm512_fmadd_pd(direct, x, sums[h].direct[i]);
                 sums[h].mirrored[i] = _mm512_fmadd_pd(mirrored, x, sums[h].mirrored[i]);
             }
@@ -114,7 +115,7 @@ template <bool Truncate>
 }
 
 template <bool Truncate>
-[[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline void window_to_samples(const float *history,
+[[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline void window_to_samples(const double *history,
                                                                                               int p, PcmRow &row) {
     Sums sums;
     window_sums<1>(&history, p, &sums);
@@ -123,7 +124,7 @@ template <bool Truncate>
 
 } // namespace
 
-[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_history_avx512(const float *history, int p,
+[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_history_avx512(const double *history, int p,
                                                                         WindowOutputs &out) {
     Sums sums;
     window_sums<1>(&history, p, &sums);
@@ -136,30 +137,30 @@ template <bool Truncate>
     for (size_t m = 1; m < 16; ++m) out[32 - m] = mirrored[m];
 }
 
-[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_history_rounded_avx512(const float *history, int p,
+[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_history_rounded_avx512(const double *history, int p,
                                                                                 PcmRow &samples) {
     window_to_samples<false>(history, p, samples);
 }
 
-[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_history_truncated_avx512(const float *history, int p,
+[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_history_truncated_avx512(const double *history, int p,
                                                                                   PcmRow &samples) {
     window_to_samples<true>(history, p, samples);
 }
 
-[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_pair_rounded_avx512(const float *first, const float *second,
+[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_pair_rounded_avx512(const double *first, const double *second,
                                                                              int p, PcmRow &first_samples,
                                                                              PcmRow &second_samples) {
-    const float *histories[2] = {first, second};
+    const double *histories[2] = {first, second};
     Sums sums[2];
     window_sums<2>(histories, p, sums);
     store(to_samples<false>(sums[0]), first_samples);
     store(to_samples<false>(sums[1]), second_samples);
 }
 
-[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_pair_interleaved_avx512(const float *first,
-                                                                                 const float *second, int p,
+[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_pair_interleaved_avx512(const double *first,
+                                                                                 const double *second, int p,
                                                                                  int16_t *pcm) {
-    const float *histories[2] = {first, second};
+    const double *histories[2] = {first, second};
     Sums sums[2];
     window_sums<2>(histories, p, sums);
     const Samples a = to_samples<false>(sums[0]), b = to_samples<false>(sums[1]);

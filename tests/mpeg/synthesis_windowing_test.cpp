@@ -12,7 +12,8 @@ namespace {
 
 using namespace sotto::mpeg;
 
-using History = std::array<float, 272>;
+// Float values, as the synthesis stores them, aligned as its buffers are.
+struct alignas(64) History : std::array<double, kHistorySize> {};
 
 // Values over a wide range of magnitudes and both signs, so that the order of the
 // double additions shows in the last bits of the sums.
@@ -21,14 +22,14 @@ History random_history(unsigned seed) {
     std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
     std::uniform_int_distribution<int> exponent(-30, 4);
     History history;
-    for (float &v : history) v = std::ldexp(mantissa(random), exponent(random));
+    for (double &v : history) v = std::ldexp(mantissa(random), exponent(random));
     return history;
 }
 
 // The history as the synthesis leaves it at ring position p: row 16 is zero in the
 // columns of p's parity.
 History at_position(History history, int p) {
-    for (int k = p % 2; k < 16; k += 2) history[size_t(17 * k + 16)] = 0.0f;
+    for (int k = p % 2; k < 16; k += 2) history[size_t(kHistoryColumnStride * k + 16)] = 0.0f;
     return history;
 }
 
@@ -36,7 +37,7 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 // Output j of the windowing written out from the row-wise window table.
 double expected_output(const History &x, int p, int j) {
-    auto at = [&](int row, int column) { return double(x[size_t(17 * column + row)]); };
+    auto at = [&](int row, int column) { return double(x[size_t(kHistoryColumnStride * column + row)]); };
     auto win = [](int row, int a) { return double(kSynthesisWindow[size_t(32 * row + a)]); };
     double sum = 0.0;
     for (int k = 0; k < 16; ++k) {
@@ -65,7 +66,7 @@ TEST(SynthesisWindowing, ScalarKernelIsTheWindowSum) {
 TEST(SynthesisWindowing, KernelsAgreeBitForBit) {
     struct Kernel {
         const char *name;
-        void (*run)(const float *, int, WindowOutputs &);
+        void (*run)(const double *, int, WindowOutputs &);
         bool available;
     };
 #if defined(__x86_64__) || defined(__i386__)
@@ -99,7 +100,7 @@ TEST(SynthesisWindowing, KernelsAgreeBitForBit) {
 // Values around the rounding and clipping points: halves (ties go to even), just inside
 // and outside the 16-bit range, for the rounding and the truncating kernels.
 TEST(SynthesisWindowing, SampleKernelsAgreeWithTheScalarConversion) {
-    using Run = void (*)(const float *, int, PcmRow &);
+    using Run = void (*)(const double *, int, PcmRow &);
     struct Kernel {
         const char *name;
         Run run;
@@ -130,7 +131,7 @@ TEST(SynthesisWindowing, SampleKernelsAgreeWithTheScalarConversion) {
         const int column = int(random() % 16);
         for (int r = 0; r < 17; ++r) {
             const float scale = seed % 2 == 0 ? 1.0f / 64.0f : 8.0f;
-            history[size_t(17 * column + r)] = float(int(random() % 2001) - 1000) * scale;
+            history[size_t(kHistoryColumnStride * column + r)] = float(int(random() % 2001) - 1000) * scale;
         }
         const History noisy = random_history(seed + 100);
         for (const History &any : {history, noisy}) {
@@ -152,7 +153,7 @@ TEST(SynthesisWindowing, SampleKernelsAgreeWithTheScalarConversion) {
 // The pair kernels give each history the samples it gets alone, also when they write
 // them interleaved.
 TEST(SynthesisWindowing, PairKernelsMatchSingleHistories) {
-    using Pair = void (*)(const float *, const float *, int, PcmRow &, PcmRow &);
+    using Pair = void (*)(const double *, const double *, int, PcmRow &, PcmRow &);
     struct Kernel {
         const char *name;
         Pair run;
@@ -160,7 +161,7 @@ TEST(SynthesisWindowing, PairKernelsMatchSingleHistories) {
     };
     struct Interleaved {
         const char *name;
-        void (*run)(const float *, const float *, int, int16_t *);
+        void (*run)(const double *, const double *, int, int16_t *);
         bool available;
     };
 #if defined(__x86_64__) || defined(__i386__)
