@@ -68,9 +68,12 @@ public:
         bits.skip(used);
     }
 
-    // A quadruple value, magnitude 0 or 1, its sign taken from the look-ahead.
+    // A quadruple value, magnitude 0 or 1, its sign taken from the look-ahead. The
+    // requantised value is the band's scale or +0, chosen by a mask: scale * 1 and
+    // scale * 0 without a conversion and a multiplication (the scale is positive).
     void store_small(int32_t magnitude, uint32_t window, uint32_t &used) {
-        store_signed(magnitude, scale_ * float(magnitude), window, used);
+        const uint32_t value = std::bit_cast<uint32_t>(scale_) & (0u - uint32_t(magnitude));
+        store_signed(magnitude, std::bit_cast<float>(value), window, used);
     }
 
     // Clears the lines of the last four values stored, walking back through the bands
