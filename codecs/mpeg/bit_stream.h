@@ -18,17 +18,20 @@ namespace sotto::mpeg {
 
 inline constexpr uint32_t kFrameBufferBytes = 2048;
 inline constexpr uint32_t kFrameBufferWords = kFrameBufferBytes / 4;
+// Zero words that always follow the loaded data: a reader that has checked that a run
+// of reads stays among them (BitWindow::within_guard) reads without the per-word bound.
+inline constexpr uint32_t kFrameGuardWords = 192;
 inline constexpr uint32_t kReservoirBytes = 4096;
 inline constexpr uint32_t kLeadingTagCapture = 256 * 1024;
 
 struct BitStream {
     Engine *engine = nullptr;
     // The loaded bytes as 32-bit words whose values are the stream's big-endian
-    // words (first stream byte in bits 31..24). One guard word past the end is
-    // always zero; `loaded_words` words hold data and the word at that index is
-    // zero too, so reads past the loaded data yield zero bits and never leave the
+    // words (first stream byte in bits 31..24). `loaded_words` words hold data and
+    // the kFrameGuardWords words after them are zero; reads clamp their word index at
+    // loaded_words, so reads past the loaded data yield zero bits and never leave the
     // buffer whatever a damaged frame asks for.
-    std::array<uint32_t, kFrameBufferWords + 1> frame_words{};
+    std::array<uint32_t, kFrameBufferWords + kFrameGuardWords> frame_words{};
     uint32_t loaded_words = 0;
     uint32_t word = 0;       // index of the word being read
     uint32_t bits_left = 32; // unread bits of that word, 1..32
@@ -73,7 +76,7 @@ inline void reset_cursor(BitStream &s) {
 }
 
 // Declares how many bytes of frame_words hold data: the rest of the last word and
-// the word after it become zero, so reads beyond them see zero bits.
+// the guard words after it become zero, so reads beyond them see zero bits.
 inline void set_loaded_bytes(BitStream &s, uint32_t bytes) {
     bytes = std::min(bytes, kFrameBufferBytes);
     uint32_t full = bytes / 4, rest = bytes % 4;
@@ -82,7 +85,7 @@ inline void set_loaded_bytes(BitStream &s, uint32_t bytes) {
         ++full;
     }
     s.loaded_words = full;
-    s.frame_words[full] = 0;
+    std::fill_n(s.frame_words.begin() + full, kFrameGuardWords, 0u);
 }
 
 // Copies `count` stream bytes into frame_words starting at byte offset 0, in the

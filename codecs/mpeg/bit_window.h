@@ -25,10 +25,17 @@ class BitWindow {
 
     ~BitWindow() { put_back(); }
 
+    // True when the next `refills` words the window loads lie within the loaded data or
+    // its zero guard: until then the reads may skip the bound (InGuard).
+    bool within_guard(uint32_t refills) const {
+        return next_word_ + refills <= stream_.loaded_words + kFrameGuardWords;
+    }
+
     // The next n bits (1..32) as an unsigned value.
+    template <bool InGuard = false>
     uint32_t get(uint32_t n) {
         assert(n >= 1 && n <= 32);
-        top_up();
+        top_up<InGuard>();
         const uint32_t value = uint32_t(window_ >> (64 - n));
         window_ <<= n;
         available_ -= n;
@@ -36,8 +43,9 @@ class BitWindow {
     }
 
     // The next 32 bits, first in bit 31, without consuming them.
+    template <bool InGuard = false>
     uint32_t peek32() {
-        top_up();
+        top_up<InGuard>();
         return uint32_t(window_ >> 32);
     }
 
@@ -53,8 +61,10 @@ class BitWindow {
   private:
     // Leaves at least 32 bits in the window: with fewer, the next word goes in below
     // them. Without a branch, which would be mispredicted about every third time.
+    template <bool InGuard>
     void top_up() {
-        const uint64_t word = loaded_word(stream_, next_word_);
+        assert(!InGuard || next_word_ < stream_.loaded_words + kFrameGuardWords);
+        const uint64_t word = InGuard ? stream_.frame_words[next_word_] : loaded_word(stream_, next_word_);
         const uint32_t low = (available_ - 32) >> 31; // 1 when fewer than 32 bits are left
         window_ |= (word << ((32 - available_) & 63)) & (0 - uint64_t(low));
         next_word_ += low;

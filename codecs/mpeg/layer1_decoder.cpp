@@ -117,18 +117,28 @@ int list_coded_subbands(Layer1State &state, std::array<CodedSubband, 2 * kSubban
     return count;
 }
 
+template <bool InGuard>
+[[gnu::always_inline]] inline void read_slot(BitWindow &bits, const std::array<CodedSubband, 2 * kSubbands> &coded,
+                                             int count, size_t row) {
+    for (int i = 0; i < count; ++i) {
+        const CodedSubband &run = coded[size_t(i)];
+        const double value = double(bits.get<InGuard>(run.bits)) + run.offset;
+        run.column[0][row] = float(value * run.factor[0]);
+        if (run.column[1] != nullptr) run.column[1][row] = float(value * run.factor[1]);
+    }
+}
+
 void read_sample_rows(BitStream &stream, Layer1State &state) {
     std::array<CodedSubband, 2 * kSubbands> coded;
     const int count = list_coded_subbands(state, coded);
     BitWindow bits(stream);
     for (int slot = 0; slot < kSlots; ++slot) {
         const size_t row = size_t(slot) * kSubbands;
-        for (int i = 0; i < count; ++i) {
-            const CodedSubband &run = coded[size_t(i)];
-            const double value = double(bits.get(run.bits)) + run.offset;
-            run.column[0][row] = float(value * run.factor[0]);
-            if (run.column[1] != nullptr) run.column[1][row] = float(value * run.factor[1]);
-        }
+        // A code takes at most 15 bits.
+        if (bits.within_guard(uint32_t(count) + 1))
+            read_slot<true>(bits, coded, count, row);
+        else
+            read_slot<false>(bits, coded, count, row);
     }
 }
 

@@ -11,10 +11,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
+#include "codecs/mpeg/cpu_features.h"
 #include "codecs/mpeg/dct32.h"
 #include "codecs/mpeg/synthesis_windowing.h"
 
@@ -32,28 +31,29 @@ double *other_buffer(SynthesisState &state) {
     return state.current_buffer == state.buffer_a.data() ? state.buffer_b.data() : state.buffer_a.data();
 }
 
+using Floats4 = float __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+
+// Four floats from `from`, widened, to `to`; with `reverse` in the opposite order and
+// negated (from[3] lands at to[0]).
+[[gnu::always_inline]] inline void widen_four(const float *from, double *to, bool reverse) {
+    Floats4 v;
+    std::memcpy(&v, from, sizeof v);
+    if (reverse) v = -__builtin_shufflevector(v, v, 3, 2, 1, 0);
+    const Doubles4 wide = __builtin_convertvector(v, Doubles4);
+    std::memcpy(to, &wide, sizeof wide);
+}
+
 // The matrixing result `dct` of this call into column p of both buffers.
-void store_matrixing(SynthesisState &state, const float *dct) {
+[[gnu::always_inline]] inline void store_matrixing(SynthesisState &state, const float *dct) {
     double *current_column = state.current_buffer + state.ring_position * kHistoryColumnStride;
     double *other_column = other_buffer(state) + state.ring_position * kHistoryColumnStride;
     // V[r] = dct[16 + r] for r < 16, V[16] = 0, and V[32 + r] = -dct[16 - r].
-#if defined(__SSE2__)
-    // Four values at a time, the reversed ones turned round and negated in registers.
-    const __m128 sign = _mm_set1_ps(-0.0f);
     for (int r = 0; r < 16; r += 4) {
-        const __m128 current = _mm_loadu_ps(dct + 16 + r);
-        _mm_storeu_pd(current_column + r, _mm_cvtps_pd(current));
-        _mm_storeu_pd(current_column + r + 2, _mm_cvtps_pd(_mm_movehl_ps(current, current)));
-        const __m128 forward = _mm_loadu_ps(dct + 12 - r); // dct[12 - r .. 15 - r]
-        const __m128 other = _mm_xor_ps(_mm_shuffle_ps(forward, forward, 0x1B), sign);
-        _mm_storeu_pd(other_column + 1 + r, _mm_cvtps_pd(other));
-        _mm_storeu_pd(other_column + 3 + r, _mm_cvtps_pd(_mm_movehl_ps(other, other)));
+        widen_four(dct + 16 + r, current_column + r, false);
+        widen_four(dct + 12 - r, other_column + 1 + r, true); // dct[15 - r] .. dct[12 - r]
     }
     other_column[0] = -double(dct[16]);
-#else
-    for (int r = 0; r < 16; ++r) current_column[r] = dct[16 + r];
-    for (int r = 0; r <= 16; ++r) other_column[r] = -double(dct[16 - r]);
-#endif
     current_column[16] = 0.0;
 }
 
@@ -121,6 +121,10 @@ void synthesis_reset(SynthesisState &state) {
     state.current_buffer = state.buffer_a.data();
 }
 
+// With AVX the widening of the matrixing values takes half the instructions.
+#if defined(__x86_64__)
+SOTTO_TARGET_CLONES("avx", "default")
+#endif
 void synthesize(SynthesisState &state) {
     apply_gain_row(state);
     float dct[32];
@@ -130,6 +134,9 @@ void synthesize(SynthesisState &state) {
     advance_ring(state);
 }
 
+#if defined(__x86_64__)
+SOTTO_TARGET_CLONES("avx", "default")
+#endif
 void synthesize_stereo(SynthesisState &left, SynthesisState &right) {
     apply_gain_row(left);
     apply_gain_row(right);

@@ -86,10 +86,11 @@ void store_triple(float *at, float a, float b, float c) {
     at[2 * kLayer2Subbands] = c;
 }
 
-void read_band_granule(BitWindow &bits, const CodedBand &band, size_t part, int32_t row) {
+template <bool InGuard>
+[[gnu::always_inline]] inline void read_band_granule(BitWindow &bits, const CodedBand &band, size_t part, int32_t row) {
     if (band.group_table != nullptr) {
         // bits is 5, 7 or 10 and the tables hold 2^bits entries
-        const GroupedValues &v = band.group_table[bits.get(band.bits)];
+        const GroupedValues &v = band.group_table[bits.get<InGuard>(band.bits)];
         for (size_t ch = 0; ch < 2; ++ch) {
             if (band.column[ch] == nullptr) break;
             const float f = band.factor[ch][part];
@@ -100,13 +101,13 @@ void read_band_granule(BitWindow &bits, const CodedBand &band, size_t part, int3
     int32_t codes[3];
     if (band.bits <= 10) {
         // All three codes in one read of at most 30 bits.
-        const uint32_t three = bits.get(3 * band.bits);
+        const uint32_t three = bits.get<InGuard>(3 * band.bits);
         const uint32_t mask = (1u << band.bits) - 1u;
         codes[0] = int32_t(three >> (2 * band.bits));
         codes[1] = int32_t((three >> band.bits) & mask);
         codes[2] = int32_t(three & mask);
     } else {
-        for (int32_t &code : codes) code = int32_t(bits.get(band.bits));
+        for (int32_t &code : codes) code = int32_t(bits.get<InGuard>(band.bits));
     }
     const float a = float(codes[0] - band.offset);
     const float b = float(codes[1] - band.offset);
@@ -130,7 +131,12 @@ void read_samples(BitStream &stream, Layer2State &state) {
     for (int32_t granule = 0; granule < kLayer2Granules; ++granule) {
         const size_t part = size_t(granule / 4);
         const int32_t row = 3 * granule * kLayer2Subbands;
-        for (int32_t i = 0; i < count; ++i) read_band_granule(bits, bands[size_t(i)], part, row);
+        // A band's codes take at most 48 bits.
+        if (bits.within_guard(2 * uint32_t(count) + 1)) {
+            for (int32_t i = 0; i < count; ++i) read_band_granule<true>(bits, bands[size_t(i)], part, row);
+        } else {
+            for (int32_t i = 0; i < count; ++i) read_band_granule<false>(bits, bands[size_t(i)], part, row);
+        }
     }
 }
 

@@ -38,28 +38,29 @@ public:
     void use_pairs(int32_t pairs) { pairs_left_ -= pairs; }
 
     // A big value: escape extension, then the sign.
+    template <bool InGuard>
     void store_big(int32_t magnitude, uint32_t linbits, BitWindow &bits) {
         if (magnitude == 0) {
             store(0.0f);
             return;
         }
-        if (magnitude == 15 && linbits != 0) magnitude += int32_t(bits.get(linbits));
-        const uint32_t sign = bits.get(1);
+        if (magnitude == 15 && linbits != 0) magnitude += int32_t(bits.get<InGuard>(linbits));
+        const uint32_t sign = bits.get<InGuard>(1);
         store(std::bit_cast<float>(std::bit_cast<uint32_t>(pow43_[magnitude] * scale_) ^ (sign << 31)));
     }
 
     // One pair of big values. Without escapes the code and both signs fit in one
     // 32-bit look-ahead (codes are at most 19 bits), so the signs need no extra read.
     // Only tables with escape bits (`Escapes`) can have them.
-    template <bool Escapes>
+    template <bool Escapes, bool InGuard>
     void decode_pair(const HuffmanTable &table, BitWindow &bits) {
-        const uint32_t window = bits.peek32();
+        const uint32_t window = bits.peek32<InGuard>();
         const HuffmanCode code = decode_huffman_code(table, window);
         const int32_t x = code.leaf >> 4, y = code.leaf & 15;
         if (Escapes && (x == 15 || y == 15)) {
             bits.skip(code.length);
-            store_big(x, table.linbits, bits);
-            store_big(y, table.linbits, bits);
+            store_big<InGuard>(x, table.linbits, bits);
+            store_big<InGuard>(y, table.linbits, bits);
             return;
         }
         uint32_t used = code.length;
@@ -159,7 +160,12 @@ template <bool Escapes>
         int32_t chunk = std::min(pairs, out.pairs_left());
         pairs -= chunk;
         out.use_pairs(chunk);
-        for (int32_t i = 0; i < chunk; ++i) out.decode_pair<Escapes>(table, bits);
+        // A pair takes at most 47 bits with escapes and 21 without.
+        if (bits.within_guard(uint32_t(chunk) * (Escapes ? 2 : 1) + 1)) {
+            for (int32_t i = 0; i < chunk; ++i) out.decode_pair<Escapes, true>(table, bits);
+        } else {
+            for (int32_t i = 0; i < chunk; ++i) out.decode_pair<Escapes, false>(table, bits);
+        }
     }
 }
 
@@ -175,15 +181,13 @@ template <bool Escapes>
     }
 }
 
-// Returns the bits left in the budget afterwards (negative after an overrun).
-[[gnu::always_inline]] inline int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bits,
-                                                          uint32_t end) {
-    const HuffmanTable table = huffman_table(kCount1TableA + g.count1table_select);
-    int32_t quadruples = (kSpectrumLines - 2 * g.big_values) / 4;
+template <bool InGuard>
+[[gnu::always_inline]] inline int32_t decode_quadruple_run(const HuffmanTable &table, int32_t quadruples,
+                                                           SpectrumWriter &out, BitWindow &bits, uint32_t end) {
     int32_t budget = int32_t(end - bits.position());
     for (; quadruples > 0 && budget > 0; --quadruples) {
         // The code (at most 6 bits) and up to four signs fit one look-ahead.
-        const uint32_t window = bits.peek32();
+        const uint32_t window = bits.peek32<InGuard>();
         const HuffmanCode code = decode_huffman_code(table, window);
         uint32_t used = code.length;
         out.enter_band_if_done();
@@ -198,6 +202,17 @@ template <bool Escapes>
         budget = int32_t(end - bits.position());
     }
     return budget;
+}
+
+// Returns the bits left in the budget afterwards (negative after an overrun).
+[[gnu::always_inline]] inline int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bits,
+                                                          uint32_t end) {
+    const HuffmanTable table = huffman_table(kCount1TableA + g.count1table_select);
+    const int32_t quadruples = (kSpectrumLines - 2 * g.big_values) / 4;
+    // A quadruple takes at most 10 bits.
+    if (bits.within_guard(uint32_t(quadruples) * 10 / 32 + 1))
+        return decode_quadruple_run<true>(table, quadruples, out, bits, end);
+    return decode_quadruple_run<false>(table, quadruples, out, bits, end);
 }
 
 } // namespace
