@@ -27,6 +27,7 @@ public:
 
     int32_t position() const { return position_; }
     int32_t pairs_left() const { return pairs_left_; }
+    bool unit_step() const { return step_ == 1; }
 
     void enter_band_if_done() {
         if (pairs_left_ == 0) {
@@ -38,43 +39,45 @@ public:
     void use_pairs(int32_t pairs) { pairs_left_ -= pairs; }
 
     // A big value: escape extension, then the sign.
-    template <bool InGuard>
+    template <bool InGuard, bool UnitStep>
     void store_big(int32_t magnitude, uint32_t linbits, BitWindow &bits) {
         if (magnitude == 0) {
-            store(0.0f);
+            store<UnitStep>(0.0f);
             return;
         }
         if (magnitude == 15 && linbits != 0) magnitude += int32_t(bits.get<InGuard>(linbits));
         const uint32_t sign = bits.get<InGuard>(1);
-        store(std::bit_cast<float>(std::bit_cast<uint32_t>(pow43_[magnitude] * scale_) ^ (sign << 31)));
+        store<UnitStep>(std::bit_cast<float>(std::bit_cast<uint32_t>(pow43_[magnitude] * scale_) ^ (sign << 31)));
     }
 
     // One pair of big values. Without escapes the code and both signs fit in one
     // 32-bit look-ahead (codes are at most 19 bits), so the signs need no extra read.
-    // Only tables with escape bits (`Escapes`) can have them.
-    template <bool Escapes, bool InGuard>
+    // Only tables with escape bits (`Escapes`) can have them. `UnitStep`: the band's
+    // lines are consecutive (long blocks).
+    template <bool Escapes, bool InGuard, bool UnitStep>
     void decode_pair(const HuffmanTable &table, BitWindow &bits) {
         const uint32_t window = bits.peek32<InGuard>();
         const HuffmanCode code = decode_huffman_code(table, window);
         const int32_t x = code.leaf >> 4, y = code.leaf & 15;
         if (Escapes && (x == 15 || y == 15)) {
             bits.skip(code.length);
-            store_big<InGuard>(x, table.linbits, bits);
-            store_big<InGuard>(y, table.linbits, bits);
+            store_big<InGuard, UnitStep>(x, table.linbits, bits);
+            store_big<InGuard, UnitStep>(y, table.linbits, bits);
             return;
         }
         uint32_t used = code.length;
-        store_signed(x, pow43_[x] * scale_, window, used);
-        store_signed(y, pow43_[y] * scale_, window, used);
+        store_signed<UnitStep>(x, pow43_[x] * scale_, window, used);
+        store_signed<UnitStep>(y, pow43_[y] * scale_, window, used);
         bits.skip(used);
     }
 
     // A quadruple value, magnitude 0 or 1, its sign taken from the look-ahead. The
     // requantised value is the band's scale or +0, chosen by a mask: scale * 1 and
     // scale * 0 without a conversion and a multiplication (the scale is positive).
+    template <bool UnitStep>
     void store_small(int32_t magnitude, uint32_t window, uint32_t &used) {
         const uint32_t value = std::bit_cast<uint32_t>(scale_) & (0u - uint32_t(magnitude));
-        store_signed(magnitude, std::bit_cast<float>(value), window, used);
+        store_signed<UnitStep>(magnitude, std::bit_cast<float>(value), window, used);
     }
 
     // Clears the lines of the last four values stored, walking back through the bands
@@ -118,16 +121,18 @@ private:
     // `value` is the magnitude's requantised value (0.0 for magnitude 0); a non-zero
     // magnitude takes the next look-ahead bit as its sign. Without branches: which
     // magnitudes are zero is close to random.
+    template <bool UnitStep>
     void store_signed(int32_t magnitude, float value, uint32_t window, uint32_t &used) {
         const uint32_t nonzero = magnitude != 0 ? 1u : 0u;
         const uint32_t sign = ((window << used) >> 31) & nonzero;
         used += nonzero;
-        store(std::bit_cast<float>(std::bit_cast<uint32_t>(value) ^ (sign << 31)));
+        store<UnitStep>(std::bit_cast<float>(std::bit_cast<uint32_t>(value) ^ (sign << 31)));
     }
 
+    template <bool UnitStep>
     void store(float value) {
         xr_[position_] = value;
-        position_ += step_;
+        position_ += UnitStep ? 1 : step_;
     }
 
     const BandStep *first_;
@@ -162,9 +167,12 @@ template <bool Escapes>
         out.use_pairs(chunk);
         // A pair takes at most 47 bits with escapes and 21 without.
         if (bits.within_guard(uint32_t(chunk) * (Escapes ? 2 : 1) + 1)) {
-            for (int32_t i = 0; i < chunk; ++i) out.decode_pair<Escapes, true>(table, bits);
+            if (out.unit_step())
+                for (int32_t i = 0; i < chunk; ++i) out.decode_pair<Escapes, true, true>(table, bits);
+            else
+                for (int32_t i = 0; i < chunk; ++i) out.decode_pair<Escapes, true, false>(table, bits);
         } else {
-            for (int32_t i = 0; i < chunk; ++i) out.decode_pair<Escapes, false>(table, bits);
+            for (int32_t i = 0; i < chunk; ++i) out.decode_pair<Escapes, false, false>(table, bits);
         }
     }
 }
@@ -181,7 +189,7 @@ template <bool Escapes>
     }
 }
 
-template <bool InGuard>
+template <bool InGuard, bool UnitStep>
 [[gnu::always_inline]] inline int32_t decode_quadruple_run(const HuffmanTable &table, int32_t quadruples,
                                                            SpectrumWriter &out, BitWindow &bits, uint32_t end) {
     int32_t budget = int32_t(end - bits.position());
@@ -191,12 +199,12 @@ template <bool InGuard>
         const HuffmanCode code = decode_huffman_code(table, window);
         uint32_t used = code.length;
         out.enter_band_if_done();
-        out.store_small((code.leaf >> 3) & 1, window, used);
-        out.store_small((code.leaf >> 2) & 1, window, used);
+        out.store_small<UnitStep>((code.leaf >> 3) & 1, window, used);
+        out.store_small<UnitStep>((code.leaf >> 2) & 1, window, used);
         out.use_pairs(1);
         out.enter_band_if_done();
-        out.store_small((code.leaf >> 1) & 1, window, used);
-        out.store_small(code.leaf & 1, window, used);
+        out.store_small<UnitStep>((code.leaf >> 1) & 1, window, used);
+        out.store_small<UnitStep>(code.leaf & 1, window, used);
         out.use_pairs(1);
         bits.skip(used);
         budget = int32_t(end - bits.position());
@@ -209,10 +217,11 @@ template <bool InGuard>
                                                           uint32_t end) {
     const HuffmanTable table = huffman_table(kCount1TableA + g.count1table_select);
     const int32_t quadruples = (kSpectrumLines - 2 * g.big_values) / 4;
-    // A quadruple takes at most 10 bits.
-    if (bits.within_guard(uint32_t(quadruples) * 10 / 32 + 1))
-        return decode_quadruple_run<true>(table, quadruples, out, bits, end);
-    return decode_quadruple_run<false>(table, quadruples, out, bits, end);
+    // A quadruple takes at most 10 bits. Only short blocks have bands of other steps.
+    if (!bits.within_guard(uint32_t(quadruples) * 10 / 32 + 1))
+        return decode_quadruple_run<false, false>(table, quadruples, out, bits, end);
+    if (g.block_type != 2) return decode_quadruple_run<true, true>(table, quadruples, out, bits, end);
+    return decode_quadruple_run<true, false>(table, quadruples, out, bits, end);
 }
 
 } // namespace
