@@ -10,6 +10,7 @@
 #include "codecs/mpeg/layer3/band_plan.h"
 #include "codecs/mpeg/layer3/huffman_reader.h"
 #include "codecs/mpeg/tables/huffman_trees.h"
+#include "codecs/mpeg/tables/quadruple_values.h"
 #include "codecs/mpeg/tables/requantisation_tables.h"
 
 namespace sotto::mpeg {
@@ -71,13 +72,12 @@ public:
         bits.skip(used);
     }
 
-    // A quadruple value, magnitude 0 or 1, its sign taken from the look-ahead. The
-    // requantised value is the band's scale or +0, chosen by a mask: scale * 1 and
-    // scale * 0 without a conversion and a multiplication (the scale is positive).
+    // A quadruple value, magnitude 0 or 1, and its sign: the band's scale or +0 chosen
+    // by a mask, as scale * 1 and scale * 0 would give (the scale is positive).
     template <bool UnitStep>
-    void store_small(int32_t magnitude, uint32_t window, uint32_t &used) {
-        const uint32_t value = std::bit_cast<uint32_t>(scale_) & (0u - uint32_t(magnitude));
-        store_signed<UnitStep>(magnitude, std::bit_cast<float>(value), window, used);
+    void store_small(uint32_t magnitude, uint32_t negative) {
+        const uint32_t value = std::bit_cast<uint32_t>(scale_) & (0u - magnitude);
+        store<UnitStep>(std::bit_cast<float>(value ^ (negative << 31)));
     }
 
     // Clears the lines of the last four values stored, walking back through the bands
@@ -189,39 +189,58 @@ template <bool Escapes>
     }
 }
 
-template <bool InGuard, bool UnitStep>
-[[gnu::always_inline]] inline int32_t decode_quadruple_run(const HuffmanTable &table, int32_t quadruples,
-                                                           SpectrumWriter &out, BitWindow &bits, uint32_t end) {
+// The quadruples of a granule as read, before they are placed in the bands: two entries
+// of four bits each, the two value pairs (kQuadrupleValues).
+struct QuadrupleCodes {
+    std::array<uint8_t, kSpectrumLines / 2> pairs;
+    int32_t count = 0;
+    bool overran = false; // the last quadruple (or the big values) ended past the data
+};
+
+template <bool InGuard>
+[[gnu::always_inline]] inline void read_quadruple_run(const HuffmanTable &table, int32_t quadruples, BitWindow &bits,
+                                                      uint32_t end, QuadrupleCodes &codes) {
     int32_t budget = int32_t(end - bits.position());
-    for (; quadruples > 0 && budget > 0; --quadruples) {
+    int32_t n = 0;
+    for (; n < quadruples && budget > 0; ++n) {
         // The code (at most 6 bits) and up to four signs fit one look-ahead.
         const uint32_t window = bits.peek32<InGuard>();
         const HuffmanCode code = decode_huffman_code(table, window);
-        uint32_t used = code.length;
-        out.enter_band_if_done();
-        out.store_small<UnitStep>((code.leaf >> 3) & 1, window, used);
-        out.store_small<UnitStep>((code.leaf >> 2) & 1, window, used);
-        out.use_pairs(1);
-        out.enter_band_if_done();
-        out.store_small<UnitStep>((code.leaf >> 1) & 1, window, used);
-        out.store_small<UnitStep>(code.leaf & 1, window, used);
-        out.use_pairs(1);
-        bits.skip(used);
+        const uint32_t values = kQuadrupleValues[uint32_t(code.leaf) | ((window << code.length) >> 28) << 4];
+        codes.pairs[size_t(2 * n)] = uint8_t(values & 15);
+        codes.pairs[size_t(2 * n + 1)] = uint8_t(values >> 4);
+        bits.skip(code.length + kQuadrupleSignCount[size_t(code.leaf)]);
         budget = int32_t(end - bits.position());
     }
-    return budget;
+    codes.count = n;
+    codes.overran = budget < 0;
 }
 
-// Returns the bits left in the budget afterwards (negative after an overrun).
-[[gnu::always_inline]] inline int32_t decode_quadruples(const GranuleInfo &g, SpectrumWriter &out, BitWindow &bits,
-                                                          uint32_t end) {
+[[gnu::always_inline]] inline void read_quadruples(const GranuleInfo &g, BitWindow &bits, uint32_t end, QuadrupleCodes &codes) {
     const HuffmanTable table = huffman_table(kCount1TableA + g.count1table_select);
     const int32_t quadruples = (kSpectrumLines - 2 * g.big_values) / 4;
-    // A quadruple takes at most 10 bits. Only short blocks have bands of other steps.
-    if (!bits.within_guard(uint32_t(quadruples) * 10 / 32 + 1))
-        return decode_quadruple_run<false, false>(table, quadruples, out, bits, end);
-    if (g.block_type != 2) return decode_quadruple_run<true, true>(table, quadruples, out, bits, end);
-    return decode_quadruple_run<true, false>(table, quadruples, out, bits, end);
+    // A quadruple takes at most 10 bits.
+    if (bits.within_guard(uint32_t(quadruples) * 10 / 32 + 1))
+        read_quadruple_run<true>(table, quadruples, bits, end, codes);
+    else
+        read_quadruple_run<false>(table, quadruples, bits, end, codes);
+}
+
+// The values of the first `count` quadruples, band after band.
+template <bool UnitStep>
+[[gnu::always_inline]] inline void store_quadruples(const QuadrupleCodes &codes, int32_t count, SpectrumWriter &out) {
+    const int32_t pairs = 2 * count;
+    for (int32_t first = 0; first < pairs;) {
+        out.enter_band_if_done();
+        const int32_t run = std::min(pairs - first, out.pairs_left());
+        out.use_pairs(run);
+        for (int32_t p = first; p < first + run; ++p) {
+            const uint32_t values = codes.pairs[size_t(p)];
+            out.store_small<UnitStep>(values & 1, (values >> 1) & 1);
+            out.store_small<UnitStep>((values >> 2) & 1, values >> 3);
+        }
+        first += run;
+    }
 }
 
 } // namespace
@@ -240,19 +259,26 @@ void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &
     BandPlan plan;
     build_band_plan(header, g, state.ms_stereo != 0, plan);
     SpectrumWriter out(plan, c.xr.data(), requantisation_tables().pow43.data());
-    int32_t budget;
+    QuadrupleCodes quadruples;
     {
         BitWindow bits(stream);
         decode_big_values(g, out, bits);
-        budget = decode_quadruples(g, out, bits, end);
+        read_quadruples(g, bits, end, quadruples);
     }
+    // An overrun drops the last four values decoded: the last quadruple's, or without
+    // quadruples the last big values'.
+    int32_t count = quadruples.count;
+    const bool drop_big_values = quadruples.overran && count == 0;
+    if (quadruples.overran && count > 0) --count;
 
     if (g.block_type == 2) {
-        if (budget < 0) out.clear_last_four();
+        store_quadruples<false>(quadruples, count, out);
+        if (drop_big_values) out.clear_last_four();
         out.zero_remaining_bands();
         c.zero_subbands = 0;
     } else {
-        if (budget < 0) out.rewind_four();
+        store_quadruples<true>(quadruples, count, out);
+        if (drop_big_values) out.rewind_four();
         int32_t position = out.position();
         std::fill(c.xr.begin() + position, c.xr.end(), 0.0f);
         c.zero_subbands = (kSpectrumLines - position) / 18;
