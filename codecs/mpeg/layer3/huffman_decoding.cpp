@@ -48,7 +48,7 @@ public:
         }
         if (magnitude == 15 && linbits != 0) magnitude += int32_t(bits.get<InGuard>(linbits));
         const uint32_t sign = bits.get<InGuard>(1);
-        store<UnitStep>(std::bit_cast<float>(std::bit_cast<uint32_t>(pow43_[magnitude] * scale_) ^ (sign << 31)));
+        store<UnitStep>(pow43_[magnitude] * signed_scale_[sign]);
     }
 
     // One pair of big values. Without escapes the code and both signs fit in one
@@ -67,8 +67,8 @@ public:
             return;
         }
         uint32_t used = code.length;
-        store_signed<UnitStep>(x, pow43_[x] * scale_, window, used);
-        store_signed<UnitStep>(y, pow43_[y] * scale_, window, used);
+        store_signed<UnitStep>(x, window, used);
+        store_signed<UnitStep>(y, window, used);
         bits.skip(used);
     }
 
@@ -76,7 +76,7 @@ public:
     // by a mask, as scale * 1 and scale * 0 would give (the scale is positive).
     template <bool UnitStep>
     void store_small(uint32_t magnitude, uint32_t negative) {
-        const uint32_t value = std::bit_cast<uint32_t>(scale_) & (0u - magnitude);
+        const uint32_t value = std::bit_cast<uint32_t>(signed_scale_[0]) & (0u - magnitude);
         store<UnitStep>(std::bit_cast<float>(value ^ (negative << 31)));
     }
 
@@ -115,18 +115,19 @@ private:
         position_ = band_->position;
         step_ = band_->step;
         pairs_left_ = band_->pairs;
-        scale_ = band_->scale;
+        signed_scale_[0] = band_->scale;
+        signed_scale_[1] = -band_->scale;
     }
 
-    // `value` is the magnitude's requantised value (0.0 for magnitude 0); a non-zero
-    // magnitude takes the next look-ahead bit as its sign. Without branches: which
+    // The requantised value of a magnitude below 16; a non-zero magnitude takes the next
+    // look-ahead bit as its sign (magnitude 0 gives +0). Without branches: which
     // magnitudes are zero is close to random.
     template <bool UnitStep>
-    void store_signed(int32_t magnitude, float value, uint32_t window, uint32_t &used) {
+    void store_signed(int32_t magnitude, uint32_t window, uint32_t &used) {
         const uint32_t nonzero = magnitude != 0 ? 1u : 0u;
         const uint32_t sign = ((window << used) >> 31) & nonzero;
         used += nonzero;
-        store<UnitStep>(std::bit_cast<float>(std::bit_cast<uint32_t>(value) ^ (sign << 31)));
+        store<UnitStep>(pow43_[magnitude] * signed_scale_[sign]);
     }
 
     template <bool UnitStep>
@@ -143,7 +144,9 @@ private:
     int32_t position_ = 0;
     int32_t step_ = 1;
     int32_t pairs_left_ = 0;
-    float scale_ = 0.0f;
+    // The band's scale and its negation: a negative value is its magnitude's power times
+    // the negated scale, which is exactly the negated product.
+    std::array<float, 2> signed_scale_{};
 };
 
 struct Regions {
