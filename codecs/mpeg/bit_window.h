@@ -25,10 +25,12 @@ class BitWindow {
 
     ~BitWindow() { put_back(); }
 
-    // True when the next `refills` words the window loads lie within the loaded data or
-    // its zero guard: until then the reads may skip the bound (InGuard).
-    bool within_guard(uint32_t refills) const {
-        return next_word_ + refills <= stream_.loaded_words + kFrameGuardWords;
+    // True when a run of reads of at most `bits` bits in all loads only words within the
+    // loaded data or its zero guard: the run's reads may then skip the bound (InGuard).
+    bool within_guard(uint32_t bits) const {
+        // The window holds at least one bit and loads a word when it holds fewer than 32,
+        // so such a run loads at most ceil(bits / 32) + 1 words.
+        return next_word_ + (bits + 31) / 32 + 1 <= stream_.loaded_words + kFrameGuardWords;
     }
 
     // The next n bits (1..32) as an unsigned value.

@@ -135,7 +135,7 @@ void read_sample_rows(BitStream &stream, Layer1State &state) {
     for (int slot = 0; slot < kSlots; ++slot) {
         const size_t row = size_t(slot) * kSubbands;
         // A code takes at most 15 bits.
-        if (bits.within_guard(uint32_t(count) + 1))
+        if (bits.within_guard(15 * uint32_t(count)))
             read_slot<true>(bits, coded, count, row);
         else
             read_slot<false>(bits, coded, count, row);

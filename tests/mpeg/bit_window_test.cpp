@@ -65,4 +65,29 @@ TEST(BitWindow, PeekAndSkipFollowTheCursor) {
     }
 }
 
+// Reads that skip the bound see the zeros after the loaded data, not what an earlier,
+// longer frame left in the buffer; a run that could reach beyond the zero guard is not
+// allowed to skip it.
+TEST(BitWindow, UnboundedReadsStayWithinTheZeroGuard) {
+    std::mt19937 random(7);
+    std::vector<uint8_t> long_frame(kFrameBufferBytes);
+    for (uint8_t &b : long_frame) b = uint8_t(random() | 1);
+    for (uint32_t size : {0u, 1u, 5u, 64u, 333u, kFrameBufferBytes - 3, kFrameBufferBytes}) {
+        auto stream = std::make_unique<BitStream>();
+        load_frame_bytes(*stream, long_frame.data(), uint32_t(long_frame.size()));
+        load_frame_bytes(*stream, long_frame.data(), size);
+        reset_cursor(*stream);
+        auto bounded = std::make_unique<BitStream>(*stream);
+        BitWindow window(*stream), reference(*bounded);
+        uint32_t run_bits = 0;
+        while (window.within_guard(run_bits + 32)) run_bits += 32;
+        for (uint32_t read = 0; read + 16 <= run_bits; read += 16)
+            ASSERT_EQ(window.get<true>(16), reference.get(16)) << "size " << size << " at bit " << read;
+        // The largest allowed run ends within the guard, and close to its end.
+        const uint32_t guard_end = stream->loaded_words + kFrameGuardWords;
+        EXPECT_LE(run_bits / 32 + 1, guard_end) << "size " << size;
+        EXPECT_GE(run_bits / 32 + 3, guard_end) << "size " << size;
+    }
+}
+
 } // namespace

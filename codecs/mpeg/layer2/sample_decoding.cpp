@@ -132,7 +132,7 @@ void read_samples(BitStream &stream, Layer2State &state) {
         const size_t part = size_t(granule / 4);
         const int32_t row = 3 * granule * kLayer2Subbands;
         // A band's codes take at most 48 bits.
-        if (bits.within_guard(2 * uint32_t(count) + 1)) {
+        if (bits.within_guard(48 * uint32_t(count))) {
             for (int32_t i = 0; i < count; ++i) read_band_granule<true>(bits, bands[size_t(i)], part, row);
         } else {
             for (int32_t i = 0; i < count; ++i) read_band_granule<false>(bits, bands[size_t(i)], part, row);

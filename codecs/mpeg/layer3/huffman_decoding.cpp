@@ -169,7 +169,7 @@ template <bool Escapes>
         pairs -= chunk;
         out.use_pairs(chunk);
         // A pair takes at most 47 bits with escapes and 21 without.
-        if (bits.within_guard(uint32_t(chunk) * (Escapes ? 2 : 1) + 1)) {
+        if (bits.within_guard(uint32_t(chunk) * (Escapes ? 47 : 21))) {
             if (out.unit_step())
                 for (int32_t i = 0; i < chunk; ++i) out.decode_pair<Escapes, true, true>(table, bits);
             else
@@ -223,7 +223,7 @@ template <bool InGuard>
     const HuffmanTable table = huffman_table(kCount1TableA + g.count1table_select);
     const int32_t quadruples = (kSpectrumLines - 2 * g.big_values) / 4;
     // A quadruple takes at most 10 bits.
-    if (bits.within_guard(uint32_t(quadruples) * 10 / 32 + 1))
+    if (bits.within_guard(uint32_t(quadruples) * 10))
         read_quadruple_run<true>(table, quadruples, bits, end, codes);
     else
         read_quadruple_run<false>(table, quadruples, bits, end, codes);
