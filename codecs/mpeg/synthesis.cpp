@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include <cstring>
 
-#include "codecs/mpeg/cpu_features.h"
 #include "codecs/mpeg/dct32.h"
 #include "codecs/mpeg/synthesis_windowing.h"
 
@@ -31,30 +29,10 @@ double *other_buffer(SynthesisState &state) {
     return state.current_buffer == state.buffer_a.data() ? state.buffer_b.data() : state.buffer_a.data();
 }
 
-using Floats4 = float __attribute__((vector_size(16)));
-using Doubles4 = double __attribute__((vector_size(32)));
-
-// Four floats from `from`, widened, to `to`; with `reverse` in the opposite order and
-// negated (from[3] lands at to[0]).
-[[gnu::always_inline]] inline void widen_four(const float *from, double *to, bool reverse) {
-    Floats4 v;
-    std::memcpy(&v, from, sizeof v);
-    if (reverse) v = -__builtin_shufflevector(v, v, 3, 2, 1, 0);
-    const Doubles4 wide = __builtin_convertvector(v, Doubles4);
-    std::memcpy(to, &wide, sizeof wide);
-}
-
 // The matrixing result `dct` of this call into column p of both buffers.
-[[gnu::always_inline]] inline void store_matrixing(SynthesisState &state, const float *dct) {
-    double *current_column = state.current_buffer + state.ring_position * kHistoryColumnStride;
-    double *other_column = other_buffer(state) + state.ring_position * kHistoryColumnStride;
-    // V[r] = dct[16 + r] for r < 16, V[16] = 0, and V[32 + r] = -dct[16 - r].
-    for (int r = 0; r < 16; r += 4) {
-        widen_four(dct + 16 + r, current_column + r, false);
-        widen_four(dct + 12 - r, other_column + 1 + r, true); // dct[15 - r] .. dct[12 - r]
-    }
-    other_column[0] = -double(dct[16]);
-    current_column[16] = 0.0;
+void store_column(SynthesisState &state, const float *dct) {
+    const int offset = state.ring_position * kHistoryColumnStride;
+    store_matrixing(dct, state.current_buffer + offset, other_buffer(state) + offset);
 }
 
 int output_step(int32_t rate_shift) { return 1 << std::clamp(rate_shift, 0, 2); }
@@ -121,29 +99,22 @@ void synthesis_reset(SynthesisState &state) {
     state.current_buffer = state.buffer_a.data();
 }
 
-// With AVX the widening of the matrixing values takes half the instructions.
-#if defined(__x86_64__)
-SOTTO_TARGET_CLONES("avx", "default")
-#endif
 void synthesize(SynthesisState &state) {
     apply_gain_row(state);
     float dct[32];
     dct32(state.input_row, dct);
-    store_matrixing(state, dct);
+    store_column(state, dct);
     window_to_pcm(state);
     advance_ring(state);
 }
 
-#if defined(__x86_64__)
-SOTTO_TARGET_CLONES("avx", "default")
-#endif
 void synthesize_stereo(SynthesisState &left, SynthesisState &right) {
     apply_gain_row(left);
     apply_gain_row(right);
     float dct_left[32], dct_right[32];
     dct32_pair(left.input_row, right.input_row, dct_left, dct_right);
-    store_matrixing(left, dct_left);
-    store_matrixing(right, dct_right);
+    store_column(left, dct_left);
+    store_column(right, dct_right);
     if (interleaved_full_rate(left, right)) {
         window_pair_interleaved(left.current_buffer, right.current_buffer, left.ring_position, left.pcm_out);
         left.pcm_out += 64;

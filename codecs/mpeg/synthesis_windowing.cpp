@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,6 +17,7 @@ namespace sotto::mpeg {
 namespace {
 
 struct WindowKernels {
+    void (*store)(const float *, double *, double *);
     void (*window)(const double *, int, WindowOutputs &);
     void (*rounded)(const double *, int, PcmRow &);
     void (*truncated)(const double *, int, PcmRow &);
@@ -59,16 +61,16 @@ void window_pair_then_interleave(const double *first, const double *second, int 
 WindowKernels fastest_kernels() {
 #if defined(__x86_64__) || defined(__i386__)
     if (avx512_available())
-        return {window_history_avx512, window_history_rounded_avx512, window_history_truncated_avx512,
+        return {store_matrixing_avx2, window_history_avx512, window_history_rounded_avx512, window_history_truncated_avx512,
                 window_pair_rounded_avx512, window_pair_interleaved_avx512};
     if (avx2_available())
-        return {window_history_avx2, window_history_rounded_avx2, window_history_truncated_avx2,
+        return {store_matrixing_avx2, window_history_avx2, window_history_rounded_avx2, window_history_truncated_avx2,
                 window_pair_rounded_avx2, window_pair_then_interleave<window_pair_rounded_avx2>};
-    return {window_history_sse2, window_history_rounded_sse2, window_history_truncated_sse2,
+    return {store_matrixing_portable, window_history_sse2, window_history_rounded_sse2, window_history_truncated_sse2,
             window_pair_one_by_one<window_history_rounded_sse2>,
             window_pair_then_interleave<window_pair_one_by_one<window_history_rounded_sse2>>};
 #else
-    return {window_history_scalar, window_history_rounded_scalar, window_history_truncated_scalar,
+    return {store_matrixing_portable, window_history_scalar, window_history_rounded_scalar, window_history_truncated_scalar,
             window_pair_one_by_one<window_history_rounded_scalar>,
             window_pair_then_interleave<window_pair_one_by_one<window_history_rounded_scalar>>};
 #endif
@@ -79,7 +81,32 @@ const WindowKernels &kernels() {
     return chosen;
 }
 
+using Floats4 = float __attribute__((vector_size(16)));
+using AlignedDoubles4 = double __attribute__((vector_size(32), may_alias));
+
+// Four floats from `from`, widened, to the 32-byte aligned `to`; with `reverse` in the
+// opposite order and negated (from[3] lands at to[0]).
+void widen_four(const float *from, double *to, bool reverse) {
+    Floats4 v;
+    std::memcpy(&v, from, sizeof v);
+    if (reverse) v = -__builtin_shufflevector(v, v, 3, 2, 1, 0);
+    *reinterpret_cast<AlignedDoubles4 *>(to) = __builtin_convertvector(v, AlignedDoubles4);
+}
+
 } // namespace
+
+void store_matrixing_portable(const float *dct, double *current_column, double *other_column) {
+    for (int r = 0; r < 16; r += 4) {
+        widen_four(dct + 16 + r, current_column + r, false);
+        widen_four(dct + 13 - r, other_column + r, true); // dct[16 - r] .. dct[13 - r]
+    }
+    other_column[16] = -double(dct[0]);
+    current_column[16] = 0.0;
+}
+
+void store_matrixing(const float *dct, double *current_column, double *other_column) {
+    kernels().store(dct, current_column, other_column);
+}
 
 void window_history_scalar(const double *history, int ring_position, WindowOutputs &out) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;

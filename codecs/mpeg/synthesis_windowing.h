@@ -29,6 +29,14 @@ inline constexpr int kHistorySize = 16 * kHistoryColumnStride;
 using WindowOutputs = std::array<double, 32>;
 using PcmRow = std::array<int16_t, 32>;
 
+// Stores the matrixing result of one call, dct[0..31] (synthesis.cpp), as column p of
+// the current history buffer (V[r] = dct[16 + r] for r < 16, V[16] = 0) and of the other
+// one (V[32 + r] = -dct[16 - r] for r = 0..16), widened to double. Both columns are
+// 64-byte aligned.
+void store_matrixing(const float *dct, double *current_column, double *other_column);
+void store_matrixing_portable(const float *dct, double *current_column, double *other_column);
+void store_matrixing_avx2(const float *dct, double *current_column, double *other_column);
+
 // The outputs out[0..31] of the history buffer at ring position p.
 void window_history(const double *history, int ring_position, WindowOutputs &out);
 

@@ -127,6 +127,19 @@ template <bool Truncate>
 
 } // namespace
 
+[[gnu::target("avx2,fma")]] void store_matrixing_avx2(const float *dct, double *current_column,
+                                                     double *other_column) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (int r = 0; r < 16; r += 4) {
+        _mm256_store_pd(current_column + r, _mm256_cvtps_pd(_mm_loadu_ps(dct + 16 + r)));
+        const __m128 forward = _mm_loadu_ps(dct + 13 - r); // dct[13 - r .. 16 - r]
+        const __m128 turned = _mm_xor_ps(_mm_shuffle_ps(forward, forward, 0x1B), sign);
+        _mm256_store_pd(other_column + r, _mm256_cvtps_pd(turned));
+    }
+    other_column[16] = -double(dct[0]);
+    current_column[16] = 0.0;
+}
+
 [[gnu::target("avx2,fma")]] void window_history_avx2(const double *history, int p, WindowOutputs &out) {
     const Sums sums = window_sums(history, p);
     for (int i = 0; i < 4; ++i) _mm256_storeu_pd(out.data() + 4 * i, sums.direct[i]);
