@@ -49,7 +49,9 @@ private:
     uint32_t held_frames_ = 0;
     uint32_t channels_ = 0;
     uint32_t sample_rate_ = 0;
-    std::array<int16_t, (kMaxHold + kMaxFrame) * 2> held_{};
+    // Not zeroed: only samples written before are read, and the pages of the room a
+    // stream's hold does not need are never touched.
+    std::array<int16_t, (kMaxHold + kMaxFrame) * 2> held_;
 };
 
 } // namespace sotto::mpeg
