@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "modules/input/content_recogniser.h"
+#include "modules/input/descriptor_status.h"
 #include "modules/input/id3v1_reader.h"
 #include "modules/module_query.h"
 #include "modules/named_instance.h"
@@ -275,7 +276,7 @@ uint64_t size64(void *instance) {
     if (input.descriptor < 0 || input.standard_input)
         return 0;
     struct stat status {};
-    if (fstat(input.descriptor, &status) != 0 || status.st_size <= 0)
+    if (descriptor_status(input.descriptor, status) != 0 || status.st_size <= 0)
         return 0;
     return static_cast<uint64_t>(status.st_size);
 }

@@ -1,6 +1,5 @@
 #include "modules/input/id3v1_reader.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,6 +7,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "modules/input/descriptor_status.h"
 
 namespace sotto {
 namespace {
@@ -51,7 +52,7 @@ void publish(const std::array<unsigned char, tag_size> &tag, Engine *engine) {
 
 void read_id3v1_tag(int descriptor, Engine *engine) {
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || status.st_size < tag_size)
+    if (descriptor_status(descriptor, status) != 0 || status.st_size < tag_size)
         return;
     std::array<unsigned char, tag_size> tag{};
     const bool complete = pread(descriptor, tag.data(), tag.size(), status.st_size - tag_size) == tag_size;
