@@ -36,8 +36,8 @@ void fill_random(float *values, int count, unsigned seed) {
 }
 
 void fill_random_overlap(Layer3Channel &channel, unsigned seed) {
-    for (int sb = 0; sb < 32; ++sb) {
-        fill_random(channel.overlap[at(sb)].data(), 18, seed + static_cast<unsigned>(sb));
+    for (int t = 0; t < 18; ++t) {
+        fill_random(channel.overlap[at(t)].data(), 32, seed + static_cast<unsigned>(t));
     }
 }
 
@@ -45,7 +45,7 @@ void expect_same_output(const Layer3Channel &got, const Layer3Channel &want) {
     for (int sb = 0; sb < 32; ++sb) {
         for (int t = 0; t < 18; ++t) {
             ASSERT_EQ(got.hybrid_out[at(t)][at(sb)], want.hybrid_out[at(t)][at(sb)]) << "sb " << sb << " t " << t;
-            ASSERT_EQ(got.overlap[at(sb)][at(t)], want.overlap[at(sb)][at(t)]) << "sb " << sb << " t " << t;
+            ASSERT_EQ(got.overlap[at(t)][at(sb)], want.overlap[at(t)][at(sb)]) << "sb " << sb << " t " << t;
         }
     }
 }
@@ -156,10 +156,10 @@ TEST_P(ReducedRate, UpperSubbandsReleaseTheirOverlapThenStaySilent) {
     hybrid_transform(granule, full, 0);
     for (int sb = 0; sb < 32; ++sb) {
         for (int t = 0; t < 18; ++t) {
-            const float expected_out = sb < kept ? full.hybrid_out[at(t)][at(sb)] : old_overlap[at(sb)][at(t)];
-            const float expected_overlap = sb < kept ? full.overlap[at(sb)][at(t)] : 0.0f;
+            const float expected_out = sb < kept ? full.hybrid_out[at(t)][at(sb)] : old_overlap[at(t)][at(sb)];
+            const float expected_overlap = sb < kept ? full.overlap[at(t)][at(sb)] : 0.0f;
             ASSERT_EQ(reduced.hybrid_out[at(t)][at(sb)], expected_out) << "sb " << sb << " t " << t;
-            ASSERT_EQ(reduced.overlap[at(sb)][at(t)], expected_overlap) << "sb " << sb << " t " << t;
+            ASSERT_EQ(reduced.overlap[at(t)][at(sb)], expected_overlap) << "sb " << sb << " t " << t;
         }
     }
 

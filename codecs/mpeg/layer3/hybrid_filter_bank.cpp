@@ -25,11 +25,11 @@ const std::array<float, 36> &window_for(int block_type, int subband) {
 // The first half of a windowed block is added to the stored half of the previous one;
 // its second half is stored for the next granule.
 void overlap_add(Layer3Channel &channel, int subband, const float *block) {
-    auto &overlap = channel.overlap[static_cast<std::size_t>(subband)];
+    const auto sb = static_cast<std::size_t>(subband);
     for (int t = 0; t < subband_lines; ++t) {
-        channel.hybrid_out[static_cast<std::size_t>(t)][static_cast<std::size_t>(subband)] =
-            block[t] + overlap[static_cast<std::size_t>(t)];
-        overlap[static_cast<std::size_t>(t)] = block[t + subband_lines];
+        float &overlap = channel.overlap[static_cast<std::size_t>(t)][sb];
+        channel.hybrid_out[static_cast<std::size_t>(t)][sb] = block[t] + overlap;
+        overlap = block[t + subband_lines];
     }
 }
 
@@ -96,11 +96,11 @@ void imdct_short(Layer3Channel &channel, int32_t subband) {
 }
 
 void overlap_only(Layer3Channel &channel, int32_t subband) {
-    auto &overlap = channel.overlap[static_cast<std::size_t>(subband)];
+    const auto sb = static_cast<std::size_t>(subband);
     for (int t = 0; t < subband_lines; ++t) {
-        channel.hybrid_out[static_cast<std::size_t>(t)][static_cast<std::size_t>(subband)] =
-            overlap[static_cast<std::size_t>(t)];
-        overlap[static_cast<std::size_t>(t)] = 0.0f;
+        float &overlap = channel.overlap[static_cast<std::size_t>(t)][sb];
+        channel.hybrid_out[static_cast<std::size_t>(t)][sb] = overlap;
+        overlap = 0.0f;
     }
 }
 

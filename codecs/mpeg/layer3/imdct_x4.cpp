@@ -1,6 +1,6 @@
-// Four subbands share each vector: lane j holds subband first + j. The spectrum and
-// overlap rows are transposed into lanes on the way in and the new overlap back on the
-// way out; the output rows of hybrid_out are already laid out by subband.
+// Four subbands share each vector: lane j holds subband first + j. The spectrum rows are
+// transposed into lanes on the way in; the rows of hybrid_out and of the overlap are
+// laid out by subband already.
 #include "codecs/mpeg/layer3/imdct_x4.h"
 
 #include "codecs/mpeg/layer3/imdct_kernel.h"
@@ -46,40 +46,19 @@ inline void load_transposed(const float *rows, Lanes *columns) {
     columns[17] = {_mm_movehl_ps(t1, t0)};
 }
 
-// The inverse of load_transposed.
-inline void store_transposed(const Lanes *columns, float *rows) {
-    float *r0 = rows, *r1 = rows + lines, *r2 = rows + 2 * lines, *r3 = rows + 3 * lines;
-    for (int k = 0; k < 16; k += 4) {
-        __m128 a0 = columns[k].v, a1 = columns[k + 1].v, a2 = columns[k + 2].v, a3 = columns[k + 3].v;
-        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-        _mm_storeu_ps(r0 + k, a0);
-        _mm_storeu_ps(r1 + k, a1);
-        _mm_storeu_ps(r2 + k, a2);
-        _mm_storeu_ps(r3 + k, a3);
-    }
-    const __m128 low = _mm_unpacklo_ps(columns[16].v, columns[17].v);
-    const __m128 high = _mm_unpackhi_ps(columns[16].v, columns[17].v);
-    _mm_storel_pi(reinterpret_cast<__m64 *>(r0 + 16), low);
-    _mm_storeh_pi(reinterpret_cast<__m64 *>(r1 + 16), low);
-    _mm_storel_pi(reinterpret_cast<__m64 *>(r2 + 16), high);
-    _mm_storeh_pi(reinterpret_cast<__m64 *>(r3 + 16), high);
-}
-
 inline Lanes window_lanes(int block_type, int i) {
     return {_mm_load_ps(imdct_lane_windows[static_cast<std::size_t>(block_type)][static_cast<std::size_t>(i)].data())};
 }
 
-static_assert(sizeof(Layer3Channel::overlap) == 32 * lines * sizeof(float), "overlap rows must be contiguous");
-
+// The overlap is laid out as the output, subbands side by side: no transposition.
 void overlap_add_x4(Layer3Channel &channel, int first_subband, const Lanes *block) {
-    float *overlap_rows = channel.overlap[static_cast<std::size_t>(first_subband)].data();
-    Lanes previous[lines];
-    load_transposed(overlap_rows, previous);
+    const auto first = static_cast<std::size_t>(first_subband);
     for (int t = 0; t < lines; ++t) {
-        float *out = &channel.hybrid_out[static_cast<std::size_t>(t)][static_cast<std::size_t>(first_subband)];
-        _mm_storeu_ps(out, (block[t] + previous[t]).v);
+        float *out = &channel.hybrid_out[static_cast<std::size_t>(t)][first];
+        float *overlap = &channel.overlap[static_cast<std::size_t>(t)][first];
+        _mm_storeu_ps(out, (block[t] + Lanes{_mm_loadu_ps(overlap)}).v);
+        _mm_storeu_ps(overlap, block[t + lines].v);
     }
-    store_transposed(block + lines, overlap_rows);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Eight subbands share each vector: lane j holds subband first + j. As in the four-lane
-// transforms, the spectrum and overlap rows are transposed into lanes on the way in and
-// the new overlap back on the way out, four rows at a time for each half.
+// transforms, the spectrum rows are transposed into lanes on the way in, four rows at a
+// time for each half; the overlap is stored with subbands side by side already.
 //
 // The whole transform is compiled for AVX: the shared kernel (imdct_kernel.h) is
 // included after the target is set, so that its instances for eight lanes inline.
@@ -63,25 +63,6 @@ inline void load_transposed4(const float *rows, __m128 *columns) {
     columns[17] = _mm_movehl_ps(t1, t0);
 }
 
-// The inverse of load_transposed4.
-inline void store_transposed4(const __m128 *columns, float *rows) {
-    float *r0 = rows, *r1 = rows + lines, *r2 = rows + 2 * lines, *r3 = rows + 3 * lines;
-    for (int k = 0; k < 16; k += 4) {
-        __m128 a0 = columns[k], a1 = columns[k + 1], a2 = columns[k + 2], a3 = columns[k + 3];
-        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-        _mm_storeu_ps(r0 + k, a0);
-        _mm_storeu_ps(r1 + k, a1);
-        _mm_storeu_ps(r2 + k, a2);
-        _mm_storeu_ps(r3 + k, a3);
-    }
-    const __m128 low = _mm_unpacklo_ps(columns[16], columns[17]);
-    const __m128 high = _mm_unpackhi_ps(columns[16], columns[17]);
-    _mm_storel_pi(reinterpret_cast<__m64 *>(r0 + 16), low);
-    _mm_storeh_pi(reinterpret_cast<__m64 *>(r1 + 16), low);
-    _mm_storel_pi(reinterpret_cast<__m64 *>(r2 + 16), high);
-    _mm_storeh_pi(reinterpret_cast<__m64 *>(r3 + 16), high);
-}
-
 // Eight rows: the first four in the low halves of the lanes, the next four above them.
 inline void load_transposed(const float *rows, Lanes *columns) {
     __m128 low[lines], high[lines];
@@ -90,33 +71,21 @@ inline void load_transposed(const float *rows, Lanes *columns) {
     for (int k = 0; k < lines; ++k) columns[k] = {_mm256_set_m128(high[k], low[k])};
 }
 
-inline void store_transposed(const Lanes *columns, float *rows) {
-    __m128 low[lines], high[lines];
-    for (int k = 0; k < lines; ++k) {
-        low[k] = _mm256_castps256_ps128(columns[k].v);
-        high[k] = _mm256_extractf128_ps(columns[k].v, 1);
-    }
-    store_transposed4(low, rows);
-    store_transposed4(high, rows + 4 * lines);
-}
-
 // The four-lane windows (even, odd, even, odd subbands) serve both halves.
 inline Lanes window_lanes(int block_type, int i) {
     const auto &entry = imdct_lane_windows[static_cast<std::size_t>(block_type)][static_cast<std::size_t>(i)];
     return {_mm256_broadcast_ps(reinterpret_cast<const __m128 *>(entry.data()))};
 }
 
-static_assert(sizeof(Layer3Channel::overlap) == 32 * lines * sizeof(float), "overlap rows must be contiguous");
-
+// The overlap is laid out as the output, subbands side by side: no transposition.
 void overlap_add_x8(Layer3Channel &channel, int first_subband, const Lanes *block) {
-    float *overlap_rows = channel.overlap[static_cast<std::size_t>(first_subband)].data();
-    Lanes previous[lines];
-    load_transposed(overlap_rows, previous);
+    const auto first = static_cast<std::size_t>(first_subband);
     for (int t = 0; t < lines; ++t) {
-        float *out = &channel.hybrid_out[static_cast<std::size_t>(t)][static_cast<std::size_t>(first_subband)];
-        _mm256_storeu_ps(out, (block[t] + previous[t]).v);
+        float *out = &channel.hybrid_out[static_cast<std::size_t>(t)][first];
+        float *overlap = &channel.overlap[static_cast<std::size_t>(t)][first];
+        _mm256_storeu_ps(out, (block[t] + Lanes{_mm256_loadu_ps(overlap)}).v);
+        _mm256_storeu_ps(overlap, block[t + lines].v);
     }
-    store_transposed(block + lines, overlap_rows);
 }
 
 } // namespace
