@@ -253,10 +253,10 @@ TEST_P(FrequencyInversion, OddSubbandNegatesOddSamples) {
     float loudest = 0.0f;
     for (int t = 0; t < 18; ++t) {
         const float even_out = channel.hybrid_out[at(t)][2];
-        const float even_overlap = channel.overlap[2][at(t)];
+        const float even_overlap = channel.overlap[at(t)][2];
         loudest = std::max({loudest, std::fabs(even_out), std::fabs(even_overlap)});
         EXPECT_EQ(channel.hybrid_out[at(t)][3], t % 2 ? -even_out : even_out) << t;
-        EXPECT_EQ(channel.overlap[3][at(t)], t % 2 ? -even_overlap : even_overlap) << t;
+        EXPECT_EQ(channel.overlap[at(t)][3], t % 2 ? -even_overlap : even_overlap) << t;
     }
     EXPECT_GT(loudest, 0.1f);
 }
@@ -309,9 +309,9 @@ TEST(OverlapOnly, ReleasesAndClearsTheOverlap) {
     const auto old_overlap = channel.overlap;
     overlap_only(channel, 6);
     for (int t = 0; t < 18; ++t) {
-        EXPECT_EQ(channel.hybrid_out[at(t)][6], old_overlap[6][at(t)]);
-        EXPECT_EQ(channel.overlap[6][at(t)], 0.0f);
-        EXPECT_EQ(channel.overlap[5][at(t)], old_overlap[5][at(t)]);
+        EXPECT_EQ(channel.hybrid_out[at(t)][6], old_overlap[at(t)][6]);
+        EXPECT_EQ(channel.overlap[at(t)][6], 0.0f);
+        EXPECT_EQ(channel.overlap[at(t)][5], old_overlap[at(t)][5]);
     }
 }
 

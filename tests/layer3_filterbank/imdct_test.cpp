@@ -89,7 +89,7 @@ TEST_P(FastTransform, MatchesDirectFormula) {
         const double sign = subband % 2 ? -1.0 : 1.0;
         for (int i = 0; i < 36; ++i) {
             const float got = i < 18 ? channel.hybrid_out[static_cast<std::size_t>(i)][static_cast<std::size_t>(subband)]
-                                     : channel.overlap[static_cast<std::size_t>(subband)][static_cast<std::size_t>(i - 18)];
+                                     : channel.overlap[static_cast<std::size_t>(i - 18)][static_cast<std::size_t>(subband)];
             const double want = expected[static_cast<std::size_t>(i)] * (i % 2 ? sign : 1.0);
             worst = std::max(worst, std::fabs(got - want) / (bound * ulp));
         }
