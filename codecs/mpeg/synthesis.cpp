@@ -32,7 +32,8 @@ double *other_buffer(SynthesisState &state) {
 // The matrixing result `dct` of this call into column p of both buffers.
 void store_column(SynthesisState &state, const float *dct) {
     const int offset = state.ring_position * kHistoryColumnStride;
-    store_matrixing(dct, state.current_buffer + offset, other_buffer(state) + offset);
+    static const MatrixingStore store = matrixing_store();
+    store(dct, state.current_buffer + offset, other_buffer(state) + offset);
 }
 
 int output_step(int32_t rate_shift) { return 1 << std::clamp(rate_shift, 0, 2); }

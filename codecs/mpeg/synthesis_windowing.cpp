@@ -108,6 +108,8 @@ void store_matrixing(const float *dct, double *current_column, double *other_col
     kernels().store(dct, current_column, other_column);
 }
 
+MatrixingStore matrixing_store() { return kernels().store; }
+
 void window_history_scalar(const double *history, int ring_position, WindowOutputs &out) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
     out.fill(0.0);

@@ -34,6 +34,9 @@ using PcmRow = std::array<int16_t, 32>;
 // one (V[32 + r] = -dct[16 - r] for r = 0..16), widened to double. Both columns are
 // 64-byte aligned.
 void store_matrixing(const float *dct, double *current_column, double *other_column);
+// The kernel store_matrixing runs, for callers that keep it.
+using MatrixingStore = void (*)(const float *dct, double *current_column, double *other_column);
+MatrixingStore matrixing_store();
 void store_matrixing_portable(const float *dct, double *current_column, double *other_column);
 void store_matrixing_avx2(const float *dct, double *current_column, double *other_column);
 
