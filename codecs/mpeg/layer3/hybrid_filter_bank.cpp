@@ -95,12 +95,16 @@ void imdct_short(Layer3Channel &channel, int32_t subband) {
     overlap_add(channel, subband, block);
 }
 
-void overlap_only(Layer3Channel &channel, int32_t subband) {
-    const auto sb = static_cast<std::size_t>(subband);
+void overlap_only(Layer3Channel &channel, int32_t subband) { overlap_only_from(channel, subband, subband + 1); }
+
+void overlap_only_from(Layer3Channel &channel, int32_t first, int32_t end) {
     for (int t = 0; t < subband_lines; ++t) {
-        float &overlap = channel.overlap[static_cast<std::size_t>(t)][sb];
-        channel.hybrid_out[static_cast<std::size_t>(t)][sb] = overlap;
-        overlap = 0.0f;
+        auto &overlap = channel.overlap[static_cast<std::size_t>(t)];
+        auto &out = channel.hybrid_out[static_cast<std::size_t>(t)];
+        for (int32_t sb = first; sb < end; ++sb) {
+            out[static_cast<std::size_t>(sb)] = overlap[static_cast<std::size_t>(sb)];
+            overlap[static_cast<std::size_t>(sb)] = 0.0f;
+        }
     }
 }
 
@@ -160,9 +164,7 @@ void hybrid_transform(const GranuleInfo &granule, Layer3Channel &channel, int32_
         }
         transform_long_groups(channel, first_group, transformed, granule.block_type);
     }
-    for (int subband = transformed; subband < subband_count; ++subband) {
-        overlap_only(channel, subband);
-    }
+    overlap_only_from(channel, transformed, subband_count);
 }
 
 void layer3_silence(int32_t granule_count, SynthesisState *left, SynthesisState *right) {

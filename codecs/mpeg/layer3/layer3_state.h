@@ -64,6 +64,8 @@ void hybrid_transform(const GranuleInfo &granule, Layer3Channel &channel, int32_
 void imdct_long(Layer3Channel &channel, int32_t subband, int32_t block_type);
 void imdct_short(Layer3Channel &channel, int32_t subband);
 void overlap_only(Layer3Channel &channel, int32_t subband);
+// The same for subbands first .. end - 1.
+void overlap_only_from(Layer3Channel &channel, int32_t first, int32_t end);
 // A frame without reachable main data: 18 write_silence calls per granule on each
 // output present (left first), then the history is emptied.
 void layer3_silence(int32_t granule_count, SynthesisState *left, SynthesisState *right);
