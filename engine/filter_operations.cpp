@@ -79,6 +79,17 @@ uint64_t size64(FilterNode *node)
     return m != nullptr && m->size64 != nullptr ? m->size64(input_instance(node)) : size(node);
 }
 
+// A module without it delivers a byte at a time: its all-or-nothing read would lose
+// the bytes of a larger request that runs past the end.
+int32_t read_some(FilterNode *node, void *buffer, uint32_t count)
+{
+    const InputModule *m = input_module(node);
+    if (m != nullptr && m->read_some != nullptr) {
+        return m->read_some(input_instance(node), buffer, count);
+    }
+    return read(node, buffer, 1);
+}
+
 } // namespace input_terminal
 
 namespace output_terminal {
@@ -175,6 +186,10 @@ int32_t seek64(FilterNode *node, uint64_t position)
 }
 
 uint64_t size64(FilterNode *node) { return node->next->descriptor.input.size64(node->next); }
+int32_t read_some(FilterNode *node, void *buffer, uint32_t count)
+{
+    return node->next->descriptor.input.read_some(node->next, buffer, count);
+}
 int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c)
 {
     return node->next->descriptor.input.command(node->next, a, b, c);
@@ -182,8 +197,8 @@ int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c)
 
 } // namespace input_pass_on
 
-// For a filter with its own 32-bit seek or size but not the 64-bit one: its own
-// operation, so that it still sees every call.
+// For a filter with its own 32-bit seek or size but not the 64-bit one, or its own
+// read but not read_some: its own operation, so that it still sees every call.
 namespace input_narrowing {
 
 int32_t seek64(FilterNode *node, uint64_t position)
@@ -192,6 +207,8 @@ int32_t seek64(FilterNode *node, uint64_t position)
 }
 
 uint64_t size64(FilterNode *node) { return node->descriptor.input.size(node); }
+
+int32_t read_some(FilterNode *node, void *buffer, uint32_t) { return node->descriptor.input.read(node, buffer, 1); }
 
 } // namespace input_narrowing
 
@@ -254,6 +271,7 @@ InputFilter input_terminal_descriptor() noexcept
     d.command = input_terminal::command;
     d.seek64 = input_terminal::seek64;
     d.size64 = input_terminal::size64;
+    d.read_some = input_terminal::read_some;
     return d;
 }
 
@@ -278,6 +296,7 @@ void fill_pass_on(InputFilter &f) noexcept
 {
     fill(f.seek64, f.seek != nullptr ? input_narrowing::seek64 : input_pass_on::seek64);
     fill(f.size64, f.size != nullptr ? input_narrowing::size64 : input_pass_on::size64);
+    fill(f.read_some, f.read != nullptr ? input_narrowing::read_some : input_pass_on::read_some);
     fill(f.open, input_pass_on::open);
     fill(f.close, input_pass_on::close);
     fill(f.read, input_pass_on::read);

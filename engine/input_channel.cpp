@@ -142,6 +142,29 @@ int32_t input_read(Engine *engine, void *buffer, uint32_t count)
     return n == 0 ? STATUS_END_OF_INPUT : n;
 }
 
+int32_t input_read_some(Engine *engine, void *buffer, uint32_t count, uint32_t *got)
+{
+    if (got == nullptr) {
+        return STATUS_BAD_PARAMETER;
+    }
+    *got = 0;
+    if (const int32_t status = input_check_state(engine, 1); status != STATUS_OK) {
+        return status;
+    }
+    if (buffer == nullptr || count == 0 || count > static_cast<uint32_t>(INT32_MAX)) {
+        return STATUS_BAD_PARAMETER;
+    }
+    FilterNode *head = sotto::input_head(engine);
+    const int32_t n = chain_of(head).read_some(head, buffer, count);
+    if (n > 0) {
+        InputChannel &input = *engine->input;
+        *got = static_cast<uint32_t>(n < static_cast<int32_t>(count) ? n : static_cast<int32_t>(count));
+        sotto::set_input_position(input, input.position64 + *got);
+        return STATUS_OK;
+    }
+    return n == 0 ? STATUS_END_OF_INPUT : n;
+}
+
 int32_t input_seek(Engine *engine, uint32_t position)
 {
     return input_seek64(engine, position);

@@ -146,6 +146,7 @@ ModuleServices module_services() noexcept
     services.engine_watch = engine_watch;
     services.engine_unwatch = engine_unwatch;
     services.input_seek64 = input_seek64;
+    services.input_read_some = input_read_some;
     return services;
 }
 

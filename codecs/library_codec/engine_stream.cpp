@@ -18,16 +18,17 @@ std::size_t EngineStream::read(void *buffer, std::size_t count) {
     peeked_start_ += from_peek;
     if (from_peek == count || ended_)
         return from_peek;
-    const std::size_t rest = size() != 0 ? read_known_size(out + from_peek, count - from_peek)
-                                         : read_unknown_size(out + from_peek, count - from_peek);
-    return from_peek + rest;
+    return from_peek + read_input(out + from_peek, count - from_peek);
+}
+
+std::size_t EngineStream::read_input(uint8_t *out, std::size_t count) {
+    return size() != 0 ? read_known_size(out, count) : read_unknown_size(out, count);
 }
 
 // The input delivers all of a request or nothing, so with a known size the request is
 // cut at the end of the input.
 std::size_t EngineStream::read_known_size(uint8_t *out, std::size_t count) {
-    const uint32_t position = engine_->input->position;
-    const uint64_t left = size() > position ? size() - position : 0;
+    const uint64_t left = size() > position() ? size() - position() : 0;
     const auto wanted = static_cast<uint32_t>(std::min<uint64_t>({count, left, INT32_MAX}));
     if (wanted == 0 || engine_->services.input_read(engine_, out, wanted) != STATUS_OK) {
         ended_ = true;
@@ -36,16 +37,19 @@ std::size_t EngineStream::read_known_size(uint8_t *out, std::size_t count) {
     return wanted;
 }
 
-// Where the end is not known (a pipe), a request that runs past it would lose the
-// bytes it did get, so the input is read byte by byte.
+// Where the end is not known (a pipe), an all-or-nothing request that runs past it
+// would lose the bytes it did get, so the input hands over what it has until the
+// request is filled or the input ends.
 std::size_t EngineStream::read_unknown_size(uint8_t *out, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        if (engine_->services.input_read(engine_, out + done, 1) != STATUS_OK) {
+        const auto wanted = static_cast<uint32_t>(std::min<std::size_t>(count - done, INT32_MAX));
+        uint32_t got = 0;
+        if (engine_->services.input_read_some(engine_, out + done, wanted, &got) != STATUS_OK || got == 0) {
             ended_ = true;
             break;
         }
-        ++done;
+        done += got;
     }
     return done;
 }
@@ -58,9 +62,7 @@ std::size_t EngineStream::peek(uint8_t *buffer, std::size_t count) {
     peeked_start_ = 0;
     peeked_end_ = kept;
     if (kept < count && !ended_) {
-        const std::size_t more = size() != 0 ? read_known_size(peeked_.data() + kept, count - kept)
-                                             : read_unknown_size(peeked_.data() + kept, count - kept);
-        peeked_end_ += more;
+        peeked_end_ += read_input(peeked_.data() + kept, count - kept);
     }
     const std::size_t available = std::min(count, peeked_end_);
     std::memcpy(buffer, peeked_.data(), available);
@@ -80,7 +82,7 @@ bool EngineStream::seek(int64_t offset, int whence) {
     if (target < 0 || static_cast<uint64_t>(target) > size())
         return false;
     seeking_ = true;
-    const int32_t status = engine_->services.input_seek(engine_, static_cast<uint32_t>(target));
+    const int32_t status = engine_->services.input_seek64(engine_, static_cast<uint64_t>(target));
     seeking_ = false;
     peeked_start_ = peeked_end_ = 0;
     ended_ = false;
@@ -88,19 +90,21 @@ bool EngineStream::seek(int64_t offset, int whence) {
 }
 
 int64_t EngineStream::tell() const {
-    return static_cast<int64_t>(engine_->input->position) - static_cast<int64_t>(peeked_end_ - peeked_start_);
+    return static_cast<int64_t>(position()) - static_cast<int64_t>(peeked_end_ - peeked_start_);
 }
+
+uint64_t EngineStream::position() const { return engine_->input->position64; }
 
 bool EngineStream::seekable() const {
     return (engine_->input->capabilities & INPUT_SEEKABLE) != 0 && size() != 0;
 }
 
-uint64_t EngineStream::size() const { return engine_->input->size; }
+uint64_t EngineStream::size() const { return engine_->input->size64; }
 
 bool EngineStream::at_end() const {
     if (peeked_end_ > peeked_start_)
         return false;
-    return ended_ || (size() != 0 && engine_->input->position >= size());
+    return ended_ || (size() != 0 && position() >= size());
 }
 
 } // namespace sotto

@@ -1,6 +1,7 @@
 // The engine's input as the byte stream a decoding library reads through its callbacks:
 // reads of "up to n bytes", seeks relative to the start, the current position or the
-// end, and the position. Everything goes through the input_read and input_seek services.
+// end, and the position, all of them 64-bit. Everything goes through the engine's
+// input_read, input_read_some and input_seek64 services.
 #pragma once
 
 #include <array>
@@ -42,8 +43,10 @@ public:
     static constexpr std::size_t peek_capacity = 16;
 
 private:
+    std::size_t read_input(uint8_t *out, std::size_t count);
     std::size_t read_known_size(uint8_t *out, std::size_t count);
     std::size_t read_unknown_size(uint8_t *out, std::size_t count);
+    uint64_t position() const;
 
     Engine *engine_;
     std::array<uint8_t, peek_capacity> peeked_{};

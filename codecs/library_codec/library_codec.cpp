@@ -37,7 +37,7 @@ struct LibraryCodec {
     std::optional<float> time_fraction;   // the time a seek by time asked for
     std::optional<double> seek_target;    // seconds, applied by the next decode
     int stuck_errors = 0;
-    uint32_t error_position = 0;
+    uint64_t error_position = 0;
 
     void forget_stream() {
         decoder.reset();
@@ -132,7 +132,7 @@ void apply_pending_seek(LibraryCodec &codec) {
 // A decode error is passed on so that the player tries again, unless the library keeps
 // failing without reading any further.
 int32_t decode_failure(LibraryCodec &codec) {
-    const uint32_t position = codec.engine->input->position;
+    const uint64_t position = codec.engine->input->position64;
     codec.stuck_errors = position == codec.error_position ? codec.stuck_errors + 1 : 1;
     codec.error_position = position;
     return codec.stuck_errors > stuck_error_limit ? STATUS_END_OF_INPUT : STATUS_DECODE_ERROR;
@@ -163,16 +163,18 @@ int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
 
 // Progress follows the time played, which the libraries know exactly, rather than the
 // byte position; without a known duration the byte position is all there is.
-float byte_to_fraction(void *instance, uint32_t position) {
+float byte_to_fraction(void *instance, uint64_t position) {
     const LibraryCodec &codec = *as_codec(instance);
     if (codec.total_seconds > 0) {
         if (codec.time_fraction)
             return *codec.time_fraction;
         return static_cast<float>(std::min(codec.played_seconds / codec.total_seconds, 1.0));
     }
-    const uint32_t size = codec.engine->input->size;
-    return size == 0 ? 0.0f : static_cast<float>(static_cast<double>(position) / size);
+    const uint64_t size = codec.engine->input->size64;
+    return size == 0 ? 0.0f : static_cast<float>(static_cast<double>(position) / static_cast<double>(size));
 }
+
+float byte_to_fraction32(void *instance, uint32_t position) { return byte_to_fraction(instance, position); }
 
 // The engine then moves the input to that fraction of its size; the library's own
 // seek, made at the next decode, goes to the exact time.
@@ -183,20 +185,22 @@ float time_to_byte_fraction(void *instance, float fraction) {
     return fraction;
 }
 
-int32_t seek(void *instance, uint32_t position) {
+int32_t seek(void *instance, uint64_t position) {
     LibraryCodec &codec = *as_codec(instance);
     if (codec.stream.seeking() || codec.decoder == nullptr)
         return STATUS_OK; // the library moving the input itself
-    const uint32_t size = codec.engine->input->size;
+    const uint64_t size = codec.engine->input->size64;
     if (codec.time_fraction)
         codec.seek_target = *codec.time_fraction * codec.total_seconds;
     else if (size != 0 && codec.total_seconds > 0)
-        codec.seek_target = static_cast<double>(position) / size * codec.total_seconds;
+        codec.seek_target = static_cast<double>(position) / static_cast<double>(size) * codec.total_seconds;
     else if (position == 0)
         codec.seek_target = 0.0;
     codec.time_fraction.reset();
     return STATUS_OK;
 }
+
+int32_t seek32(void *instance, uint32_t position) { return seek(instance, position); }
 
 int32_t reset(void *instance) {
     LibraryCodec &codec = *as_codec(instance);
@@ -262,11 +266,13 @@ void fill_library_codec_slots(CodecModule &descriptor) {
     descriptor.delete_instance = delete_instance;
     descriptor.decode = decode;
     descriptor.scan = scan;
-    descriptor.byte_to_fraction = byte_to_fraction;
+    descriptor.byte_to_fraction = byte_to_fraction32;
+    descriptor.byte_to_fraction64 = byte_to_fraction;
     descriptor.time_to_byte_fraction = time_to_byte_fraction;
     descriptor.start = start;
     descriptor.stop = stop;
-    descriptor.seek = seek;
+    descriptor.seek = seek32;
+    descriptor.seek64 = seek;
     descriptor.reset = reset;
     descriptor.set_settings = set_settings;
     descriptor.get_settings = get_settings;

@@ -1,6 +1,5 @@
 // The file input module: the bytes of a named file, or of standard input for "-".
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "modules/input/content_recogniser.h"
 #include "modules/input/descriptor_status.h"
 #include "modules/input/id3v1_reader.h"
+#include "modules/input/interruptible_read.h"
 #include "modules/module_query.h"
 #include "modules/named_instance.h"
 #include "modules/open_failure.h"
@@ -44,6 +44,9 @@ struct FileInput {
     Engine *engine = nullptr;
     int descriptor = -1;
     bool standard_input = false;
+    // A stream that cannot seek (a pipe, standard input) may wait for its writer: its
+    // reads wait in slices that look at the engine's interrupt.
+    bool may_wait = false;
     // Bytes read from the descriptor that the caller has not taken yet (those from
     // `buffered_taken` to `buffered_end`): those a stream that cannot seek back was
     // recognised by, then what each read of a whole block brought beyond the request.
@@ -58,12 +61,20 @@ struct FileInput {
             ::close(descriptor);
         descriptor = -1;
         standard_input = false;
+        may_wait = false;
         forget_buffered();
     }
 
     void forget_buffered() {
         buffered_taken = 0;
         buffered_end = 0;
+    }
+
+    bool has_buffered() const { return buffered_taken < buffered_end; }
+
+    // One read() of up to `count` bytes; 0 at the end, after an error or an interrupt.
+    std::size_t read_once(uint8_t *out, std::size_t count) const {
+        return sotto::read_once(descriptor, out, count, engine, may_wait);
     }
 
     // Copies up to `count` buffered bytes not yet delivered into `out`; returns how many.
@@ -82,11 +93,8 @@ struct FileInput {
     bool refill(std::size_t block_bytes) {
         if (buffered.size() < block_bytes)
             buffered.resize(block_bytes);
-        const ssize_t n = ::read(descriptor, buffered.data(), block_bytes);
-        if (n <= 0)
-            return false;
-        buffered_end = static_cast<std::size_t>(n);
-        return true;
+        buffered_end = read_once(buffered.data(), block_bytes);
+        return buffered_end != 0;
     }
 };
 
@@ -103,15 +111,15 @@ bool can_seek(const FileInput &input) {
     return input.descriptor >= 0 && !input.standard_input && lseek(input.descriptor, 0, SEEK_CUR) >= 0;
 }
 
-// Reads until `count` bytes came, the stream ends or a read fails (a signal included);
+// Reads until `count` bytes came, the stream ends or a read fails or is interrupted;
 // returns how many came.
-std::size_t read_fully(int descriptor, uint8_t *out, std::size_t count) {
+std::size_t read_fully(const FileInput &input, uint8_t *out, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(descriptor, out + done, count - done);
-        if (n <= 0)
+        const std::size_t n = input.read_once(out + done, count - done);
+        if (n == 0)
             break;
-        done += static_cast<std::size_t>(n);
+        done += n;
     }
     return done;
 }
@@ -144,6 +152,7 @@ const char *recognise_past_long_tag(int descriptor, std::span<const uint8_t> hea
 // the bytes of one that cannot seek are kept for the first reads.
 void offer_content_type(FileInput &input) {
     const bool seekable = can_seek(input);
+    input.may_wait = !seekable;
     std::vector<uint8_t> head;
     const char *type = nullptr;
     if (seekable) {
@@ -151,7 +160,7 @@ void offer_content_type(FileInput &input) {
         type = recognise_past_long_tag(input.descriptor, head);
     } else {
         head.resize(content_peek_bytes);
-        head.resize(read_fully(input.descriptor, head.data(), head.size()));
+        head.resize(read_fully(input, head.data(), head.size()));
     }
     if (type == nullptr)
         type = offered_mime_type(head, input.name);
@@ -192,14 +201,10 @@ int open_stream(const FileInput &input) {
     const int descriptor = ::open(input.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return -1;
-    constexpr int slice_ms = 20;
-    pollfd writer_came{descriptor, POLLIN, 0};
-    while (::poll(&writer_came, 1, slice_ms) <= 0 || writer_came.revents == 0) {
-        if (engine_interrupted(input.engine)) {
-            ::close(descriptor);
-            errno = EINTR;
-            return -1;
-        }
+    if (!await_readable(descriptor, input.engine)) {
+        ::close(descriptor);
+        errno = EINTR;
+        return -1;
     }
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -247,7 +252,7 @@ int32_t read(void *instance, void *buffer, uint32_t count) {
     while (done < count) {
         const std::size_t rest = count - done;
         if (rest >= read_block_bytes) {
-            if (read_fully(input.descriptor, out + done, rest) != rest)
+            if (read_fully(input, out + done, rest) != rest)
                 return 0;
             break;
         }
@@ -256,6 +261,22 @@ int32_t read(void *instance, void *buffer, uint32_t count) {
         done += input.take_buffered(out + done, rest);
     }
     return static_cast<int32_t>(count);
+}
+
+// What is at hand: a file delivers up to its end, a pipe what its writer has sent.
+int32_t read_some(void *instance, void *buffer, uint32_t count) {
+    FileInput &input = *as_input(instance);
+    if (input.descriptor < 0 || buffer == nullptr || count == 0)
+        return 0;
+    count = std::min<uint32_t>(count, std::numeric_limits<int32_t>::max());
+    auto *out = static_cast<uint8_t *>(buffer);
+    if (!input.has_buffered()) {
+        if (count >= read_block_bytes)
+            return static_cast<int32_t>(input.read_once(out, count));
+        if (!input.refill(read_block_bytes))
+            return 0;
+    }
+    return static_cast<int32_t>(input.take_buffered(out, count));
 }
 
 int32_t seek64(void *instance, uint64_t position) {
@@ -307,5 +328,6 @@ extern "C" int32_t file_input_register(InputModule *descriptor) {
     descriptor->size = sotto::size;
     descriptor->seek64 = sotto::seek64;
     descriptor->size64 = sotto::size64;
+    descriptor->read_some = sotto::read_some;
     return STATUS_OK;
 }

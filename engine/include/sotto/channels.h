@@ -45,6 +45,10 @@ int32_t input_start(Engine *engine);
 int32_t input_stop(Engine *engine);
 int32_t input_check_state(Engine *engine, uint32_t wanted);
 int32_t input_read(Engine *engine, void *buffer, uint32_t count);
+/* Whatever part of `count` bytes the input has at hand, at least one: *got of them with
+ * STATUS_OK; STATUS_END_OF_INPUT (or an error) with none. input_read takes all or
+ * nothing. */
+int32_t input_read_some(Engine *engine, void *buffer, uint32_t count, uint32_t *got);
 int32_t input_seek(Engine *engine, uint32_t position);
 /* The same for any byte position, also past 4 GiB. */
 int32_t input_seek64(Engine *engine, uint64_t position);

@@ -25,6 +25,10 @@ typedef struct InputFilter {
      * passes both on. */
     int32_t (*seek64)(FilterNode *node, uint64_t position);
     uint64_t (*size64)(FilterNode *node);
+    /* Reads of "up to count" bytes, as InputModule.read_some. A filter that fills read
+     * but not this has its read called for one byte at a time; one that fills neither
+     * passes it on. */
+    int32_t (*read_some)(FilterNode *node, void *buffer, uint32_t count);
 } InputFilter;
 
 typedef struct OutputFilter {

@@ -25,6 +25,10 @@ typedef struct InputModule {
      * them when present and the 32-bit slots otherwise. */
     int32_t (*seek64)(void *instance, uint64_t position);
     uint64_t (*size64)(void *instance);
+    /* Optional: whatever part of `count` bytes is at hand, at least 1 (waiting only
+     * until some arrive); returns how many, 0 at the end, or a negative status. The
+     * engine reads one byte at a time through `read` where it is absent. */
+    int32_t (*read_some)(void *instance, void *buffer, uint32_t count);
 } InputModule;
 
 typedef struct OutputModule {

@@ -26,6 +26,9 @@ typedef struct ModuleServices {
                             PropertyWatchFn callback, PropertyWatcher **handle);
     int32_t (*engine_unwatch)(Engine *engine, PropertyWatcher *handle);
     int32_t (*input_seek64)(Engine *engine, uint64_t position); /* input_seek past 4 GiB */
+    /* Up to `count` bytes: *got (at least 1) of them with STATUS_OK, none with
+     * STATUS_END_OF_INPUT or an error. */
+    int32_t (*input_read_some)(Engine *engine, void *buffer, uint32_t count, uint32_t *got);
 } ModuleServices;
 
 #ifdef __cplusplus
