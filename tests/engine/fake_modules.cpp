@@ -1,5 +1,6 @@
 #include "fake_modules.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -87,6 +88,17 @@ int32_t input_read(void *instance, void *buffer, uint32_t count)
     }
     in.position += count;
     return static_cast<int32_t>(count);
+}
+// Hands over at most 7 bytes a call, and what is left at the end.
+int32_t input_read_some(void *instance, void *buffer, uint32_t count)
+{
+    Instance &in = as_instance(instance);
+    const uint64_t end = in.recorder->input_data.size();
+    const auto left = static_cast<uint32_t>(end > in.position ? end - in.position : 0);
+    const uint32_t given = std::min({count, left, uint32_t{7}});
+    const int32_t n = given == 0 ? 0 : input_read(instance, buffer, given);
+    in.recorder->calls.back() = "input.read_some";
+    return n;
 }
 int32_t input_seek64(void *instance, uint64_t position)
 {
@@ -318,6 +330,13 @@ InputModule input_module()
     m.seekable = input_seekable;
     m.size = input_size;
     m.command = input_command;
+    return m;
+}
+
+InputModule input_module_reading_some()
+{
+    InputModule m = input_module();
+    m.read_some = input_read_some;
     return m;
 }
 

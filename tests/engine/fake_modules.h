@@ -89,6 +89,8 @@ struct Recorder {
 InputModule input_module();
 CodecModule codec_module();
 // The same with their 64-bit position slots filled as well.
+// The same with read_some, which hands over at most 7 bytes a call.
+InputModule input_module_reading_some();
 InputModule input_module64();
 CodecModule codec_module64();
 OutputModule output_module();

@@ -179,6 +179,62 @@ TEST_F(FilterChainTest, AReadOnlyFilterRewritesEveryBlock)
     EXPECT_EQ(engine->input->position, 4u);
 }
 
+// input_read_some hands over what the module has at hand; a module or a filter that
+// reads only all or nothing is asked for one byte at a time, so that nothing is lost at
+// the end and no filter is bypassed.
+TEST_F(FilterChainTest, ReadsOfWhatIsAtHand)
+{
+    struct Case {
+        const char *name;
+        bool module_reads_some;
+        InputFilter filter;
+        uint32_t first_got;
+        const char *first_calls;
+    };
+    InputFilter own_read = input_filter(name_alpha);
+    InputFilter passive{};
+    passive.version = MODULE_INTERFACE_VERSION;
+    passive.name = name_beta;
+    const Case cases[] = {
+        {"all-or-nothing module", false, {}, 1, "input.read"},
+        {"module reading some", true, {}, 7, "input.read_some"},
+        {"filter with its own read", true, own_read, 1, "1.read input.read"},
+        {"filter without a read", true, passive, 7, "input.read_some"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        input_release(engine);
+        remove_input_filter(engine, nullptr, FILTER_FIRST);
+        const InputModule module = c.module_reads_some ? fakes::input_module_reading_some() : fakes::input_module();
+        ASSERT_GE(register_input_module(engine, &module), 0);
+        if (c.filter.name != nullptr) {
+            ASSERT_EQ(insert_input_filter(engine, &c.filter, FILTER_FIRST), 1);
+        }
+        recorder.input_data.assign(10, 0x5A);
+        start_input();
+        recorder.calls.clear();
+        uint8_t bytes[64] = {};
+        uint32_t got = 0;
+        ASSERT_EQ(input_read_some(engine, bytes, sizeof bytes, &got), STATUS_OK);
+        EXPECT_EQ(got, c.first_got);
+        EXPECT_EQ(recorder.calls_joined(), c.first_calls);
+        EXPECT_EQ(bytes[got - 1], 0x5A);
+        EXPECT_EQ(bytes[got], 0);
+        EXPECT_EQ(engine->input->position64, got);
+        uint32_t total = got;
+        while (input_read_some(engine, bytes, sizeof bytes, &got) == STATUS_OK) {
+            total += got;
+        }
+        EXPECT_EQ(got, 0u) << "nothing at the end";
+        EXPECT_EQ(total, 10u) << "every byte, up to the last";
+        EXPECT_EQ(engine->input->position64, 10u);
+    }
+    uint32_t got = 5;
+    EXPECT_EQ(input_read_some(engine, nullptr, 4, &got), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(engine->services.input_read_some(engine, nullptr, 4, nullptr), STATUS_BAD_PARAMETER);
+}
+
 TEST_F(FilterChainTest, OutputFiltersSeeTheDecodedBlocks)
 {
     OutputFilter out{};

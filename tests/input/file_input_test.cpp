@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "fake_engine.h"
 #include "modules/input/content_recogniser.h"
@@ -36,6 +39,37 @@ class StandardInputFrom {
 
   private:
     int saved_;
+};
+
+// The writer of a named pipe: it writes `bytes`, then keeps the pipe open without
+// writing more until released, or at most five seconds.
+class StalledWriter {
+  public:
+    StalledWriter(const std::string &fifo, std::vector<uint8_t> bytes) {
+        if (mkfifo(fifo.c_str(), 0600) != 0)
+            ADD_FAILURE() << "cannot make the pipe " << fifo;
+        thread_ = std::thread([this, fifo, bytes = std::move(bytes)] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                ADD_FAILURE() << "short write into the pipe";
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!released_ && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::close(fd);
+        });
+    }
+    ~StalledWriter() {
+        released_ = true;
+        thread_.join();
+    }
+    StalledWriter(const StalledWriter &) = delete;
+    StalledWriter &operator=(const StalledWriter &) = delete;
+
+  private:
+    std::atomic<bool> released_{false};
+    std::thread thread_;
 };
 
 // A RIFF/WAVE header followed by bytes that differ from their neighbours.
@@ -200,6 +234,86 @@ TEST_F(FileInputTest, BytesLookedAtOnAPipeAreDeliveredFirst) {
     EXPECT_EQ(module_.read(instance_, &byte, 1), 0) << "the stream has ended";
     EXPECT_EQ(delivered, bytes);
     module_.close(instance_);
+}
+
+// read_some hands over what is there: a file up to its end, a pipe the bytes looked
+// at first and then what its writer has sent, without waiting for the rest.
+TEST_F(FileInputTest, ReadSomeHandsOverWhatIsThere) {
+    const std::vector<uint8_t> bytes = wave_with_pattern(content_peek_bytes + 1500);
+    const std::string file = dir_.file("data.wav");
+    write_file(file, bytes);
+    const std::string fifo = dir_.file("pipe");
+    StalledWriter writer(fifo, bytes);
+    for (const std::string &path : {file, fifo}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(open_file(path), STATUS_OK);
+        std::vector<uint8_t> delivered(bytes.size() + 100);
+        const int32_t first = module_.read_some(instance_, delivered.data(), 10);
+        ASSERT_EQ(first, 10);
+        const int32_t rest = module_.read_some(instance_, delivered.data() + 10, bytes.size() + 90);
+        ASSERT_GT(rest, 0);
+        std::size_t total = static_cast<std::size_t>(first + rest);
+        while (total < bytes.size()) {
+            const int32_t more = module_.read_some(instance_, delivered.data() + total, 100);
+            ASSERT_GT(more, 0);
+            total += static_cast<std::size_t>(more);
+        }
+        delivered.resize(total);
+        EXPECT_EQ(delivered, bytes);
+        if (path == file) {
+            uint8_t byte = 0;
+            EXPECT_EQ(module_.read_some(instance_, &byte, 1), 0) << "the end of the file";
+        }
+        module_.delete_instance(instance_);
+        instance_ = nullptr;
+    }
+}
+
+// A read that waits for a stalled writer ends once the engine is interrupted, also
+// when the interrupt came just before the read, and delivers nothing.
+TEST_F(FileInputTest, AReadOfAStalledPipeEndsWhenTheEngineIsInterrupted) {
+    struct Case {
+        const char *name;
+        bool interrupt_first;
+        bool read_some;
+    };
+    const Case cases[] = {
+        {"interrupted before the read", true, false},
+        {"interrupted during the read", false, false},
+        {"interrupted before read_some", true, true},
+        {"interrupted during read_some", false, true},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine *engine = nullptr;
+        ASSERT_EQ(engine_new(&engine), STATUS_OK);
+        const std::string fifo = dir_.file("stalled" + std::to_string(round++));
+        StalledWriter writer(fifo, wave_with_pattern(content_peek_bytes + 10));
+        void *instance = nullptr;
+        ASSERT_EQ(module_.new_instance(&instance, fifo.c_str(), &entry_, engine), STATUS_OK);
+        ASSERT_EQ(module_.open(instance), STATUS_OK);
+        std::vector<uint8_t> buffer(content_peek_bytes + 100);
+        ASSERT_EQ(module_.read(instance, buffer.data(), content_peek_bytes + 10), static_cast<int32_t>(content_peek_bytes + 10));
+
+        if (c.interrupt_first)
+            engine_interrupt(engine);
+        std::thread interrupter([&] {
+            if (!c.interrupt_first) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                engine_interrupt(engine);
+            }
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const int32_t got = c.read_some ? module_.read_some(instance, buffer.data(), 100)
+                                        : module_.read(instance, buffer.data(), 100);
+        const auto took = std::chrono::steady_clock::now() - started;
+        interrupter.join();
+        EXPECT_EQ(got, 0);
+        EXPECT_LT(took, std::chrono::seconds(1)) << "the read waited for the writer";
+        module_.delete_instance(instance);
+        engine_delete(engine);
+    }
 }
 
 TEST_F(FileInputTest, StandardInputIsKnownByItsContentAndReadFromItsFirstByte) {

@@ -49,6 +49,15 @@ int32_t input_read(void *instance, void *buffer, uint32_t count) {
     source.position += count;
     return static_cast<int32_t>(count);
 }
+// What a pipe has at hand: an odd and small number of bytes a call, so that the
+// codecs' requests are filled in several pieces.
+int32_t input_read_some(void *instance, void *buffer, uint32_t count) {
+    Source &source = source_of(instance);
+    const std::size_t given = std::min<std::size_t>({count, source.bytes->size() - source.position, 997});
+    std::memcpy(buffer, source.bytes->data() + source.position, given);
+    source.position += given;
+    return static_cast<int32_t>(given);
+}
 int32_t input_seek(void *instance, uint32_t position) {
     Source &source = source_of(instance);
     if (!source.seekable || position > source.bytes->size())
@@ -71,6 +80,7 @@ InputModule memory_input() {
     module.open = input_open;
     module.close = input_close;
     module.read = input_read;
+    module.read_some = input_read_some;
     module.seek = input_seek;
     module.seekable = input_seekable;
     module.size = input_size;

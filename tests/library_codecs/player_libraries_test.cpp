@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -24,13 +25,23 @@ std::string read_text(const std::string &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Waits until the process is blocked opening a named pipe (which it does after its
-// first stream, with that stream's codec still in place); false when that is not seen.
-bool blocked_opening_pipe(pid_t pid) {
-    const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+bool has_open(pid_t pid, const std::string &path) {
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == path)
+            return true;
+    }
+    return false;
+}
+
+// Waits until the process has opened the named pipe `fifo` and waits for its writer
+// (which it does after its first stream, with that stream's codec still in place);
+// false when that is not seen.
+bool waiting_for_writer(pid_t pid, const std::string &fifo) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (read_text(wchan) == "wait_for_partner")
+        if (has_open(pid, fifo))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -66,14 +77,14 @@ TEST(PlayerLibraries, OnlyTheFormatsPlayedAreMapped) {
         run.working_directory = dir.path().string();
         run.tmpdir = dir.path().string();
         PlayerProcess player(run);
-        const bool blocked = blocked_opening_pipe(player.pid());
+        const bool blocked = waiting_for_writer(player.pid(), fifo);
         const std::string maps = read_text("/proc/" + std::to_string(player.pid()) + "/maps");
         const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC); // lets the player end
         if (writer >= 0)
             ::close(writer);
         const PlayerResult result = player.finish();
         if (!blocked)
-            GTEST_SKIP() << "this kernel does not show where a process waits (/proc/PID/wchan)";
+            GTEST_SKIP() << "this system does not show a process's open files (/proc/PID/fd)";
         EXPECT_EQ(result.exit_code, 0);
         ASSERT_FALSE(maps.empty());
         for (const char *library : library_names) {
