@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace sotto::testing {
 namespace {
 
 struct Source {
-    const std::vector<uint8_t> *bytes = nullptr;
+    const PiecedStream *stream = nullptr;
     bool seekable = true;
-    std::size_t position = 0;
+    uint64_t position = 0;
+    uint64_t left() const { return stream->size() - position; }
 };
 
 struct SessionState {
@@ -40,12 +42,11 @@ int32_t input_open(void *instance) {
 int32_t input_close(void *) { return STATUS_OK; }
 int32_t input_read(void *instance, void *buffer, uint32_t count) {
     Source &source = source_of(instance);
-    const std::size_t left = source.bytes->size() - source.position;
-    if (count > left) {
-        source.position = source.bytes->size(); // a short read is lost, as on a pipe
+    if (count > source.left()) {
+        source.position = source.stream->size(); // a short read is lost, as on a pipe
         return 0;
     }
-    std::memcpy(buffer, source.bytes->data() + source.position, count);
+    source.stream->copy(source.position, static_cast<uint8_t *>(buffer), count);
     source.position += count;
     return static_cast<int32_t>(count);
 }
@@ -53,22 +54,26 @@ int32_t input_read(void *instance, void *buffer, uint32_t count) {
 // codecs' requests are filled in several pieces.
 int32_t input_read_some(void *instance, void *buffer, uint32_t count) {
     Source &source = source_of(instance);
-    const std::size_t given = std::min<std::size_t>({count, source.bytes->size() - source.position, 997});
-    std::memcpy(buffer, source.bytes->data() + source.position, given);
+    const auto given = static_cast<uint32_t>(std::min<uint64_t>({count, source.left(), 997}));
+    source.stream->copy(source.position, static_cast<uint8_t *>(buffer), given);
     source.position += given;
     return static_cast<int32_t>(given);
 }
-int32_t input_seek(void *instance, uint32_t position) {
+int32_t input_seek64(void *instance, uint64_t position) {
     Source &source = source_of(instance);
-    if (!source.seekable || position > source.bytes->size())
+    if (!source.seekable || position > source.stream->size())
         return STATUS_FAILED;
     source.position = position;
     return STATUS_OK;
 }
+int32_t input_seek(void *instance, uint32_t position) { return input_seek64(instance, position); }
 uint32_t input_seekable(void *instance) { return source_of(instance).seekable ? INPUT_SEEKABLE : 0; }
-uint32_t input_size(void *instance) {
+uint64_t input_size64(void *instance) {
     const Source &source = source_of(instance);
-    return source.seekable ? static_cast<uint32_t>(source.bytes->size()) : 0;
+    return source.seekable ? source.stream->size() : 0;
+}
+uint32_t input_size(void *instance) {
+    return static_cast<uint32_t>(std::min<uint64_t>(input_size64(instance), UINT32_MAX));
 }
 
 InputModule memory_input() {
@@ -84,6 +89,8 @@ InputModule memory_input() {
     module.seek = input_seek;
     module.seekable = input_seekable;
     module.size = input_size;
+    module.seek64 = input_seek64;
+    module.size64 = input_size64;
     return module;
 }
 
@@ -139,6 +146,33 @@ std::map<std::string, std::string> string_tags(PropertyList *list) {
 
 } // namespace
 
+void PiecedStream::append(const std::vector<uint8_t> &bytes) {
+    pieces_.push_back({size_, bytes.size(), bytes});
+    size_ += bytes.size();
+}
+
+void PiecedStream::append_zeros(uint64_t count) {
+    pieces_.push_back({size_, count, {}});
+    size_ += count;
+}
+
+void PiecedStream::copy(uint64_t position, uint8_t *out, std::size_t count) const {
+    // The last piece that starts at or before `position`.
+    auto piece = std::prev(std::upper_bound(pieces_.begin(), pieces_.end(), position,
+                                            [](uint64_t at, const Piece &p) { return at < p.start; }));
+    for (; count != 0; ++piece) {
+        const uint64_t offset = position - piece->start;
+        const auto taken = static_cast<std::size_t>(std::min<uint64_t>(count, piece->length - offset));
+        if (piece->bytes.empty())
+            std::memset(out, 0, taken);
+        else
+            std::memcpy(out, piece->bytes.data() + offset, taken);
+        out += taken;
+        position += taken;
+        count -= taken;
+    }
+}
+
 std::vector<int16_t> Playback::all_samples() const {
     std::vector<int16_t> all;
     for (const PcmRun &run : runs)
@@ -172,9 +206,13 @@ CodecSession::~CodecSession() {
 }
 
 Playback CodecSession::play(const std::vector<uint8_t> &bytes, const std::string &name, const PlayOptions &options) {
+    return play(PiecedStream(bytes), name, options);
+}
+
+Playback CodecSession::play(const PiecedStream &stream, const std::string &name, const PlayOptions &options) {
     Playback playback;
     SessionState &state = state_of(engine_);
-    state.source = {&bytes, options.seekable, 0};
+    state.source = {&stream, options.seekable, 0};
     state.playback = &playback;
     set_mono_mode(engine_, options.mono_mode);
     if (engine_->output->state != 1)
@@ -193,6 +231,8 @@ Playback CodecSession::play(const std::vector<uint8_t> &bytes, const std::string
     }
     playback.end_status = status;
     playback.info = engine_->stream->info;
+    playback.input_size = engine_->input->size64;
+    playback.end_position = engine_->input->position64;
     playback.tags = string_tags(engine_->stream->info.properties);
     input_stop(engine_);
     state.playback = nullptr;

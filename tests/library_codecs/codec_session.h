@@ -1,6 +1,8 @@
 // Plays a stream held in memory through a real engine with the FLAC, Vorbis and Opus
 // codecs (and the WAVE codec), from an input that can seek like a file or not at all
-// like a pipe, into an output that keeps every block with its format.
+// like a pipe, into an output that keeps every block with its format. A stream can
+// also be pieced together from bytes and long runs of zeros that take no memory, so
+// that streams past 4 GiB cost only their real bytes.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +30,31 @@ struct Playback {
     std::vector<PcmRun> runs;
     std::vector<uint32_t> format_masks; // the masks of the format control requests
     CodecStreamInfo info{};             // at the end of the stream
+    uint64_t input_size = 0;            // the input channel's, at the end
+    uint64_t end_position = 0;          // where the input was at the end
     std::map<std::string, std::string> tags; // the id3/ string properties at the end
     std::vector<int16_t> all_samples() const;
+};
+
+// Bytes in memory followed by runs of zero bytes and more bytes, in any order.
+class PiecedStream {
+public:
+    PiecedStream() = default;
+    explicit PiecedStream(const std::vector<uint8_t> &bytes) { append(bytes); }
+    void append(const std::vector<uint8_t> &bytes);
+    void append_zeros(uint64_t count);
+    uint64_t size() const { return size_; }
+    // Copies the `count` bytes at `position` (which lie inside the stream) to `out`.
+    void copy(uint64_t position, uint8_t *out, std::size_t count) const;
+
+private:
+    struct Piece {
+        uint64_t start = 0;
+        uint64_t length = 0;
+        std::vector<uint8_t> bytes; // empty for a run of zeros
+    };
+    std::vector<Piece> pieces_;
+    uint64_t size_ = 0;
 };
 
 using CodecRegistration = int32_t (*)(CodecModule *);
@@ -51,6 +76,7 @@ public:
 
     // Plays `bytes` as the stream `name` (its extension may choose the codec).
     Playback play(const std::vector<uint8_t> &bytes, const std::string &name, const PlayOptions &options = {});
+    Playback play(const PiecedStream &stream, const std::string &name, const PlayOptions &options = {});
 
     Engine *engine() const { return engine_; }
     static std::vector<CodecRegistration> default_codecs();
