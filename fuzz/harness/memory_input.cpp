@@ -72,6 +72,21 @@ int32_t read(void *instance, void *buffer, uint32_t count)
     return static_cast<int32_t>(count);
 }
 
+// What is left, up to `count`, as the file input hands over a file's bytes.
+int32_t read_some(void *instance, void *buffer, uint32_t count)
+{
+    MemoryInput &input = as_input(instance);
+    if (!input.open) {
+        __builtin_trap();
+    }
+    const MemorySource &source = *input.source;
+    const size_t left = source.size - input.position;
+    const size_t given = count < left ? count : left;
+    std::memcpy(buffer, source.data + input.position, given);
+    input.position += given;
+    return static_cast<int32_t>(given);
+}
+
 int32_t seek(void *instance, uint32_t position)
 {
     MemoryInput &input = as_input(instance);
@@ -102,6 +117,7 @@ InputModule memory_input_module()
     module.open = open;
     module.close = close;
     module.read = read;
+    module.read_some = read_some;
     module.seek = seek;
     module.seekable = seekable;
     module.size = size;
