@@ -78,6 +78,9 @@ TEST(HuffmanTree, LookupDecodesLikeTheTreeWalk) {
             const HuffmanCode plain = walk_huffman_tree(table.tree, window);
             ASSERT_EQ(fast.leaf, plain.leaf) << "table " << number << " window " << window;
             ASSERT_EQ(fast.length, plain.length) << "table " << number << " window " << window;
+            const bool quadruple = number >= kCount1TableA;
+            ASSERT_EQ(fast.signed_length, fast.length + nonzero_values(fast.leaf, quadruple))
+                << "table " << number << " window " << window;
         }
     }
 }

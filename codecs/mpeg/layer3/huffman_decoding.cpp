@@ -66,10 +66,11 @@ public:
             store_big<InGuard, UnitStep>(y, table.linbits, bits);
             return;
         }
+        // The signs' positions, but not the bits taken, wait for the values.
         uint32_t used = code.length;
         store_signed<UnitStep>(x, window, used);
         store_signed<UnitStep>(y, window, used);
-        bits.skip(used);
+        bits.skip(code.signed_length);
     }
 
     // A quadruple value, magnitude 0 or 1, and its sign: the band's scale or +0 chosen
@@ -212,7 +213,7 @@ template <bool InGuard>
         const uint32_t values = kQuadrupleValues[uint32_t(code.leaf) | ((window << code.length) >> 28) << 4];
         codes.pairs[size_t(2 * n)] = uint8_t(values & 15);
         codes.pairs[size_t(2 * n + 1)] = uint8_t(values >> 4);
-        bits.skip(code.length + kQuadrupleSignCount[size_t(code.leaf)]);
+        bits.skip(code.signed_length);
         budget = int32_t(end - bits.position());
     }
     codes.count = n;

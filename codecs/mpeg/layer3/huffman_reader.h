@@ -61,10 +61,12 @@ inline HuffmanTable huffman_table(int32_t number) {
 
 struct HuffmanCode {
     int32_t leaf;
-    uint32_t length; // bits the code took
+    uint32_t length;        // bits the code took
+    uint32_t signed_length; // and the sign bits after it, one per non-zero value
 };
 
 // Walks a preorder code tree from `node` to a leaf, reading `window` from bit 31 down.
+// Only pair trees have codes long enough to need the walk, so the leaf is a pair.
 inline HuffmanCode walk_huffman_tree(const int16_t *tree, uint32_t window, int32_t node = 0) {
     uint32_t used = 0;
     while (tree[node] < 0) {
@@ -72,7 +74,7 @@ inline HuffmanCode walk_huffman_tree(const int16_t *tree, uint32_t window, int32
         window <<= 1;
         ++used;
     }
-    return {tree[node], used};
+    return {tree[node], used, used + nonzero_values(tree[node], false)};
 }
 
 // Decodes the code at the top of `window` (first bit in bit 31): codes of up to
@@ -80,9 +82,10 @@ inline HuffmanCode walk_huffman_tree(const int16_t *tree, uint32_t window, int32
 // lookup names.
 inline HuffmanCode decode_huffman_code(const HuffmanTable &table, uint32_t window) {
     const HuffmanLookupEntry entry = table.lookup[window >> (32 - kHuffmanLookupBits)];
-    if (entry.is_leaf != 0) return {entry.value, entry.length};
+    if ((entry.leaf_and_signed_length & kLeafFlag) != 0)
+        return {entry.value, entry.length, uint32_t(entry.leaf_and_signed_length & ~kLeafFlag)};
     HuffmanCode rest = walk_huffman_tree(table.tree, window << kHuffmanLookupBits, entry.value);
-    return {rest.leaf, rest.length + kHuffmanLookupBits};
+    return {rest.leaf, rest.length + kHuffmanLookupBits, rest.signed_length + kHuffmanLookupBits};
 }
 
 inline int32_t decode_huffman_leaf(const HuffmanTable &table, MainDataBits &bits) {

@@ -17,13 +17,24 @@ inline constexpr uint32_t kHuffmanLookupBits = 8;
 struct HuffmanLookupEntry {
     int16_t value;  // the leaf, or the node to resume the walk at
     uint8_t length; // bits of the code, or kHuffmanLookupBits when the walk resumes
-    uint8_t is_leaf;
+    // For a leaf kLeafFlag | the bits of the code and of the signs that follow it (one
+    // per non-zero value); 0 when the walk resumes.
+    uint8_t leaf_and_signed_length;
 };
+
+inline constexpr uint8_t kLeafFlag = 0x80;
+
+// The values of a leaf that are not zero, each of which a sign bit follows: of the pair
+// x << 4 | y, or of the quadruple's four one-bit magnitudes.
+constexpr uint32_t nonzero_values(int32_t leaf, bool quadruple) {
+    if (quadruple) return uint32_t((leaf & 1) + ((leaf >> 1) & 1) + ((leaf >> 2) & 1) + ((leaf >> 3) & 1));
+    return uint32_t(((leaf >> 4) != 0 ? 1 : 0) + ((leaf & 15) != 0 ? 1 : 0));
+}
 
 using HuffmanLookup = std::array<HuffmanLookupEntry, size_t(1) << kHuffmanLookupBits>;
 
 template <size_t N>
-constexpr HuffmanLookup make_huffman_lookup(const std::array<int16_t, N> &tree) {
+constexpr HuffmanLookup make_huffman_lookup(const std::array<int16_t, N> &tree, bool quadruples = false) {
     HuffmanLookup lookup{};
     for (uint32_t prefix = 0; prefix < lookup.size(); ++prefix) {
         int32_t node = 0;
@@ -34,9 +45,18 @@ constexpr HuffmanLookup make_huffman_lookup(const std::array<int16_t, N> &tree) 
             ++used;
         }
         const bool leaf = tree[size_t(node)] >= 0;
-        lookup[prefix] = {leaf ? tree[size_t(node)] : int16_t(node), uint8_t(used), uint8_t(leaf ? 1 : 0)};
+        const uint32_t signed_length = leaf ? used + nonzero_values(tree[size_t(node)], quadruples) : 0;
+        lookup[prefix] = {leaf ? tree[size_t(node)] : int16_t(node), uint8_t(used),
+                          uint8_t(leaf ? kLeafFlag | signed_length : 0)};
     }
     return lookup;
+}
+
+// The quadruple codes (at most 6 bits) all end within the lookup.
+constexpr bool all_leaves(const HuffmanLookup &lookup) {
+    for (const HuffmanLookupEntry &entry : lookup)
+        if ((entry.leaf_and_signed_length & kLeafFlag) == 0) return false;
+    return true;
 }
 
 // One lookup per distinct tree, in this order.
@@ -57,8 +77,8 @@ inline constexpr std::array<HuffmanLookup, 18> kHuffmanLookupSet = {
     make_huffman_lookup(kTree15),
     make_huffman_lookup(kTree16),
     make_huffman_lookup(kTree24),
-    make_huffman_lookup(kTreeCount1A),
-    make_huffman_lookup(kTreeCount1B),
+    make_huffman_lookup(kTreeCount1A, true),
+    make_huffman_lookup(kTreeCount1B, true),
 };
 
 // Trees are matched by their contents (no two tables with different trees share one).
@@ -85,6 +105,9 @@ inline constexpr std::array<int8_t, kHuffmanTables.size()> kHuffmanLookupIndex =
     for (size_t t = 0; t < index.size(); ++t) index[t] = int8_t(lookup_index_of(kHuffmanTables[t]));
     return index;
 }();
+
+static_assert(all_leaves(kHuffmanLookupSet[16]) && all_leaves(kHuffmanLookupSet[17]),
+              "quadruple codes are decoded by the lookup alone");
 
 static_assert([] {
     for (int8_t index : kHuffmanLookupIndex)

@@ -27,12 +27,4 @@ inline constexpr std::array<uint8_t, 256> kQuadrupleValues = [] {
     return table;
 }();
 
-// The number of non-zero values of each leaf: the sign bits its code is followed by.
-inline constexpr std::array<uint8_t, 16> kQuadrupleSignCount = [] {
-    std::array<uint8_t, 16> table{};
-    for (uint32_t leaf = 0; leaf < 16; ++leaf)
-        table[leaf] = uint8_t((leaf & 1) + ((leaf >> 1) & 1) + ((leaf >> 2) & 1) + ((leaf >> 3) & 1));
-    return table;
-}();
-
 } // namespace sotto::mpeg
