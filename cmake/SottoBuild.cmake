@@ -31,6 +31,10 @@ add_compile_options(-ffunction-sections -fdata-sections)
 set(SOTTO_SAMPLE_COMPONENTS sotto_mpeg sotto_mpeg_layer2 sotto_mpeg_layer3 sotto_wave sotto_flac
     sotto_vorbis sotto_opus sotto_library_codec)
 set(SOTTO_CONTROL_OPTIMISATION $<$<CONFIG:Release>:-O2>)
+# Their functions start on 64-byte boundaries: where the link places them then no longer
+# shifts their loops against the processor's fetch blocks (which moved the Layer III
+# decoder's speed by up to 7% from one link order to another).
+set(SOTTO_SAMPLE_ALIGNMENT -falign-functions=64)
 
 set_property(GLOBAL PROPERTY SOTTO_COMPONENTS "")
 
@@ -48,7 +52,9 @@ function(sotto_component name)
   endif()
   add_library(${name} OBJECT ${sources})
   target_compile_options(${name} PRIVATE ${SOTTO_WARNINGS})
-  if(NOT name IN_LIST SOTTO_SAMPLE_COMPONENTS)
+  if(name IN_LIST SOTTO_SAMPLE_COMPONENTS)
+    target_compile_options(${name} PRIVATE ${SOTTO_SAMPLE_ALIGNMENT})
+  else()
     target_compile_options(${name} PRIVATE ${SOTTO_CONTROL_OPTIMISATION})
   endif()
   target_include_directories(${name} PUBLIC
