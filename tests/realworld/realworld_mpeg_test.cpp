@@ -11,15 +11,16 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/realworld_manifest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFolder = fs::path(SOTTO_SOURCE_DIR) / ".." / "shared" / "realworld";
+const fs::path kFolder = sotto::testing::realworld_folder();
 
 // Files of the collection that hold no MPEG audio frame at all.
 const std::set<std::string> kWithoutFrames = {
@@ -28,21 +29,6 @@ const std::set<std::string> kWithoutFrames = {
     "taglib__w000.mp3",                 "mutagen__emptyfile.mp3",
     "mp3agic__notanmp3.mp3",
 };
-
-// The MPEG files named in the manifest (columns: file ... kind).
-std::vector<std::string> mpeg_files() {
-    std::ifstream manifest(kFolder / "manifest.tsv");
-    std::vector<std::string> files;
-    std::string line;
-    std::getline(manifest, line);
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> columns;
-        std::stringstream fields(line);
-        for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
-        if (columns.size() >= 7 && columns[6] == "mpeg") files.push_back(columns[0]);
-    }
-    return files;
-}
 
 std::string quoted(const std::string &text) { return "'" + text + "'"; }
 
@@ -92,7 +78,7 @@ TEST_P(RealWorldMpeg, PipeGivesTheSamePcmAsTheFile) {
 }
 
 std::vector<std::string> cases() {
-    std::vector<std::string> files = fs::exists(kFolder / "manifest.tsv") ? mpeg_files() : std::vector<std::string>{};
+    std::vector<std::string> files = fs::exists(kFolder / "manifest.tsv") ? sotto::testing::realworld_files("mpeg") : std::vector<std::string>{};
     if (files.empty()) files.push_back("");
     return files;
 }

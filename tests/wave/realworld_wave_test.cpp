@@ -5,12 +5,11 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sotto/sotto.h"
+#include "tests/support/realworld_manifest.h"
 #include "tests/support/temp_dir.h"
 #include "wave_decode_harness.h"
 
@@ -19,23 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path folder = fs::path(SOTTO_SOURCE_DIR) / ".." / "shared" / "realworld";
-
-std::vector<std::string> wave_files() {
-    std::ifstream manifest(folder / "manifest.tsv");
-    std::vector<std::string> files;
-    std::string line;
-    std::getline(manifest, line);
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> columns;
-        std::stringstream fields(line);
-        for (std::string column; std::getline(fields, column, '\t');)
-            columns.push_back(column);
-        if (columns.size() >= 7 && columns[6] == "wave")
-            files.push_back(columns[0]);
-    }
-    return files;
-}
+const fs::path folder = realworld_folder();
 
 enum class Outcome { decoded, refused };
 
@@ -182,7 +165,7 @@ TEST_P(RealWorldWave, DecodesAsTheReferenceOrIsRefused) {
 }
 
 std::vector<std::string> files_or_placeholder() {
-    std::vector<std::string> files = fs::exists(folder / "manifest.tsv") ? wave_files() : std::vector<std::string>{};
+    std::vector<std::string> files = fs::exists(folder / "manifest.tsv") ? realworld_files("wave") : std::vector<std::string>{};
     if (files.empty())
         files.push_back("");
     return files;
