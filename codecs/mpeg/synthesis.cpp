@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstddef>
 
-
 #include "codecs/mpeg/dct32.h"
 #include "codecs/mpeg/synthesis_windowing.h"
 

@@ -104,10 +104,6 @@ void store_matrixing_portable(const float *dct, double *current_column, double *
     current_column[16] = 0.0;
 }
 
-void store_matrixing(const float *dct, double *current_column, double *other_column) {
-    kernels().store(dct, current_column, other_column);
-}
-
 MatrixingStore matrixing_store() { return kernels().store; }
 
 void window_history_scalar(const double *history, int ring_position, WindowOutputs &out) {
@@ -116,9 +112,9 @@ void window_history_scalar(const double *history, int ring_position, WindowOutpu
     for (int k = 0; k < 16; ++k) {
         const double *column = history + kHistoryColumnStride * k;
         const size_t a = size_t(16 - ring_position + k);
-        for (size_t j = 0; j < 16; ++j) out[j] += w.direct[a][j] * double(column[j]);
-        out[16] += w.middle[a] * double(column[16]);
-        for (size_t m = 1; m < 16; ++m) out[32 - m] += w.mirrored[a][m] * double(column[m]);
+        for (size_t j = 0; j < 16; ++j) out[j] += w.direct[a][j] * column[j];
+        out[16] += w.middle[a] * column[16];
+        for (size_t m = 1; m < 16; ++m) out[32 - m] += w.mirrored[a][m] * column[m];
     }
 }
 

@@ -1,8 +1,8 @@
 // Windowing of the synthesis history: the 32 outputs of one call.
 //
 // The history buffer is column-major, 16 columns of 17 rows (column k at
-// kHistoryColumnStride k). Output
-// j (0..16) is the sum over k = 0..15 of win[j][(k - p) mod 16] * X[j][k], output
+// kHistoryColumnStride k). Output j (0..16) is the sum over k = 0..15 of
+// win[j][(k - p) mod 16] * X[j][k], output
 // 32 - m (1..15) the sum of (-1)^a win[m][15 - a] * X[m][k] with a = (k - p) mod 16.
 // Every sum runs over k in increasing order, one double-precision addition per term,
 // whatever the instruction set: the kernels compute all outputs side by side, one column
@@ -22,19 +22,16 @@ namespace sotto::mpeg {
 // The history holds float values widened to double, so that the double-precision
 // products read them without a conversion. Its columns start 192 bytes apart: in a
 // 64-byte aligned buffer every load of eight, four or two rows stays within one cache line.
-inline constexpr int kHistoryRows = 17;
 inline constexpr int kHistoryColumnStride = 24;
 inline constexpr int kHistorySize = 16 * kHistoryColumnStride;
 
 using WindowOutputs = std::array<double, 32>;
 using PcmRow = std::array<int16_t, 32>;
 
-// Stores the matrixing result of one call, dct[0..31] (synthesis.cpp), as column p of
-// the current history buffer (V[r] = dct[16 + r] for r < 16, V[16] = 0) and of the other
-// one (V[32 + r] = -dct[16 - r] for r = 0..16), widened to double. Both columns are
-// 64-byte aligned.
-void store_matrixing(const float *dct, double *current_column, double *other_column);
-// The kernel store_matrixing runs, for callers that keep it.
+// A kernel that stores the matrixing result of one call, dct[0..31] (synthesis.cpp), as
+// column p of the current history buffer (V[r] = dct[16 + r] for r < 16, V[16] = 0) and
+// of the other one (V[32 + r] = -dct[16 - r] for r = 0..16), widened to double. Both
+// columns are 64-byte aligned. matrixing_store gives the fastest this processor runs.
 using MatrixingStore = void (*)(const float *dct, double *current_column, double *other_column);
 MatrixingStore matrixing_store();
 void store_matrixing_portable(const float *dct, double *current_column, double *other_column);

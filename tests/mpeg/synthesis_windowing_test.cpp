@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -59,6 +61,38 @@ TEST(SynthesisWindowing, ScalarKernelIsTheWindowSum) {
         window_history_scalar(history.data(), p, out);
         for (int j = 0; j < 32; ++j)
             EXPECT_TRUE(same_bits(out[size_t(j)], expected_output(history, p, j))) << "p " << p << " output " << j;
+    }
+}
+
+// Each store kernel puts V[0..16] and V[32..48] of the matrixing result into the two
+// columns exactly, and touches nothing else of them.
+TEST(SynthesisWindowing, MatrixingStoresWidenEveryValueInPlace) {
+    struct Store {
+        const char *name;
+        MatrixingStore store;
+        bool available;
+    };
+    const Store stores[] = {{"portable", store_matrixing_portable, true},
+                            {"avx2", store_matrixing_avx2, avx2_available()},
+                            {"selected", matrixing_store(), true}};
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+    for (const Store &kernel : stores) {
+        if (!kernel.available) continue;
+        for (int round = 0; round < 20; ++round) {
+            float dct[32];
+            for (float &v : dct) v = value(random);
+            alignas(64) double current[kHistoryColumnStride], other[kHistoryColumnStride];
+            std::fill(std::begin(current), std::end(current), 7.0);
+            std::fill(std::begin(other), std::end(other), 7.0);
+            kernel.store(dct, current, other);
+            for (int r = 0; r < 16; ++r) ASSERT_EQ(current[r], double(dct[16 + r])) << kernel.name << " V[" << r << "]";
+            ASSERT_TRUE(same_bits(current[16], 0.0)) << kernel.name;
+            for (int r = 0; r <= 16; ++r)
+                ASSERT_EQ(other[r], -double(dct[16 - r])) << kernel.name << " V[" << 32 + r << "]";
+            for (int r = 17; r < kHistoryColumnStride; ++r)
+                ASSERT_EQ(current[r] + other[r], 14.0) << kernel.name << " row " << r;
+        }
     }
 }
 
