@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "alsa_capture.h"
+#include "tests/support/pipe_writer.h"
 #include "tests/support/wave_file_builder.h"
 
 namespace sotto::testing {
@@ -182,11 +183,7 @@ TEST_F(PlayerOnAlsaTest, TermSignalClosesTheDeviceAndEndsByTheSignal)
     std::atomic<std::size_t> sent{0};
     std::atomic<bool> stop{false};
     std::thread writer([&] {
-        sigset_t pipe_signal;
-        sigemptyset(&pipe_signal);
-        sigaddset(&pipe_signal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        const int fd = open_pipe_for_writing(fifo);
         if (fd < 0) {
             return;
         }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "player_process.h"
+#include "tests/support/pipe_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wave_file_builder.h"
 
@@ -88,11 +89,7 @@ class SlowWaveWriter {
 
   private:
     void feed(const std::string &fifo, std::optional<std::size_t> stall_after) {
-        sigset_t pipe_signal;
-        sigemptyset(&pipe_signal);
-        sigaddset(&pipe_signal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        const int fd = open_pipe_for_writing(fifo);
         if (fd < 0)
             return;
         const std::vector<uint8_t> header = WaveFileBuilder().format(pcm_format()).data({}, 0xFFFFFFFFu).bytes();

@@ -18,6 +18,7 @@
 #include "player_fixture.h"
 #include "player_process.h"
 #include "tests/mpeg/layer1_streams.h"
+#include "tests/support/pipe_writer.h"
 #include "tests/support/riff_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wave_file_builder.h"
@@ -370,11 +371,7 @@ class EndlessJunkWriter {
         if (mkfifo(fifo.c_str(), 0600) != 0)
             ADD_FAILURE() << "cannot make the pipe " << fifo;
         thread_ = std::thread([this, fifo, start = std::move(start)] {
-            sigset_t pipe_signal;
-            sigemptyset(&pipe_signal);
-            sigaddset(&pipe_signal, SIGPIPE);
-            pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            const int fd = open_pipe_for_writing(fifo);
             if (fd < 0)
                 return;
             std::mt19937 random(7);
