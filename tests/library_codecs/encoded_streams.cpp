@@ -65,6 +65,15 @@ bool make_wave(const Signal &signal, const std::string &path) {
     return run_command(command.str());
 }
 
+bool make_tone_in_every_format(const TempDir &dir, double seconds) {
+    const std::string wave = dir.file("tone.wav");
+    if (!make_wave({44100, 2, 16, seconds}, wave)) return false;
+    if (!run_command("lame --quiet '" + wave + "' '" + dir.file("tone.mp3") + "'")) return false;
+    for (const Encoder encoder : {Encoder::flac, Encoder::vorbis, Encoder::opus})
+        if (!encode(encoder, wave, dir.file(std::string("tone") + extension(encoder)), "")) return false;
+    return true;
+}
+
 std::vector<int16_t> wave_samples(const std::string &path) {
     const std::vector<uint8_t> bytes = read_file(path);
     std::vector<int16_t> samples;

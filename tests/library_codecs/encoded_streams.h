@@ -40,6 +40,10 @@ bool run_command(const std::string &command);
 // A WAVE file of `signal` at `path`: channel c holds a sine tone of its own frequency.
 bool make_wave(const Signal &signal, const std::string &path);
 
+// A stereo 44.1 kHz tone of `seconds` as tone.wav in `dir`, and encoded as tone.mp3
+// (lame), tone.flac, tone.ogg and tone.opus; false when a step fails.
+bool make_tone_in_every_format(const TempDir &dir, double seconds);
+
 // The samples of a 16-bit WAVE file, or, for a 24-bit one, the top 16 bits of each.
 std::vector<int16_t> wave_samples(const std::string &path);
 

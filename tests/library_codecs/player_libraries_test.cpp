@@ -52,10 +52,7 @@ TEST(PlayerLibraries, OnlyTheFormatsPlayedAreMapped) {
     if (!have_encoders() || !have_programs({"lame"}))
         GTEST_SKIP() << "sox, lame, flac, oggenc or opusenc is not installed";
     TempDir dir;
-    ASSERT_TRUE(make_wave({44100, 2, 16, 0.2}, dir.file("tone.wav")));
-    ASSERT_TRUE(run_command("lame --quiet '" + dir.file("tone.wav") + "' '" + dir.file("tone.mp3") + "'"));
-    for (const Encoder encoder : {Encoder::flac, Encoder::vorbis, Encoder::opus})
-        ASSERT_TRUE(encode(encoder, dir.file("tone.wav"), dir.file(std::string("tone") + extension(encoder)), ""));
+    ASSERT_TRUE(make_tone_in_every_format(dir, 0.2));
 
     struct MapCase {
         const char *first_stream;

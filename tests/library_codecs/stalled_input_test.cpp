@@ -30,10 +30,7 @@ TEST(StalledInput, StopSignalEndsTheRunWhateverTheMomentAndFormat) {
     if (!have_encoders() || !have_programs({"lame"}))
         GTEST_SKIP() << "sox, lame, flac, oggenc or opusenc is not installed";
     TempDir dir;
-    ASSERT_TRUE(make_wave({44100, 2, 16, 4.0}, dir.file("tone.wav")));
-    ASSERT_TRUE(run_command("lame --quiet '" + dir.file("tone.wav") + "' '" + dir.file("tone.mp3") + "'"));
-    for (const Encoder encoder : {Encoder::flac, Encoder::vorbis, Encoder::opus})
-        ASSERT_TRUE(encode(encoder, dir.file("tone.wav"), dir.file(std::string("tone") + extension(encoder)), ""));
+    ASSERT_TRUE(make_tone_in_every_format(dir, 4.0));
 
     constexpr std::size_t first_bytes = 16384;
     constexpr std::size_t pieces[] = {1, 7, 64, 300};
