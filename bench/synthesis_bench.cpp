@@ -197,6 +197,20 @@ void BM_Dct32Pair(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The 36 transforms of one channel of a Layer II frame, from its subband columns.
+void BM_Dct32Columns(benchmark::State &state) {
+    constexpr int kSlots = 36;
+    std::vector<std::array<float, 32>> rows = random_rows(0.5f);
+    std::vector<float> columns(32 * kSlots), out(32 * kSlots);
+    for (size_t k = 0; k < 32; ++k)
+        for (size_t t = 0; t < kSlots; ++t) columns[k * kSlots + t] = rows[t][k];
+    for (auto _ : state) {
+        dct32_columns(columns.data(), kSlots, kSlots, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSlots);
+}
+
 BENCHMARK(BM_Synthesize);
 BENCHMARK(BM_SynthesizeStereo);
 BENCHMARK(BM_SynthesizeMono);
@@ -204,5 +218,6 @@ BENCHMARK(BM_SynthesizeHalfRate);
 BENCHMARK(BM_SynthesizeWithGains);
 BENCHMARK(BM_Dct32);
 BENCHMARK(BM_Dct32Pair);
+BENCHMARK(BM_Dct32Columns);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "codecs/mpeg/dct32.h"
 
@@ -64,6 +65,29 @@ TEST(Dct32, GivesTheBitsOfTheScalarRecursion) {
         dct32_scalar(rows[r + 1].data(), second_alone.data());
         ASSERT_EQ(std::memcmp(first.data(), first_alone.data(), sizeof first), 0) << "pair " << r;
         ASSERT_EQ(std::memcmp(second.data(), second_alone.data(), sizeof second), 0) << "pair " << r;
+    }
+}
+
+// Column batches of every width mix (16, 8 and 4 lanes at a time) against the scalar
+// recursion, with the columns further apart than the transforms they hold.
+TEST(Dct32, ColumnBatchesGiveTheBitsOfTheScalarRecursion) {
+    std::mt19937 random(12);
+    for (const int count : {4, 8, 12, 16, 20, 28, 36, 40}) {
+        SCOPED_TRACE(count);
+        const size_t stride = size_t(count) + 3;
+        std::vector<Row> rows;
+        for (int t = 0; t < count; ++t) rows.push_back(random_row(random));
+        rows[0].fill(-0.0f);
+        std::vector<float> columns(32 * stride, 1e30f);
+        for (size_t t = 0; t < rows.size(); ++t)
+            for (size_t k = 0; k < 32; ++k) columns[k * stride + t] = rows[t][k];
+        std::vector<float> out(32 * size_t(count));
+        dct32_columns(columns.data(), stride, count, out.data());
+        for (size_t t = 0; t < rows.size(); ++t) {
+            Row scalar;
+            dct32_scalar(rows[t].data(), scalar.data());
+            ASSERT_EQ(std::memcmp(out.data() + 32 * t, scalar.data(), sizeof scalar), 0) << "transform " << t;
+        }
     }
 }
 
