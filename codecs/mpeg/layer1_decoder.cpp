@@ -5,6 +5,7 @@
 
 #include "codecs/mpeg/bit_window.h"
 #include "codecs/mpeg/layer_decoders.h"
+#include "codecs/mpeg/subband_columns.h"
 #include "codecs/mpeg/tables/layer1_dequantisation.h"
 #include "codecs/mpeg/tables/scale_factor_table.h"
 #include "sotto/channels.h"
@@ -26,8 +27,9 @@ struct Layer1State {
     int channels = 2; // 1 in single channel
     int bound = 32;   // first subband sharing allocation and samples
     std::array<Layer1Subband, kSubbands> subbands{};
-    // [channel][slot][subband]: each slot is the row the synthesis reads.
-    std::array<std::array<std::array<float, kSubbands>, kSlots>, 2> samples{};
+    // [channel][subband][slot]: the 12 samples of a subband follow each other, as the
+    // synthesis transforms all slots at once (subband_columns.h).
+    std::array<std::array<std::array<float, kSlots>, kSubbands>, 2> samples{};
     Engine *engine = nullptr;
 };
 
@@ -75,7 +77,7 @@ struct CodedSubband {
     uint32_t bits;                  // a + 1
     double offset;                  // offset[a]
     std::array<double, 2> factor;   // multiplier[a] times the channel's scale factor
-    std::array<float *, 2> column;  // slot 0 of each output channel's subband, or null
+    std::array<float *, 2> column;  // each output channel's subband, or null
 };
 
 // A sample is (code + offset) * multiplier * scale factor in double precision, then a
@@ -102,7 +104,7 @@ int list_coded_subbands(Layer1State &state, std::array<CodedSubband, 2 * kSubban
             CodedSubband &run = coded[size_t(count++)] = coded_subband(a);
             for (size_t ch = 0; ch < 2; ++ch) {
                 run.factor[ch] = factor_of(a, subband.scalefactor[ch]);
-                run.column[ch] = &state.samples[ch][0][size_t(sb)];
+                run.column[ch] = state.samples[ch][size_t(sb)].data();
             }
             continue;
         }
@@ -111,7 +113,7 @@ int list_coded_subbands(Layer1State &state, std::array<CodedSubband, 2 * kSubban
             if (a == 0) continue;
             CodedSubband &run = coded[size_t(count++)] = coded_subband(a);
             run.factor[0] = factor_of(a, subband.scalefactor[size_t(ch)]);
-            run.column[0] = &state.samples[size_t(ch)][0][size_t(sb)];
+            run.column[0] = state.samples[size_t(ch)][size_t(sb)].data();
         }
     }
     return count;
@@ -119,12 +121,12 @@ int list_coded_subbands(Layer1State &state, std::array<CodedSubband, 2 * kSubban
 
 template <bool InGuard>
 [[gnu::always_inline]] inline void read_slot(BitWindow &bits, const std::array<CodedSubband, 2 * kSubbands> &coded,
-                                             int count, size_t row) {
+                                             int count, size_t slot) {
     for (int i = 0; i < count; ++i) {
         const CodedSubband &run = coded[size_t(i)];
         const double value = double(bits.get<InGuard>(run.bits)) + run.offset;
-        run.column[0][row] = float(value * run.factor[0]);
-        if (run.column[1] != nullptr) run.column[1][row] = float(value * run.factor[1]);
+        run.column[0][slot] = float(value * run.factor[0]);
+        if (run.column[1] != nullptr) run.column[1][slot] = float(value * run.factor[1]);
     }
 }
 
@@ -132,65 +134,26 @@ void read_sample_rows(BitStream &stream, Layer1State &state) {
     std::array<CodedSubband, 2 * kSubbands> coded;
     const int count = list_coded_subbands(state, coded);
     BitWindow bits(stream);
-    for (int slot = 0; slot < kSlots; ++slot) {
-        const size_t row = size_t(slot) * kSubbands;
+    for (size_t slot = 0; slot < kSlots; ++slot) {
         // A code takes at most 15 bits.
         if (bits.within_guard(15 * uint32_t(count)))
-            read_slot<true>(bits, coded, count, row);
+            read_slot<true>(bits, coded, count, slot);
         else
-            read_slot<false>(bits, coded, count, row);
-    }
-}
-
-void feed_mixed(Layer1State &state, SynthesisState &output, int subbands) {
-    for (int slot = 0; slot < kSlots; ++slot) {
-        auto &row = state.samples[0][size_t(slot)];
-        const auto &other = state.samples[1][size_t(slot)];
-        for (int k = 0; k < subbands; ++k) row[size_t(k)] = (row[size_t(k)] + other[size_t(k)]) * 0.5f;
-        output.input_row = row.data();
-        synthesize(output);
-    }
-}
-
-void feed_channel(Layer1State &state, int channel, SynthesisState &output) {
-    for (int slot = 0; slot < kSlots; ++slot) {
-        output.input_row = state.samples[size_t(channel)][size_t(slot)].data();
-        synthesize(output);
-    }
-}
-
-void feed_stereo(Layer1State &state, SynthesisState &left, SynthesisState &right) {
-    for (int slot = 0; slot < kSlots; ++slot) {
-        left.input_row = state.samples[0][size_t(slot)].data();
-        right.input_row = state.samples[1][size_t(slot)].data();
-        synthesize_stereo(left, right);
+            read_slot<false>(bits, coded, count, slot);
     }
 }
 
 // Under rate reduction only the lowest 32 >> shift subbands reach the synthesis; the
-// rest of each row is cleared so that no stale value from a higher band is filtered.
-void clear_unused_subbands(Layer1State &state, int subbands) {
-    for (auto &channel : state.samples)
-        for (auto &row : channel)
-            for (int k = subbands; k < kSubbands; ++k) row[size_t(k)] = 0.0f;
-}
-
+// others are cleared so that no stale value from a higher band is filtered.
 void feed_synthesis(Layer1State &state, SynthesisState *left, SynthesisState *right) {
     const SynthesisState *timing = left != nullptr ? left : right;
     if (timing == nullptr) return;
     const int shift = timing->rate_shift < 0 ? 0 : timing->rate_shift > 2 ? 2 : timing->rate_shift;
-    const int subbands = kSubbands >> shift;
-    if (subbands < kSubbands) clear_unused_subbands(state, subbands);
-    if (left != nullptr && left == right) {
-        feed_mixed(state, *left, subbands);
-        return;
-    }
-    if (left != nullptr && right != nullptr && state.channels == 2) {
-        feed_stereo(state, *left, *right);
-        return;
-    }
-    if (left != nullptr) feed_channel(state, 0, *left);
-    if (right != nullptr) feed_channel(state, state.channels == 2 ? 1 : 0, *right);
+    for (auto &channel : state.samples)
+        for (size_t sb = size_t(kSubbands >> shift); sb < kSubbands; ++sb) channel[sb].fill(0.0f);
+    const SubbandColumns columns{{state.samples[0][0].data(), state.samples[1][0].data()}, kSlots, kSlots,
+                                 state.channels};
+    synthesize_columns(columns, left, right);
 }
 
 } // namespace

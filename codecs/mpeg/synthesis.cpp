@@ -103,6 +103,10 @@ void synthesize(SynthesisState &state) {
     apply_gain_row(state);
     float dct[32];
     dct32(state.input_row, dct);
+    synthesize_transformed(state, dct);
+}
+
+void synthesize_transformed(SynthesisState &state, const float *dct) {
     store_column(state, dct);
     window_to_pcm(state);
     advance_ring(state);
@@ -113,6 +117,11 @@ void synthesize_stereo(SynthesisState &left, SynthesisState &right) {
     apply_gain_row(right);
     float dct_left[32], dct_right[32];
     dct32_pair(left.input_row, right.input_row, dct_left, dct_right);
+    synthesize_stereo_transformed(left, right, dct_left, dct_right);
+}
+
+void synthesize_stereo_transformed(SynthesisState &left, SynthesisState &right, const float *dct_left,
+                                   const float *dct_right) {
     store_column(left, dct_left);
     store_column(right, dct_right);
     if (interleaved_full_rate(left, right)) {

@@ -35,6 +35,12 @@ void synthesize(SynthesisState &state);
 // same as synthesize(left) followed by synthesize(right), but faster, most of all when
 // they write interleaved stereo.
 void synthesize_stereo(SynthesisState &left, SynthesisState &right);
+// The same calls for rows whose matrixing the caller did already: `dct` is dct32 of the
+// row after its gains (many rows at a time with dct32_columns). input_row and gain_row
+// are not read.
+void synthesize_transformed(SynthesisState &state, const float *dct);
+void synthesize_stereo_transformed(SynthesisState &left, SynthesisState &right, const float *dct_left,
+                                   const float *dct_right);
 // Appends 32 >> rate_shift zero samples; does nothing for a null state.
 void write_silence(SynthesisState *state);
 

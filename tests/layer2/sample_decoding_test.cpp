@@ -24,7 +24,7 @@ protected:
         read_scale_factors(stream, state);
         read_samples(stream, state);
     }
-    float sample(int ch, int slot, int sb) const { return state.samples[size_t(ch)][size_t(slot)][size_t(sb)]; }
+    float sample(int ch, int slot, int sb) const { return state.samples[size_t(ch)][size_t(sb)][size_t(slot)]; }
 
     BitStream stream;
     Layer2State state;

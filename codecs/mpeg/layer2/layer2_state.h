@@ -22,16 +22,20 @@ struct Layer2Subband {
     std::array<std::array<float, 3>, 2> scalefactor{}; // parts 0..2 of the frame, per channel
 };
 
-// Samples are kept by channel, then time slot, then subband, so that each slot of a
-// channel is already the row of 32 subband samples the synthesis reads.
-using Layer2SlotRows = std::array<std::array<float, kLayer2Subbands>, kLayer2Slots>;
+// Samples are kept by channel, then subband, then time slot: the 36 samples of a subband
+// follow each other, as the granules deliver them and as the synthesis transforms all
+// slots at once (subband_columns.h). A column has room for four more, so that the three
+// samples of the last granule can be stored as four.
+inline constexpr int32_t kLayer2ColumnLength = kLayer2Slots + 4;
+using Layer2Column = std::array<float, kLayer2ColumnLength>;
+using Layer2Columns = std::array<Layer2Column, kLayer2Subbands>;
 
 struct Layer2State {
     int32_t channels = 2;  // 1 for single channel, else 2
     int32_t bound = 0;     // first jointly coded subband; 0 unless joint stereo
     int32_t sblimit = 0;   // coded subbands
     std::array<Layer2Subband, kLayer2Subbands> subbands;
-    alignas(16) std::array<Layer2SlotRows, 2> samples;
+    alignas(64) std::array<Layer2Columns, 2> samples;
     Engine *engine = nullptr;
 };
 

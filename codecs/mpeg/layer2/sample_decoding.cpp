@@ -4,6 +4,8 @@
 // the granule loop only reads codes and scales them.
 #include "codecs/mpeg/layer2/sample_decoding.h"
 
+#include <algorithm>
+
 #include "codecs/mpeg/bit_window.h"
 #include "codecs/mpeg/cpu_features.h"
 
@@ -26,12 +28,10 @@ struct CodedBand {
 using CodedBands = std::array<CodedBand, 2 * kLayer2Subbands>;
 
 float *column_of(Layer2State &state, int32_t channel, int32_t subband) {
-    return &state.samples[size_t(channel)][0][size_t(subband)];
+    return state.samples[size_t(channel)][size_t(subband)].data();
 }
 
-void clear_column(float *column) {
-    for (int32_t slot = 0; slot < kLayer2Slots; ++slot) column[slot * kLayer2Subbands] = 0.0f;
-}
+void clear_column(float *column) { std::fill_n(column, kLayer2Slots, 0.0f); }
 
 void set_factors(std::array<float, 3> &factor, const QuantClass &quant, const std::array<float, 3> &scalefactor) {
     const bool grouped = quant.group_table != nullptr;
@@ -82,8 +82,8 @@ int32_t list_coded_bands(Layer2State &state, CodedBands &bands) {
 
 void store_triple(float *at, float a, float b, float c) {
     at[0] = a;
-    at[kLayer2Subbands] = b;
-    at[2 * kLayer2Subbands] = c;
+    at[1] = b;
+    at[2] = c;
 }
 
 template <bool InGuard>
@@ -130,7 +130,7 @@ void read_samples(BitStream &stream, Layer2State &state) {
     BitWindow bits(stream);
     for (int32_t granule = 0; granule < kLayer2Granules; ++granule) {
         const size_t part = size_t(granule / 4);
-        const int32_t row = 3 * granule * kLayer2Subbands;
+        const int32_t row = 3 * granule;
         // A band's codes take at most 48 bits.
         if (bits.within_guard(48 * uint32_t(count))) {
             for (int32_t i = 0; i < count; ++i) read_band_granule<true>(bits, bands[size_t(i)], part, row);

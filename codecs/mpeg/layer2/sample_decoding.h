@@ -7,7 +7,7 @@
 
 namespace sotto::mpeg {
 
-// Writes samples[ch][slot][sb] for every slot, channel < channels and sb < sblimit.
+// Writes samples[ch][sb][slot] for every slot, channel < channels and sb < sblimit.
 void read_samples(BitStream &stream, Layer2State &state);
 
 } // namespace sotto::mpeg
