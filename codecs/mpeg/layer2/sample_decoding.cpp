@@ -1,31 +1,44 @@
-// The bitstream order of the samples is the same in all 12 granules: subbands upwards,
-// channel 0 then channel 1, skipping what has no allocation. So the frame's coded
-// subbands are listed once, with their class, output columns and per-part factors, and
-// the granule loop only reads codes and scales them.
+// The 12 granules of a Layer II frame share one layout: the coded subbands upwards,
+// channel 0 then channel 1, each taking the same number of bits in every granule. So the
+// frame's coded bands are listed once, with the position of their codes in the first
+// granule, and then each band reads its 12 granules by position (BitFields) and fills its
+// columns, with the code for its kind of band chosen once per band instead of per code.
 #include "codecs/mpeg/layer2/sample_decoding.h"
 
 #include <algorithm>
 
-#include "codecs/mpeg/bit_window.h"
+#include "codecs/mpeg/bit_fields.h"
 #include "codecs/mpeg/cpu_features.h"
 
 namespace sotto::mpeg {
 namespace {
 
-// One run of codes in the bitstream: a channel's own subband, or a joint subband
-// whose codes serve both channels.
-// Filled by start_band and set_factors for each frame, so left uninitialised here.
+enum class BandKind {
+    Grouped,     // one code for three samples
+    PackedPlain, // three codes of at most 10 bits, read as one field
+    WidePlain,   // three codes of 11 to 16 bits
+};
+
+// One run of codes in a granule: a channel's own subband, or a joint subband whose codes
+// serve both channels. Filled by list_coded_bands for each frame.
 struct CodedBand {
-    uint32_t bits;
+    uint32_t position; // of its codes in granule 0
+    uint32_t bits;     // per code
+    BandKind kind;
+    int32_t outputs; // 1, or 2 for a joint subband
     const GroupedValues *group_table;
     int32_t offset;
     // Per part of the frame: the scale factor (grouped) or the scale factor times the
-    // class multiplier rounded to a float (ungrouped), for each output channel.
+    // class multiplier rounded to a float (plain), for each output channel.
     std::array<std::array<float, 3>, 2> factor;
-    std::array<float *, 2> column; // slot 0 of each output channel's subband, or null
+    std::array<float *, 2> column;
 };
 
-using CodedBands = std::array<CodedBand, 2 * kLayer2Subbands>;
+struct BandList {
+    std::array<CodedBand, 2 * kLayer2Subbands> bands;
+    int32_t count = 0;
+    uint32_t granule_bits = 0;
+};
 
 float *column_of(Layer2State &state, int32_t channel, int32_t subband) {
     return state.samples[size_t(channel)][size_t(subband)].data();
@@ -39,19 +52,27 @@ void set_factors(std::array<float, 3> &factor, const QuantClass &quant, const st
         factor[part] = grouped ? scalefactor[part] : scalefactor[part] * quant.multiplier;
 }
 
+BandKind kind_of(const QuantClass &quant) {
+    if (quant.group_table != nullptr) return BandKind::Grouped;
+    return quant.bits <= 10 ? BandKind::PackedPlain : BandKind::WidePlain;
+}
+
 // Fills the band in place: building it elsewhere and copying it over costs a stall on
 // every band (narrow stores read back by wide loads).
-CodedBand &start_band(CodedBand &band, const QuantClass &quant) {
+CodedBand &start_band(BandList &list, const QuantClass &quant, int32_t outputs) {
+    CodedBand &band = list.bands[size_t(list.count++)];
+    band.position = list.granule_bits;
     band.bits = uint32_t(quant.bits);
+    band.kind = kind_of(quant);
+    band.outputs = outputs;
     band.group_table = quant.group_table;
     band.offset = quant.offset;
-    band.column = {nullptr, nullptr};
+    list.granule_bits += band.kind == BandKind::Grouped ? band.bits : 3 * band.bits;
     return band;
 }
 
 // Lists the coded bands in bitstream order and zeroes the columns without samples.
-int32_t list_coded_bands(Layer2State &state, CodedBands &bands) {
-    int32_t count = 0;
+void list_coded_bands(Layer2State &state, BandList &list) {
     for (int32_t sb = 0; sb < state.sblimit; ++sb) {
         const Layer2Subband &subband = state.subbands[size_t(sb)];
         if (is_joint_subband(state, sb)) {
@@ -60,7 +81,7 @@ int32_t list_coded_bands(Layer2State &state, CodedBands &bands) {
                 clear_column(column_of(state, 1, sb));
                 continue;
             }
-            CodedBand &band = start_band(bands[size_t(count++)], subband.quant[0]);
+            CodedBand &band = start_band(list, subband.quant[0], 2);
             for (int32_t ch = 0; ch < 2; ++ch) {
                 set_factors(band.factor[size_t(ch)], subband.quant[0], subband.scalefactor[size_t(ch)]);
                 band.column[size_t(ch)] = column_of(state, ch, sb);
@@ -72,50 +93,80 @@ int32_t list_coded_bands(Layer2State &state, CodedBands &bands) {
                 clear_column(column_of(state, ch, sb));
                 continue;
             }
-            CodedBand &band = start_band(bands[size_t(count++)], subband.quant[size_t(ch)]);
+            CodedBand &band = start_band(list, subband.quant[size_t(ch)], 1);
             set_factors(band.factor[0], subband.quant[size_t(ch)], subband.scalefactor[size_t(ch)]);
             band.column[0] = column_of(state, ch, sb);
         }
     }
-    return count;
 }
 
-void store_triple(float *at, float a, float b, float c) {
-    at[0] = a;
-    at[1] = b;
-    at[2] = c;
+// The three samples of a granule, times each output channel's factor for the part.
+template <int32_t Outputs>
+[[gnu::always_inline]] inline void store_granule(const CodedBand &band, size_t granule, float a, float b, float c) {
+    const size_t part = granule / 4;
+    for (size_t ch = 0; ch < size_t(Outputs); ++ch) {
+        const float f = band.factor[ch][part];
+        float *at = band.column[ch] + 3 * granule;
+        at[0] = a * f;
+        at[1] = b * f;
+        at[2] = c * f;
+    }
+}
+
+template <BandKind Kind, int32_t Outputs, bool InGuard>
+[[gnu::always_inline]] inline void read_band(const BitFields &fields, const CodedBand &band, uint32_t start,
+                                             uint32_t granule_bits) {
+    const uint32_t bits = band.bits;
+    uint32_t position = start + band.position;
+#pragma GCC unroll 4
+    for (size_t granule = 0; granule < size_t(kLayer2Granules); ++granule, position += granule_bits) {
+        if constexpr (Kind == BandKind::Grouped) {
+            // bits is 5, 7 or 10 and the tables hold 2^bits entries
+            const GroupedValues &v = band.group_table[fields.at<InGuard>(position, bits)];
+            store_granule<Outputs>(band, granule, v[0], v[1], v[2]);
+        } else {
+            int32_t codes[3];
+            if constexpr (Kind == BandKind::PackedPlain) {
+                const uint32_t three = fields.at<InGuard>(position, 3 * bits);
+                const uint32_t mask = (1u << bits) - 1u;
+                codes[0] = int32_t(three >> (2 * bits));
+                codes[1] = int32_t((three >> bits) & mask);
+                codes[2] = int32_t(three & mask);
+            } else {
+                for (uint32_t i = 0; i < 3; ++i) codes[i] = int32_t(fields.at<InGuard>(position + i * bits, bits));
+            }
+            store_granule<Outputs>(band, granule, float(codes[0] - band.offset), float(codes[1] - band.offset),
+                                   float(codes[2] - band.offset));
+        }
+    }
 }
 
 template <bool InGuard>
-[[gnu::always_inline]] inline void read_band_granule(BitWindow &bits, const CodedBand &band, size_t part, int32_t row) {
-    if (band.group_table != nullptr) {
-        // bits is 5, 7 or 10 and the tables hold 2^bits entries
-        const GroupedValues &v = band.group_table[bits.get<InGuard>(band.bits)];
-        for (size_t ch = 0; ch < 2; ++ch) {
-            if (band.column[ch] == nullptr) break;
-            const float f = band.factor[ch][part];
-            store_triple(band.column[ch] + row, v[0] * f, v[1] * f, v[2] * f);
+[[gnu::always_inline]] inline void read_bands(const BitFields &fields, const BandList &list, uint32_t start) {
+    const uint32_t granule_bits = list.granule_bits;
+    for (int32_t i = 0; i < list.count; ++i) {
+        const CodedBand &band = list.bands[size_t(i)];
+        const bool joint = band.outputs == 2;
+        switch (band.kind) {
+        case BandKind::Grouped:
+            if (joint)
+                read_band<BandKind::Grouped, 2, InGuard>(fields, band, start, granule_bits);
+            else
+                read_band<BandKind::Grouped, 1, InGuard>(fields, band, start, granule_bits);
+            break;
+        case BandKind::PackedPlain:
+            if (joint)
+                read_band<BandKind::PackedPlain, 2, InGuard>(fields, band, start, granule_bits);
+            else
+                read_band<BandKind::PackedPlain, 1, InGuard>(fields, band, start, granule_bits);
+            break;
+        case BandKind::WidePlain:
+            if (joint)
+                read_band<BandKind::WidePlain, 2, InGuard>(fields, band, start, granule_bits);
+            else
+                read_band<BandKind::WidePlain, 1, InGuard>(fields, band, start, granule_bits);
+            break;
         }
-        return;
-    }
-    int32_t codes[3];
-    if (band.bits <= 10) {
-        // All three codes in one read of at most 30 bits.
-        const uint32_t three = bits.get<InGuard>(3 * band.bits);
-        const uint32_t mask = (1u << band.bits) - 1u;
-        codes[0] = int32_t(three >> (2 * band.bits));
-        codes[1] = int32_t((three >> band.bits) & mask);
-        codes[2] = int32_t(three & mask);
-    } else {
-        for (int32_t &code : codes) code = int32_t(bits.get<InGuard>(band.bits));
-    }
-    const float a = float(codes[0] - band.offset);
-    const float b = float(codes[1] - band.offset);
-    const float c = float(codes[2] - band.offset);
-    for (size_t ch = 0; ch < 2; ++ch) {
-        if (band.column[ch] == nullptr) break;
-        const float step = band.factor[ch][part];
-        store_triple(band.column[ch] + row, a * step, b * step, c * step);
     }
 }
 
@@ -125,19 +176,17 @@ template <bool InGuard>
 SOTTO_TARGET_CLONES("bmi2", "default")
 #endif
 void read_samples(BitStream &stream, Layer2State &state) {
-    CodedBands bands;
-    const int32_t count = list_coded_bands(state, bands);
-    BitWindow bits(stream);
-    for (int32_t granule = 0; granule < kLayer2Granules; ++granule) {
-        const size_t part = size_t(granule / 4);
-        const int32_t row = 3 * granule;
-        // A band's codes take at most 48 bits.
-        if (bits.within_guard(48 * uint32_t(count))) {
-            for (int32_t i = 0; i < count; ++i) read_band_granule<true>(bits, bands[size_t(i)], part, row);
-        } else {
-            for (int32_t i = 0; i < count; ++i) read_band_granule<false>(bits, bands[size_t(i)], part, row);
-        }
-    }
+    BandList list;
+    list_coded_bands(state, list);
+    const uint32_t start = bit_position(stream);
+    const uint32_t end = start + uint32_t(kLayer2Granules) * list.granule_bits;
+    const BitFields fields(stream);
+    if (fields.within_guard(end))
+        read_bands<true>(fields, list, start);
+    else
+        read_bands<false>(fields, list, start);
+    // Where reading the codes one after the other would have left the cursor.
+    set_bit_position(stream, end);
 }
 
 } // namespace sotto::mpeg
