@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <array>
 
+#include "codecs/mpeg/bit_fields.h"
 #include "codecs/mpeg/bit_window.h"
+#include "codecs/mpeg/cpu_features.h"
 #include "codecs/mpeg/layer_decoders.h"
 #include "codecs/mpeg/subband_columns.h"
 #include "codecs/mpeg/tables/layer1_dequantisation.h"
@@ -38,46 +40,56 @@ void prepare(const FrameHeader &header, Layer1State &state) {
     state.bound = header.mode == kModeJointStereo ? header.mode_extension * 4 + 4 : kSubbands;
 }
 
-uint32_t read_allocation(BitStream &stream, const Layer1State &state) {
-    const uint32_t value = get_bits(stream, 4);
+uint32_t read_allocation(BitWindow &bits, const Layer1State &state) {
+    const uint32_t value = bits.get(4);
     if (value == kForbiddenAllocation) raise_decode_error(state.engine);
     return value;
 }
 
 void read_allocations(BitStream &stream, Layer1State &state) {
+    BitWindow bits(stream);
     for (int sb = 0; sb < kSubbands; ++sb) {
         auto &allocation = state.subbands[size_t(sb)].allocation;
         if (state.channels == 1) {
-            allocation = {read_allocation(stream, state), 0};
+            allocation = {read_allocation(bits, state), 0};
         } else if (sb < state.bound) {
-            allocation[0] = read_allocation(stream, state);
-            allocation[1] = read_allocation(stream, state);
+            allocation[0] = read_allocation(bits, state);
+            allocation[1] = read_allocation(bits, state);
         } else {
-            allocation[0] = read_allocation(stream, state);
+            allocation[0] = read_allocation(bits, state);
             allocation[1] = allocation[0];
         }
     }
 }
 
-float read_scalefactor(BitStream &stream, const Layer1State &state) {
-    const uint32_t index = get_bits(stream, 6);
+float read_scalefactor(BitWindow &bits, const Layer1State &state) {
+    const uint32_t index = bits.get(6);
     if (index == kForbiddenScaleFactor) raise_decode_error(state.engine);
     return kScaleFactors[index];
 }
 
 void read_scalefactors(BitStream &stream, Layer1State &state) {
+    BitWindow bits(stream);
     for (auto &subband : state.subbands)
         for (int ch = 0; ch < state.channels; ++ch)
-            if (subband.allocation[size_t(ch)] != 0) subband.scalefactor[size_t(ch)] = read_scalefactor(stream, state);
+            if (subband.allocation[size_t(ch)] != 0) subband.scalefactor[size_t(ch)] = read_scalefactor(bits, state);
 }
 
 // One run of codes in each slot: a channel's own subband, or a joint subband whose code
-// serves both channels. Every slot has the same runs in the same order.
+// serves both channels. Every slot has the same runs in the same order, so a run's code
+// sits at the same offset in every slot.
 struct CodedSubband {
+    uint32_t position;              // of its code in slot 0
     uint32_t bits;                  // a + 1
     double offset;                  // offset[a]
     std::array<double, 2> factor;   // multiplier[a] times the channel's scale factor
     std::array<float *, 2> column;  // each output channel's subband, or null
+};
+
+struct CodedSubbands {
+    std::array<CodedSubband, 2 * kSubbands> runs;
+    int count = 0;
+    uint32_t slot_bits = 0;
 };
 
 // A sample is (code + offset) * multiplier * scale factor in double precision, then a
@@ -88,20 +100,22 @@ double factor_of(uint32_t allocation, float scalefactor) {
     return double(kLayer1Multiplier[allocation]) * double(scalefactor);
 }
 
-CodedSubband coded_subband(uint32_t allocation) {
-    return {allocation + 1, double(kLayer1Offset[allocation]), {0.0, 0.0}, {nullptr, nullptr}};
+CodedSubband &add_run(CodedSubbands &coded, uint32_t allocation) {
+    CodedSubband &run = coded.runs[size_t(coded.count++)];
+    run = {coded.slot_bits, allocation + 1, double(kLayer1Offset[allocation]), {0.0, 0.0}, {nullptr, nullptr}};
+    coded.slot_bits += run.bits;
+    return run;
 }
 
 // The runs in bitstream order: subbands upwards, channel 0 before channel 1, only those
 // with an allocation (the others keep their zero samples).
-int list_coded_subbands(Layer1State &state, std::array<CodedSubband, 2 * kSubbands> &coded) {
-    int count = 0;
+void list_coded_subbands(Layer1State &state, CodedSubbands &coded) {
     for (int sb = 0; sb < kSubbands; ++sb) {
         const Layer1Subband &subband = state.subbands[size_t(sb)];
         if (sb >= state.bound) {
             const uint32_t a = subband.allocation[0];
             if (a == 0) continue;
-            CodedSubband &run = coded[size_t(count++)] = coded_subband(a);
+            CodedSubband &run = add_run(coded, a);
             for (size_t ch = 0; ch < 2; ++ch) {
                 run.factor[ch] = factor_of(a, subband.scalefactor[ch]);
                 run.column[ch] = state.samples[ch][size_t(sb)].data();
@@ -111,36 +125,50 @@ int list_coded_subbands(Layer1State &state, std::array<CodedSubband, 2 * kSubban
         for (int ch = 0; ch < state.channels; ++ch) {
             const uint32_t a = subband.allocation[size_t(ch)];
             if (a == 0) continue;
-            CodedSubband &run = coded[size_t(count++)] = coded_subband(a);
+            CodedSubband &run = add_run(coded, a);
             run.factor[0] = factor_of(a, subband.scalefactor[size_t(ch)]);
             run.column[0] = state.samples[size_t(ch)][size_t(sb)].data();
         }
     }
-    return count;
+}
+
+// The 12 samples of one run, read by position.
+template <bool Joint, bool InGuard>
+[[gnu::always_inline]] inline void read_run(const BitFields &fields, const CodedSubband &run, uint32_t position,
+                                            uint32_t slot_bits) {
+    for (size_t slot = 0; slot < kSlots; ++slot, position += slot_bits) {
+        const double value = double(fields.at<InGuard>(position, run.bits)) + run.offset;
+        run.column[0][slot] = float(value * run.factor[0]);
+        if constexpr (Joint) run.column[1][slot] = float(value * run.factor[1]);
+    }
 }
 
 template <bool InGuard>
-[[gnu::always_inline]] inline void read_slot(BitWindow &bits, const std::array<CodedSubband, 2 * kSubbands> &coded,
-                                             int count, size_t slot) {
-    for (int i = 0; i < count; ++i) {
-        const CodedSubband &run = coded[size_t(i)];
-        const double value = double(bits.get<InGuard>(run.bits)) + run.offset;
-        run.column[0][slot] = float(value * run.factor[0]);
-        if (run.column[1] != nullptr) run.column[1][slot] = float(value * run.factor[1]);
+[[gnu::always_inline]] inline void read_runs(const BitFields &fields, const CodedSubbands &coded, uint32_t start) {
+    for (int i = 0; i < coded.count; ++i) {
+        const CodedSubband &run = coded.runs[size_t(i)];
+        if (run.column[1] != nullptr)
+            read_run<true, InGuard>(fields, run, start + run.position, coded.slot_bits);
+        else
+            read_run<false, InGuard>(fields, run, start + run.position, coded.slot_bits);
     }
 }
 
-void read_sample_rows(BitStream &stream, Layer1State &state) {
-    std::array<CodedSubband, 2 * kSubbands> coded;
-    const int count = list_coded_subbands(state, coded);
-    BitWindow bits(stream);
-    for (size_t slot = 0; slot < kSlots; ++slot) {
-        // A code takes at most 15 bits.
-        if (bits.within_guard(15 * uint32_t(count)))
-            read_slot<true>(bits, coded, count, slot);
-        else
-            read_slot<false>(bits, coded, count, slot);
-    }
+#if defined(__x86_64__)
+SOTTO_TARGET_CLONES("bmi2", "default")
+#endif
+void read_sample_columns(BitStream &stream, Layer1State &state) {
+    CodedSubbands coded;
+    list_coded_subbands(state, coded);
+    const uint32_t start = bit_position(stream);
+    const uint32_t end = start + kSlots * coded.slot_bits;
+    const BitFields fields(stream);
+    if (fields.within_guard(end))
+        read_runs<true>(fields, coded, start);
+    else
+        read_runs<false>(fields, coded, start);
+    // Where reading the codes one after the other would have left the cursor.
+    set_bit_position(stream, end);
 }
 
 // Under rate reduction only the lowest 32 >> shift subbands reach the synthesis; the
@@ -164,7 +192,7 @@ void decode_layer1(BitStream &stream, MpegFrame &frame, SynthesisState *left, Sy
     prepare(frame.header, state);
     read_allocations(stream, state);
     read_scalefactors(stream, state);
-    read_sample_rows(stream, state);
+    read_sample_columns(stream, state);
     feed_synthesis(state, left, right);
 }
 
