@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "codecs/mpeg/tables/layer2_quantisation.h"
 
@@ -29,6 +31,14 @@ struct Layer2Subband {
 inline constexpr int32_t kLayer2ColumnLength = kLayer2Slots + 4;
 using Layer2Column = std::array<float, kLayer2ColumnLength>;
 using Layer2Columns = std::array<Layer2Column, kLayer2Subbands>;
+
+// Zeroes the 36 samples of a column with vector stores (a fill of this size compiles to
+// a string instruction whose start-up costs more than the stores).
+inline void clear_column(Layer2Column &column) {
+    using Four = float __attribute__((vector_size(16)));
+    const Four zero{};
+    for (size_t slot = 0; slot < size_t(kLayer2Slots); slot += 4) std::memcpy(column.data() + slot, &zero, sizeof zero);
+}
 
 struct Layer2State {
     int32_t channels = 2;  // 1 for single channel, else 2

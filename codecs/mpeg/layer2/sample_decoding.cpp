@@ -5,7 +5,7 @@
 // columns, with the code for its kind of band chosen once per band instead of per code.
 #include "codecs/mpeg/layer2/sample_decoding.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "codecs/mpeg/bit_fields.h"
 #include "codecs/mpeg/cpu_features.h"
@@ -40,11 +40,9 @@ struct BandList {
     uint32_t granule_bits = 0;
 };
 
-float *column_of(Layer2State &state, int32_t channel, int32_t subband) {
-    return state.samples[size_t(channel)][size_t(subband)].data();
+Layer2Column &column_of(Layer2State &state, int32_t channel, int32_t subband) {
+    return state.samples[size_t(channel)][size_t(subband)];
 }
-
-void clear_column(float *column) { std::fill_n(column, kLayer2Slots, 0.0f); }
 
 void set_factors(std::array<float, 3> &factor, const QuantClass &quant, const std::array<float, 3> &scalefactor) {
     const bool grouped = quant.group_table != nullptr;
@@ -84,7 +82,7 @@ void list_coded_bands(Layer2State &state, BandList &list) {
             CodedBand &band = start_band(list, subband.quant[0], 2);
             for (int32_t ch = 0; ch < 2; ++ch) {
                 set_factors(band.factor[size_t(ch)], subband.quant[0], subband.scalefactor[size_t(ch)]);
-                band.column[size_t(ch)] = column_of(state, ch, sb);
+                band.column[size_t(ch)] = column_of(state, ch, sb).data();
             }
             continue;
         }
@@ -95,21 +93,23 @@ void list_coded_bands(Layer2State &state, BandList &list) {
             }
             CodedBand &band = start_band(list, subband.quant[size_t(ch)], 1);
             set_factors(band.factor[0], subband.quant[size_t(ch)], subband.scalefactor[size_t(ch)]);
-            band.column[0] = column_of(state, ch, sb);
+            band.column[0] = column_of(state, ch, sb).data();
         }
     }
 }
 
-// The three samples of a granule, times each output channel's factor for the part.
+using Lanes = float __attribute__((vector_size(16)));
+using Codes = int32_t __attribute__((vector_size(16)));
+
+// The three samples of a granule (lanes 0..2), times each output channel's factor for
+// the part, stored as four: the fourth lands on the next granule's first slot, which
+// that granule writes later, or on the room after the column.
 template <int32_t Outputs>
-[[gnu::always_inline]] inline void store_granule(const CodedBand &band, size_t granule, float a, float b, float c) {
+[[gnu::always_inline]] inline void store_granule(const CodedBand &band, size_t granule, Lanes values) {
     const size_t part = granule / 4;
     for (size_t ch = 0; ch < size_t(Outputs); ++ch) {
-        const float f = band.factor[ch][part];
-        float *at = band.column[ch] + 3 * granule;
-        at[0] = a * f;
-        at[1] = b * f;
-        at[2] = c * f;
+        const Lanes scaled = values * band.factor[ch][part];
+        std::memcpy(band.column[ch] + 3 * granule, &scaled, sizeof scaled);
     }
 }
 
@@ -117,26 +117,24 @@ template <BandKind Kind, int32_t Outputs, bool InGuard>
 [[gnu::always_inline]] inline void read_band(const BitFields &fields, const CodedBand &band, uint32_t start,
                                              uint32_t granule_bits) {
     const uint32_t bits = band.bits;
+    const Codes mask = Codes{} + int32_t((1u << bits) - 1u);
+    const Codes packed_shifts = {int32_t(2 * bits), int32_t(bits), 0, 0};
     uint32_t position = start + band.position;
 #pragma GCC unroll 4
     for (size_t granule = 0; granule < size_t(kLayer2Granules); ++granule, position += granule_bits) {
         if constexpr (Kind == BandKind::Grouped) {
             // bits is 5, 7 or 10 and the tables hold 2^bits entries
             const GroupedValues &v = band.group_table[fields.at<InGuard>(position, bits)];
-            store_granule<Outputs>(band, granule, v[0], v[1], v[2]);
+            store_granule<Outputs>(band, granule, Lanes{v[0], v[1], v[2], 0.0f});
         } else {
-            int32_t codes[3];
-            if constexpr (Kind == BandKind::PackedPlain) {
-                const uint32_t three = fields.at<InGuard>(position, 3 * bits);
-                const uint32_t mask = (1u << bits) - 1u;
-                codes[0] = int32_t(three >> (2 * bits));
-                codes[1] = int32_t((three >> bits) & mask);
-                codes[2] = int32_t(three & mask);
-            } else {
+            // Codes of at most 16 bits, or three of them in at most 30: non-negative as
+            // int32_t, and code - offset is exact there and in a float.
+            Codes codes{};
+            if constexpr (Kind == BandKind::PackedPlain)
+                codes = ((Codes{} + int32_t(fields.at<InGuard>(position, 3 * bits))) >> packed_shifts) & mask;
+            else
                 for (uint32_t i = 0; i < 3; ++i) codes[i] = int32_t(fields.at<InGuard>(position + i * bits, bits));
-            }
-            store_granule<Outputs>(band, granule, float(codes[0] - band.offset), float(codes[1] - band.offset),
-                                   float(codes[2] - band.offset));
+            store_granule<Outputs>(band, granule, __builtin_convertvector(codes - band.offset, Lanes));
         }
     }
 }
@@ -173,7 +171,7 @@ template <bool InGuard>
 } // namespace
 
 #if defined(__x86_64__)
-SOTTO_TARGET_CLONES("bmi2", "default")
+SOTTO_TARGET_CLONES("arch=x86-64-v3", "bmi2", "default")
 #endif
 void read_samples(BitStream &stream, Layer2State &state) {
     BandList list;
