@@ -33,6 +33,12 @@ class BitWindow {
         return next_word_ + (bits + 31) / 32 + 1 <= stream_.loaded_words + kFrameGuardWords;
     }
 
+    // The most bits a run of reads may take and still pass within_guard.
+    uint32_t bits_within_guard() const {
+        const int64_t words = int64_t(stream_.loaded_words) + kFrameGuardWords - next_word_ - 1;
+        return words > 0 ? uint32_t(words) * 32 : 0;
+    }
+
     // The next n bits (1..32) as an unsigned value.
     template <bool InGuard = false>
     uint32_t get(uint32_t n) {
