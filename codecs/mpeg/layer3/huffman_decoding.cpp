@@ -32,30 +32,53 @@ uint16_t read_escaped_value(uint32_t magnitude, uint32_t linbits, BitWindow &bit
     return coded_value(magnitude, bits.get<InGuard>(1));
 }
 
-// Pairs of big values. Without escapes the code and both signs fit in one 32-bit
-// look-ahead (codes are at most 19 bits), so the signs need no extra read. Only tables
-// with escape bits (`Escapes`) can have them.
+// A pair without escapes from the top of `window`: the code and both signs, which fit in
+// one 32-bit look-ahead (codes are at most 19 bits). Returns the bits they took.
+[[gnu::always_inline]] inline uint32_t decode_plain_pair(const HuffmanTable &table, uint32_t window, uint16_t *out) {
+    const HuffmanCode code = decode_huffman_code(table, window);
+    const uint32_t x = uint32_t(code.leaf) >> 4, y = uint32_t(code.leaf) & 15;
+    // Each non-zero value takes the next bit as its sign; zero is never negative.
+    // Without branches: which magnitudes are zero is close to random.
+    const uint32_t after_code = window << code.length;
+    const uint32_t x_nonzero = x != 0 ? 1u : 0u, y_nonzero = y != 0 ? 1u : 0u;
+    out[0] = coded_value(x, (after_code >> 31) & x_nonzero);
+    out[1] = coded_value(y, ((after_code << x_nonzero) >> 31) & y_nonzero);
+    return code.signed_length;
+}
+
+// Pairs of big values. Only tables with escape bits (`Escapes`) can have escapes.
 template <bool Escapes, bool InGuard>
 [[gnu::always_inline]] inline uint16_t *decode_pairs(const HuffmanTable &table, int32_t pairs, BitWindow &bits,
                                                      uint16_t *out) {
     for (int32_t i = 0; i < pairs; ++i, out += 2) {
         const uint32_t window = bits.peek32<InGuard>();
-        const HuffmanCode code = decode_huffman_code(table, window);
-        const uint32_t x = uint32_t(code.leaf) >> 4, y = uint32_t(code.leaf) & 15;
-        if (Escapes && (x == 15 || y == 15)) {
-            bits.skip(code.length);
-            out[0] = read_escaped_value<InGuard>(x, table.linbits, bits);
-            out[1] = read_escaped_value<InGuard>(y, table.linbits, bits);
-            continue;
+        if (Escapes) {
+            const HuffmanCode code = decode_huffman_code(table, window);
+            const uint32_t x = uint32_t(code.leaf) >> 4, y = uint32_t(code.leaf) & 15;
+            if (x == 15 || y == 15) {
+                bits.skip(code.length);
+                out[0] = read_escaped_value<InGuard>(x, table.linbits, bits);
+                out[1] = read_escaped_value<InGuard>(y, table.linbits, bits);
+                continue;
+            }
         }
-        // Each non-zero value takes the next bit as its sign; zero is never negative.
-        // Without branches: which magnitudes are zero is close to random.
-        const uint32_t after_code = window << code.length;
-        const uint32_t x_nonzero = x != 0 ? 1u : 0u, y_nonzero = y != 0 ? 1u : 0u;
-        out[0] = coded_value(x, (after_code >> 31) & x_nonzero);
-        out[1] = coded_value(y, ((after_code << x_nonzero) >> 31) & y_nonzero);
-        bits.skip(code.signed_length);
+        bits.skip(decode_plain_pair(table, window, out));
     }
+    return out;
+}
+
+// Pairs of a table whose codes take at most 16 bits with their signs: two from each
+// 32-bit look-ahead, which halves the refills.
+template <bool InGuard>
+[[gnu::always_inline]] inline uint16_t *decode_short_pairs(const HuffmanTable &table, int32_t pairs, BitWindow &bits,
+                                                           uint16_t *out) {
+    for (int32_t i = 1; i < pairs; i += 2, out += 4) {
+        const uint32_t window = bits.peek32<InGuard>();
+        const uint32_t first = decode_plain_pair(table, window, out);
+        const uint32_t second = decode_plain_pair(table, window << first, out + 2);
+        bits.skip(first + second);
+    }
+    if ((pairs & 1) != 0) out = decode_pairs<false, InGuard>(table, 1, bits, out);
     return out;
 }
 
@@ -65,6 +88,10 @@ template <bool Escapes>
                                                       uint16_t *out) {
     // A pair takes at most 47 bits with escapes and 21 without.
     const int32_t guarded = std::min(pairs, int32_t(bits.bits_within_guard() / (Escapes ? 47 : 21)));
+    if (!Escapes && table.longest_signed_pair <= 16) {
+        out = decode_short_pairs<true>(table, guarded, bits, out);
+        return decode_short_pairs<false>(table, pairs - guarded, bits, out);
+    }
     out = decode_pairs<Escapes, true>(table, guarded, bits, out);
     return decode_pairs<Escapes, false>(table, pairs - guarded, bits, out);
 }

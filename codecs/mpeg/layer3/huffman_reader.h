@@ -52,11 +52,13 @@ struct HuffmanTable {
     const int16_t *tree;
     const HuffmanLookupEntry *lookup;
     uint32_t linbits;
+    uint32_t longest_signed_pair; // of pair tables, see kLongestSignedPair; 0 for quadruples
 };
 
 inline HuffmanTable huffman_table(int32_t number) {
     const HuffmanTableEntry &entry = kHuffmanTables[size_t(number)];
-    return {entry.tree, huffman_lookup(number), uint32_t(entry.linbits)};
+    const uint32_t longest = number < kCount1TableA ? kLongestSignedPair[size_t(number)] : 0;
+    return {entry.tree, huffman_lookup(number), uint32_t(entry.linbits), longest};
 }
 
 struct HuffmanCode {

@@ -4,6 +4,7 @@
 // those 8 bits (codes longer than 8 bits).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +115,37 @@ static_assert([] {
         if (index < 0) return false;
     return true;
 }(), "every Huffman table needs its lookup");
+
+// The most bits a code of a pair table takes with its sign bits (escape bits aside):
+// the deepest leaf of the preorder tree plus its non-zero values.
+constexpr uint32_t longest_signed_pair(const HuffmanTableEntry &entry) {
+    struct Node {
+        int32_t index;
+        uint32_t depth;
+    };
+    std::array<Node, 64> pending{};
+    size_t count = 0;
+    pending[count++] = {0, 0};
+    uint32_t longest = 0;
+    while (count > 0) {
+        const Node node = pending[--count];
+        const int16_t value = entry.tree[node.index];
+        if (value >= 0) {
+            longest = std::max(longest, node.depth + nonzero_values(value, false));
+            continue;
+        }
+        pending[count++] = {node.index + 1, node.depth + 1};
+        pending[count++] = {node.index + 1 - value, node.depth + 1};
+    }
+    return longest;
+}
+
+// For each entry of kHuffmanTables below the quadruple tables, longest_signed_pair.
+inline constexpr std::array<uint8_t, kCount1TableA> kLongestSignedPair = [] {
+    std::array<uint8_t, kCount1TableA> longest{};
+    for (size_t t = 0; t < longest.size(); ++t) longest[t] = uint8_t(longest_signed_pair(kHuffmanTables[t]));
+    return longest;
+}();
 
 inline const HuffmanLookupEntry *huffman_lookup(int32_t table) {
     return kHuffmanLookupSet[size_t(kHuffmanLookupIndex[size_t(table)])].data();
