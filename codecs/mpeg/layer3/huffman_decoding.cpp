@@ -119,20 +119,35 @@ Regions region_lengths(const GranuleInfo &g) {
     coded.count = int32_t(out - coded.values.data());
 }
 
+// One quadruple from the top of `window`: its code and signs. Returns the bits they took.
+[[gnu::always_inline]] inline uint32_t decode_quadruple(const HuffmanTable &table, uint32_t window, uint16_t *out) {
+    const HuffmanCode code = decode_huffman_code(table, window);
+    const uint64_t values = kQuadrupleValues[uint32_t(code.leaf) | ((window << code.length) >> 28) << 4];
+    std::memcpy(out, &values, sizeof values);
+    return code.signed_length;
+}
+
 // Quadruples until the granule's data ends. Returns whether the last one ended past it.
 template <bool InGuard>
 [[gnu::always_inline]] inline bool read_quadruple_run(const HuffmanTable &table, int32_t quadruples, BitWindow &bits,
                                                       uint32_t end, CodedValues &coded) {
+    constexpr int32_t kLongest = 10; // a code takes at most 6 bits, and 4 signs
     int32_t budget = int32_t(end - bits.position());
     uint16_t *out = coded.values.data() + coded.count;
-    for (int32_t n = 0; n < quadruples && budget > 0; ++n, out += 4) {
-        // The code (at most 6 bits) and up to four signs fit one look-ahead.
+    int32_t n = 0;
+    // Three from each 32-bit look-ahead while all three start before the end.
+    for (; n + 3 <= quadruples && budget >= 3 * kLongest; n += 3, out += 12) {
         const uint32_t window = bits.peek32<InGuard>();
-        const HuffmanCode code = decode_huffman_code(table, window);
-        const uint64_t values = kQuadrupleValues[uint32_t(code.leaf) | ((window << code.length) >> 28) << 4];
-        std::memcpy(out, &values, sizeof values);
-        bits.skip(code.signed_length);
-        budget = int32_t(end - bits.position());
+        const uint32_t first = decode_quadruple(table, window, out);
+        const uint32_t second = decode_quadruple(table, window << first, out + 4);
+        const uint32_t third = decode_quadruple(table, window << (first + second), out + 8);
+        bits.skip(first + second + third);
+        budget -= int32_t(first + second + third);
+    }
+    for (; n < quadruples && budget > 0; ++n, out += 4) {
+        const uint32_t used = decode_quadruple(table, bits.peek32<InGuard>(), out);
+        bits.skip(used);
+        budget -= int32_t(used);
     }
     coded.count = int32_t(out - coded.values.data());
     return budget < 0;
