@@ -195,12 +195,12 @@ int32_t scan(void *instance, CodecStreamInfo *info) {
 }
 
 // Reads up to `wanted` bytes of whole granules into the source area; `got` tells how
-// many arrived. An input of unknown size is read granule by granule: the input
-// delivers all of a request or nothing, so a larger request could lose the stream's
-// last samples.
+// many arrived. An input of unknown size (a pipe) hands over what it has until the
+// request is filled or the input ends: an all-or-nothing request that ran past the
+// end would lose the stream's last samples. A granule the input ends inside of is not
+// a sample and is left out.
 int32_t read_source(WaveCodec &codec, uint64_t wanted, std::size_t &got) {
     Engine *engine = codec.engine;
-    const uint32_t granule = codec.coding.granule_bytes;
     got = 0;
     if (input_size(engine) != 0) {
         const int32_t status = engine->services.input_read(engine, codec.source.data(), static_cast<uint32_t>(wanted));
@@ -208,12 +208,18 @@ int32_t read_source(WaveCodec &codec, uint64_t wanted, std::size_t &got) {
             got = static_cast<std::size_t>(wanted);
         return status;
     }
-    while (got + granule <= wanted) {
-        const int32_t status = engine->services.input_read(engine, codec.source.data() + got, granule);
-        if (status != STATUS_OK)
-            return got == 0 ? status : STATUS_OK;
-        got += granule;
+    int32_t status = STATUS_OK;
+    while (got < wanted) {
+        uint32_t arrived = 0;
+        status = engine->services.input_read_some(engine, codec.source.data() + got,
+                                                  static_cast<uint32_t>(wanted - got), &arrived);
+        if (status != STATUS_OK || arrived == 0)
+            break;
+        got += arrived;
     }
+    got -= got % codec.coding.granule_bytes;
+    if (got == 0)
+        return status == STATUS_OK ? STATUS_END_OF_INPUT : status;
     return STATUS_OK;
 }
 

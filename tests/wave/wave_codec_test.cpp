@@ -287,9 +287,11 @@ TEST_F(WaveCodecTest, WhereTheSamplesEnd) {
         {"input ending inside a frame keeps the whole frames", partial_at_input_end, to_input_end},
     };
     for (const Case &c : cases) {
-        const DecodedStream out = decode(c.file);
-        ASSERT_EQ(out.start_status, STATUS_OK) << c.label;
-        EXPECT_EQ(out.pcm, c.expected) << c.label;
+        for (bool pipe : {false, true}) {
+            const DecodedStream out = pipe ? decode_from_pipe(c.file) : decode(c.file);
+            ASSERT_EQ(out.start_status, STATUS_OK) << c.label << (pipe ? " (pipe)" : "");
+            EXPECT_EQ(out.pcm, c.expected) << c.label << (pipe ? " (pipe)" : "");
+        }
     }
 }
 
