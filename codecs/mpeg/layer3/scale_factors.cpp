@@ -1,5 +1,9 @@
 #include "codecs/mpeg/layer3/scale_factors.h"
 
+#include <algorithm>
+
+#include "codecs/mpeg/bit_window.h"
+
 #include "codecs/mpeg/layer3/band_layout.h"
 #include "codecs/mpeg/tables/layer3_scale_factor_tables.h"
 
@@ -7,20 +11,35 @@ namespace sotto::mpeg {
 
 namespace {
 
-int32_t read(BitStream &stream, uint32_t bits) { return bits == 0 ? 0 : int32_t(get_bits(stream, bits)); }
+// Reads `count` values of `slen` bits (0..5; zero bits give 0) and hands each to
+// `store` in order, taking as many of them as fit in 32 bits with each read.
+template <typename Store>
+[[gnu::always_inline]] inline void read_values(BitWindow &bits, uint32_t slen, int32_t count, Store &&store) {
+    if (slen == 0) {
+        for (int32_t i = 0; i < count; ++i) store(i, 0);
+        return;
+    }
+    const int32_t per_read = int32_t(32 / slen);
+    const uint32_t mask = (1u << slen) - 1u;
+    for (int32_t i = 0; i < count;) {
+        const int32_t n = std::min(per_read, count - i);
+        const uint32_t packed = bits.get(uint32_t(n) * slen);
+        for (int32_t k = n - 1; k >= 0; --k, ++i) store(i, int32_t((packed >> (uint32_t(k) * slen)) & mask));
+    }
+}
 
-void read_long_range(BitStream &stream, GranuleInfo &g, int32_t first, int32_t last, uint32_t slen) {
-    for (int32_t b = first; b <= last; ++b) g.scalefac_l[size_t(b)] = read(stream, slen);
+void read_long_range(BitWindow &bits, GranuleInfo &g, int32_t first, int32_t last, uint32_t slen) {
+    read_values(bits, slen, last - first + 1, [&](int32_t i, int32_t value) { g.scalefac_l[size_t(first + i)] = value; });
     g.part2_length += (last - first + 1) * int32_t(slen);
 }
 
-void read_short_range(BitStream &stream, GranuleInfo &g, int32_t first, int32_t last, uint32_t slen) {
-    for (int32_t b = first; b <= last; ++b)
-        for (auto &value : g.scalefac_s[size_t(b)]) value = read(stream, slen);
+void read_short_range(BitWindow &bits, GranuleInfo &g, int32_t first, int32_t last, uint32_t slen) {
+    read_values(bits, slen, (last - first + 1) * 3,
+                [&](int32_t i, int32_t value) { g.scalefac_s[size_t(first + i / 3)][size_t(i % 3)] = value; });
     g.part2_length += (last - first + 1) * 3 * int32_t(slen);
 }
 
-void read_mpeg1(BitStream &stream, Layer3State &state, int32_t granule, int32_t channel) {
+void read_mpeg1(BitWindow &stream, Layer3State &state, int32_t granule, int32_t channel) {
     GranuleInfo &g = state.granules[size_t(granule)][size_t(channel)];
     const SlenPair slen = kSlenTable[size_t(g.scalefac_compress)];
     g.part2_length = 0;
@@ -57,7 +76,7 @@ void read_mpeg1(BitStream &stream, Layer3State &state, int32_t granule, int32_t 
 // width. Values are taken in this order: the long bands of a mixed block, then the
 // short bands window by window (from the first short band of the layout), or the long
 // bands of a long block.
-void read_lsf(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t channel) {
+void read_lsf(BitWindow &stream, const FrameHeader &header, Layer3State &state, int32_t channel) {
     GranuleInfo &g = state.granules[0][size_t(channel)];
     const bool intensity = channel == 1 && state.intensity_stereo != 0;
     const LsfSlenEntry &entry = intensity ? kLsfSlenTable[size_t(kLsfIntensityEntries + (g.scalefac_compress >> 1))]
@@ -81,19 +100,19 @@ void read_lsf(BitStream &stream, const FrameHeader &header, Layer3State &state, 
     int32_t index = 0;
     for (size_t p = 0; p < 4; ++p) {
         const uint32_t slen = entry.slen[p];
-        for (int32_t i = 0; i < counts[p]; ++i, ++index) {
-            int32_t value = read(stream, slen);
-            if (index < long_values) {
-                g.scalefac_l[size_t(index)] = value;
-                g.slen_l[size_t(index)] = uint8_t(slen);
-            } else {
-                int32_t short_index = index - long_values;
-                size_t band = size_t(first_short + short_index / 3);
-                if (band >= kShortBands - 1) continue; // no scale factor beyond band 11
-                g.scalefac_s[band][size_t(short_index % 3)] = value;
-                g.slen_s[band] = uint8_t(slen);
+        read_values(stream, slen, counts[p], [&](int32_t, int32_t value) {
+            const int32_t at = index++;
+            if (at < long_values) {
+                g.scalefac_l[size_t(at)] = value;
+                g.slen_l[size_t(at)] = uint8_t(slen);
+                return;
             }
-        }
+            const int32_t short_index = at - long_values;
+            const size_t band = size_t(first_short + short_index / 3);
+            if (band >= kShortBands - 1) return; // no scale factor beyond band 11
+            g.scalefac_s[band][size_t(short_index % 3)] = value;
+            g.slen_s[band] = uint8_t(slen);
+        });
         g.part2_length += counts[p] * int32_t(slen);
     }
 }
@@ -102,10 +121,11 @@ void read_lsf(BitStream &stream, const FrameHeader &header, Layer3State &state, 
 
 void read_scale_factors(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t granule,
                         int32_t channel) {
+    BitWindow bits(stream);
     if (header.version == kMpeg1)
-        read_mpeg1(stream, state, granule, channel);
+        read_mpeg1(bits, state, granule, channel);
     else
-        read_lsf(stream, header, state, channel);
+        read_lsf(bits, header, state, channel);
 }
 
 } // namespace sotto::mpeg
