@@ -29,9 +29,10 @@ struct Layer1State {
     int channels = 2; // 1 in single channel
     int bound = 32;   // first subband sharing allocation and samples
     std::array<Layer1Subband, kSubbands> subbands{};
-    // [channel][subband][slot]: the 12 samples of a subband follow each other, as the
-    // synthesis transforms all slots at once (subband_columns.h).
-    std::array<std::array<std::array<float, kSlots>, kSubbands>, 2> samples{};
+    // [subband][channel][slot]: the 12 samples of a subband follow each other, and the
+    // two channels' follow each other, as the synthesis transforms them all at once
+    // (subband_columns.h).
+    std::array<std::array<std::array<float, kSlots>, 2>, kSubbands> samples{};
     Engine *engine = nullptr;
 };
 
@@ -118,7 +119,7 @@ void list_coded_subbands(Layer1State &state, CodedSubbands &coded) {
             CodedSubband &run = add_run(coded, a);
             for (size_t ch = 0; ch < 2; ++ch) {
                 run.factor[ch] = factor_of(a, subband.scalefactor[ch]);
-                run.column[ch] = state.samples[ch][size_t(sb)].data();
+                run.column[ch] = state.samples[size_t(sb)][ch].data();
             }
             continue;
         }
@@ -127,7 +128,7 @@ void list_coded_subbands(Layer1State &state, CodedSubbands &coded) {
             if (a == 0) continue;
             CodedSubband &run = add_run(coded, a);
             run.factor[0] = factor_of(a, subband.scalefactor[size_t(ch)]);
-            run.column[0] = state.samples[size_t(ch)][size_t(sb)].data();
+            run.column[0] = state.samples[size_t(sb)][size_t(ch)].data();
         }
     }
 }
@@ -136,8 +137,12 @@ void list_coded_subbands(Layer1State &state, CodedSubbands &coded) {
 template <bool Joint, bool InGuard>
 [[gnu::always_inline]] inline void read_run(const BitFields &fields, const CodedSubband &run, uint32_t position,
                                             uint32_t slot_bits) {
-    for (size_t slot = 0; slot < kSlots; ++slot, position += slot_bits) {
-        const double value = double(fields.at<InGuard>(position, run.bits)) + run.offset;
+    int32_t codes[kSlots];
+    for (size_t slot = 0; slot < kSlots; ++slot, position += slot_bits)
+        codes[slot] = int32_t(fields.at<InGuard>(position, run.bits));
+    // Then the arithmetic of all 12 at once, which vectorises.
+    for (size_t slot = 0; slot < kSlots; ++slot) {
+        const double value = double(codes[slot]) + run.offset;
         run.column[0][slot] = float(value * run.factor[0]);
         if constexpr (Joint) run.column[1][slot] = float(value * run.factor[1]);
     }
@@ -155,7 +160,7 @@ template <bool InGuard>
 }
 
 #if defined(__x86_64__)
-SOTTO_TARGET_CLONES("bmi2", "default")
+SOTTO_TARGET_CLONES("arch=x86-64-v3", "bmi2", "default")
 #endif
 void read_sample_columns(BitStream &stream, Layer1State &state) {
     CodedSubbands coded;
@@ -177,9 +182,9 @@ void feed_synthesis(Layer1State &state, SynthesisState *left, SynthesisState *ri
     const SynthesisState *timing = left != nullptr ? left : right;
     if (timing == nullptr) return;
     const int shift = timing->rate_shift < 0 ? 0 : timing->rate_shift > 2 ? 2 : timing->rate_shift;
-    for (auto &channel : state.samples)
-        for (size_t sb = size_t(kSubbands >> shift); sb < kSubbands; ++sb) channel[sb].fill(0.0f);
-    const SubbandColumns columns{{state.samples[0][0].data(), state.samples[1][0].data()}, kSlots, kSlots,
+    for (size_t sb = size_t(kSubbands >> shift); sb < kSubbands; ++sb)
+        for (auto &channel : state.samples[sb]) channel.fill(0.0f);
+    const SubbandColumns columns{{state.samples[0][0].data(), state.samples[0][1].data()}, 2 * kSlots, kSlots,
                                  state.channels};
     synthesize_columns(columns, left, right);
 }

@@ -7,7 +7,8 @@
 namespace sotto::mpeg {
 namespace {
 
-using SlotRows = std::array<float, 32 * kMaxColumnSlots>;
+// The transformed rows of the slots of up to two outputs: left's first, right's after them.
+using SlotRows = std::array<float, 2 * 32 * kMaxColumnSlots>;
 
 void mix_channels(const SubbandColumns &c) {
     for (size_t k = 0; k < 32; ++k) {
@@ -18,16 +19,26 @@ void mix_channels(const SubbandColumns &c) {
 }
 
 // The matrixing of every slot of `channel` into `rows`, after the state's gains.
-void transform(const SubbandColumns &c, const float *channel, const SynthesisState &state, SlotRows &rows) {
+void transform(const SubbandColumns &c, const float *channel, const SynthesisState &state, float *rows) {
     if (state.gain_row == nullptr) {
-        dct32_columns(channel, c.stride, c.slots, rows.data());
+        dct32_columns(channel, c.stride, c.slots, rows);
         return;
     }
-    SlotRows gained;
+    std::array<float, 32 * kMaxColumnSlots> gained;
     const size_t slots = size_t(c.slots);
     for (size_t k = 0; k < 32; ++k)
         for (size_t t = 0; t < slots; ++t) gained[k * slots + t] = channel[k * c.stride + t] * state.gain_row[k];
-    dct32_columns(gained.data(), slots, c.slots, rows.data());
+    dct32_columns(gained.data(), slots, c.slots, rows);
+}
+
+// Where channel 1's samples follow channel 0's in every subband, one batch transforms
+// both: the more transforms a batch holds, the more of them run in the widest vectors.
+bool transform_both(const SubbandColumns &c, const SynthesisState &left, const SynthesisState &right,
+                    SlotRows &rows) {
+    const bool adjacent = c.channels == 2 && c.channel[1] == c.channel[0] + c.slots;
+    if (!adjacent || left.gain_row != nullptr || right.gain_row != nullptr) return false;
+    dct32_columns(c.channel[0], c.stride, 2 * c.slots, rows.data());
+    return true;
 }
 
 } // namespace
@@ -37,11 +48,14 @@ void synthesize_columns(const SubbandColumns &c, SynthesisState *left, Synthesis
         if (c.channels == 2) mix_channels(c);
         right = nullptr;
     }
-    SlotRows left_rows, right_rows;
-    if (left != nullptr) transform(c, c.channel[0], *left, left_rows);
-    if (right != nullptr) transform(c, c.channel[c.channels == 2 ? 1 : 0], *right, right_rows);
+    SlotRows rows;
+    float *const left_rows = rows.data(), *const right_rows = rows.data() + 32 * c.slots;
+    if (left == nullptr || right == nullptr || !transform_both(c, *left, *right, rows)) {
+        if (left != nullptr) transform(c, c.channel[0], *left, left_rows);
+        if (right != nullptr) transform(c, c.channel[c.channels == 2 ? 1 : 0], *right, right_rows);
+    }
     for (size_t t = 0; t < size_t(c.slots); ++t) {
-        const float *left_row = left_rows.data() + 32 * t, *right_row = right_rows.data() + 32 * t;
+        const float *left_row = left_rows + 32 * t, *right_row = right_rows + 32 * t;
         if (left != nullptr && right != nullptr)
             synthesize_stereo_transformed(*left, *right, left_row, right_row);
         else if (left != nullptr)

@@ -45,9 +45,9 @@ Layer2Column &column_of(Layer2State &state, int32_t channel, int32_t subband) {
 }
 
 void set_factors(std::array<float, 3> &factor, const QuantClass &quant, const std::array<float, 3> &scalefactor) {
-    const bool grouped = quant.group_table != nullptr;
-    for (size_t part = 0; part < 3; ++part)
-        factor[part] = grouped ? scalefactor[part] : scalefactor[part] * quant.multiplier;
+    // Times 1 leaves a grouped band's scale factors as they are, without a branch.
+    const float multiplier = quant.group_table != nullptr ? 1.0f : quant.multiplier;
+    for (size_t part = 0; part < 3; ++part) factor[part] = scalefactor[part] * multiplier;
 }
 
 BandKind kind_of(const QuantClass &quant) {

@@ -1,5 +1,7 @@
 #include "codecs/mpeg/layer2/side_information.h"
 
+#include <array>
+
 #include "codecs/mpeg/bit_window.h"
 
 #include "codecs/mpeg/tables/scale_factor_table.h"
@@ -7,26 +9,24 @@
 namespace sotto::mpeg {
 namespace {
 
+// By scale-factor selection: how many indexes follow (at most three, 18 bits, read as one
+// field whose first index is the most significant) and where in that field each part's
+// index lies. Reading them as one field spares a branch on the selection per channel.
+struct Selection {
+    uint32_t bits;
+    std::array<uint32_t, 3> shift; // per part
+};
+constexpr std::array<Selection, 4> kSelections = {{
+    {18, {12, 6, 0}}, // three indexes
+    {12, {6, 6, 0}},  // parts 0 and 1 share the first
+    {6, {0, 0, 0}},   // one for all three
+    {12, {6, 0, 0}},  // parts 1 and 2 share the second
+}};
+
 void read_parts(BitWindow &bits, int32_t scfsi, std::array<float, 3> &parts) {
-    auto next = [&bits] { return kScaleFactors[bits.get(6)]; };
-    switch (scfsi) {
-    case 0:
-        parts[0] = next();
-        parts[1] = next();
-        parts[2] = next();
-        break;
-    case 1:
-        parts[0] = parts[1] = next();
-        parts[2] = next();
-        break;
-    case 2:
-        parts[0] = parts[1] = parts[2] = next();
-        break;
-    default:
-        parts[0] = next();
-        parts[1] = parts[2] = next();
-        break;
-    }
+    const Selection &selection = kSelections[size_t(scfsi & 3)];
+    const uint32_t indexes = bits.get(selection.bits);
+    for (size_t part = 0; part < 3; ++part) parts[part] = kScaleFactors[(indexes >> selection.shift[part]) & 63];
 }
 
 } // namespace
@@ -47,8 +47,13 @@ void read_scale_factor_selection(BitStream &stream, Layer2State &state) {
     // Joint subbands share the allocation but not the selection: every channel reads.
     for (int32_t sb = 0; sb < state.sblimit; ++sb) {
         Layer2Subband &band = state.subbands[size_t(sb)];
-        for (int32_t ch = 0; ch < state.channels; ++ch)
-            if (band.allocation[size_t(ch)] != 0) band.scfsi[size_t(ch)] = int32_t(bits.get(2));
+        for (int32_t ch = 0; ch < state.channels; ++ch) {
+            // Without a branch on the allocation, which follows the signal.
+            const bool coded = band.allocation[size_t(ch)] != 0;
+            const int32_t selection = int32_t(bits.peek32() >> 30);
+            bits.skip(coded ? 2 : 0);
+            if (coded) band.scfsi[size_t(ch)] = selection;
+        }
     }
 }
 
