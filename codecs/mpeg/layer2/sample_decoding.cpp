@@ -101,22 +101,39 @@ void list_coded_bands(Layer2State &state, BandList &list) {
 using Lanes = float __attribute__((vector_size(16)));
 using Codes = int32_t __attribute__((vector_size(16)));
 
-// The three samples of a granule (lanes 0..2), times each output channel's factor for
-// the part, stored as four: the fourth lands on the next granule's first slot, which
-// that granule writes later, or on the room after the column.
+// One band's output: its columns and factors held apart from the band record, so that
+// the compiler knows the sample stores cannot change the factors.
 template <int32_t Outputs>
-[[gnu::always_inline]] inline void store_granule(const CodedBand &band, size_t granule, Lanes values) {
-    const size_t part = granule / 4;
-    for (size_t ch = 0; ch < size_t(Outputs); ++ch) {
-        const Lanes scaled = values * band.factor[ch][part];
-        std::memcpy(band.column[ch] + 3 * granule, &scaled, sizeof scaled);
+struct BandOutput {
+    float *__restrict column[Outputs];
+    float factor[Outputs][3];
+
+    explicit BandOutput(const CodedBand &band) {
+        for (size_t ch = 0; ch < size_t(Outputs); ++ch) {
+            column[ch] = band.column[ch];
+            for (size_t part = 0; part < 3; ++part) factor[ch][part] = band.factor[ch][part];
+        }
     }
-}
+
+    // The three samples of a granule (lanes 0..2), times each output channel's factor
+    // for the part, stored as four: the fourth lands on the next granule's first slot,
+    // which that granule writes later, or on the room after the column.
+    [[gnu::always_inline]] void store(size_t granule, Lanes values) const {
+        const size_t part = granule / 4;
+        for (size_t ch = 0; ch < size_t(Outputs); ++ch) {
+            const Lanes scaled = values * factor[ch][part];
+            std::memcpy(column[ch] + 3 * granule, &scaled, sizeof scaled);
+        }
+    }
+};
 
 template <BandKind Kind, int32_t Outputs, bool InGuard>
 [[gnu::always_inline]] inline void read_band(const BitFields &fields, const CodedBand &band, uint32_t start,
                                              uint32_t granule_bits) {
+    const BandOutput<Outputs> output(band);
     const uint32_t bits = band.bits;
+    const GroupedValues *const group_table = band.group_table;
+    const int32_t offset = band.offset;
     const Codes mask = Codes{} + int32_t((1u << bits) - 1u);
     const Codes packed_shifts = {int32_t(2 * bits), int32_t(bits), 0, 0};
     uint32_t position = start + band.position;
@@ -124,8 +141,8 @@ template <BandKind Kind, int32_t Outputs, bool InGuard>
     for (size_t granule = 0; granule < size_t(kLayer2Granules); ++granule, position += granule_bits) {
         if constexpr (Kind == BandKind::Grouped) {
             // bits is 5, 7 or 10 and the tables hold 2^bits entries
-            const GroupedValues &v = band.group_table[fields.at<InGuard>(position, bits)];
-            store_granule<Outputs>(band, granule, Lanes{v[0], v[1], v[2], 0.0f});
+            const GroupedValues &v = group_table[fields.at<InGuard>(position, bits)];
+            output.store(granule, Lanes{v[0], v[1], v[2], 0.0f});
         } else {
             // Codes of at most 16 bits, or three of them in at most 30: non-negative as
             // int32_t, and code - offset is exact there and in a float.
@@ -134,7 +151,7 @@ template <BandKind Kind, int32_t Outputs, bool InGuard>
                 codes = ((Codes{} + int32_t(fields.at<InGuard>(position, 3 * bits))) >> packed_shifts) & mask;
             else
                 for (uint32_t i = 0; i < 3; ++i) codes[i] = int32_t(fields.at<InGuard>(position + i * bits, bits));
-            store_granule<Outputs>(band, granule, __builtin_convertvector(codes - band.offset, Lanes));
+            output.store(granule, __builtin_convertvector(codes - offset, Lanes));
         }
     }
 }
