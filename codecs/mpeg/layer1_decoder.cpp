@@ -20,19 +20,22 @@ constexpr int kSlots = 12;
 constexpr uint32_t kForbiddenAllocation = 15;
 constexpr uint32_t kForbiddenScaleFactor = 63;
 
+// Left uninitialised: each frame writes every allocation and the scale factors of the
+// coded channels, the only ones it reads.
 struct Layer1Subband {
-    std::array<uint32_t, 2> allocation{};
-    std::array<float, 2> scalefactor{};
+    std::array<uint32_t, 2> allocation;
+    std::array<float, 2> scalefactor;
 };
 
 struct Layer1State {
     int channels = 2; // 1 in single channel
     int bound = 32;   // first subband sharing allocation and samples
-    std::array<Layer1Subband, kSubbands> subbands{};
+    std::array<Layer1Subband, kSubbands> subbands;
     // [subband][channel][slot]: the 12 samples of a subband follow each other, and the
     // two channels' follow each other, as the synthesis transforms them all at once
     // (subband_columns.h).
-    std::array<std::array<std::array<float, kSlots>, 2>, kSubbands> samples{};
+    // Only the columns of coded subbands are written, the others cleared (list_coded_subbands).
+    std::array<std::array<std::array<float, kSlots>, 2>, kSubbands> samples;
     Engine *engine = nullptr;
 };
 
@@ -109,13 +112,16 @@ CodedSubband &add_run(CodedSubbands &coded, uint32_t allocation) {
 }
 
 // The runs in bitstream order: subbands upwards, channel 0 before channel 1, only those
-// with an allocation (the others keep their zero samples).
+// with an allocation; the columns of the others are cleared.
 void list_coded_subbands(Layer1State &state, CodedSubbands &coded) {
     for (int sb = 0; sb < kSubbands; ++sb) {
         const Layer1Subband &subband = state.subbands[size_t(sb)];
         if (sb >= state.bound) {
             const uint32_t a = subband.allocation[0];
-            if (a == 0) continue;
+            if (a == 0) {
+                for (auto &column : state.samples[size_t(sb)]) column.fill(0.0f);
+                continue;
+            }
             CodedSubband &run = add_run(coded, a);
             for (size_t ch = 0; ch < 2; ++ch) {
                 run.factor[ch] = factor_of(a, subband.scalefactor[ch]);
@@ -125,7 +131,10 @@ void list_coded_subbands(Layer1State &state, CodedSubbands &coded) {
         }
         for (int ch = 0; ch < state.channels; ++ch) {
             const uint32_t a = subband.allocation[size_t(ch)];
-            if (a == 0) continue;
+            if (a == 0) {
+                state.samples[size_t(sb)][size_t(ch)].fill(0.0f);
+                continue;
+            }
             CodedSubband &run = add_run(coded, a);
             run.factor[0] = factor_of(a, subband.scalefactor[size_t(ch)]);
             run.column[0] = state.samples[size_t(sb)][size_t(ch)].data();
