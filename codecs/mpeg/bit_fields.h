@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "codecs/mpeg/bit_stream.h"
 
@@ -45,5 +46,21 @@ class BitFields {
 
     const BitStream &stream_;
 };
+
+// Calls read(fields, start, in_guard) for the `bits` bits from the stream's cursor on,
+// where start is the cursor's bit position and in_guard a std::bool_constant that says
+// whether the reads may skip the bound, then moves the cursor to where reading those
+// bits one after the other would have left it.
+template <class Read>
+[[gnu::always_inline]] inline void read_fields(BitStream &stream, uint32_t bits, Read &&read) {
+    const uint32_t start = bit_position(stream);
+    const uint32_t end = start + bits;
+    const BitFields fields(stream);
+    if (fields.within_guard(end))
+        read(fields, start, std::true_type{});
+    else
+        read(fields, start, std::false_type{});
+    set_bit_position(stream, end);
+}
 
 } // namespace sotto::mpeg

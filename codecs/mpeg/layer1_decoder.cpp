@@ -174,15 +174,10 @@ SOTTO_TARGET_CLONES("arch=x86-64-v3", "bmi2", "default")
 void read_sample_columns(BitStream &stream, Layer1State &state) {
     CodedSubbands coded;
     list_coded_subbands(state, coded);
-    const uint32_t start = bit_position(stream);
-    const uint32_t end = start + kSlots * coded.slot_bits;
-    const BitFields fields(stream);
-    if (fields.within_guard(end))
-        read_runs<true>(fields, coded, start);
-    else
-        read_runs<false>(fields, coded, start);
-    // Where reading the codes one after the other would have left the cursor.
-    set_bit_position(stream, end);
+    read_fields(stream, kSlots * coded.slot_bits,
+                [&](const BitFields &fields, uint32_t start, auto in_guard) __attribute__((always_inline)) {
+                    read_runs<in_guard>(fields, coded, start);
+                });
 }
 
 // Under rate reduction only the lowest 32 >> shift subbands reach the synthesis; the

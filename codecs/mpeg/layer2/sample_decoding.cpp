@@ -156,30 +156,28 @@ template <BandKind Kind, int32_t Outputs, bool InGuard>
     }
 }
 
+template <BandKind Kind, bool InGuard>
+[[gnu::always_inline]] inline void read_band_of_kind(const BitFields &fields, const CodedBand &band, uint32_t start,
+                                                     uint32_t granule_bits) {
+    if (band.outputs == 2)
+        read_band<Kind, 2, InGuard>(fields, band, start, granule_bits);
+    else
+        read_band<Kind, 1, InGuard>(fields, band, start, granule_bits);
+}
+
 template <bool InGuard>
 [[gnu::always_inline]] inline void read_bands(const BitFields &fields, const BandList &list, uint32_t start) {
-    const uint32_t granule_bits = list.granule_bits;
     for (int32_t i = 0; i < list.count; ++i) {
         const CodedBand &band = list.bands[size_t(i)];
-        const bool joint = band.outputs == 2;
         switch (band.kind) {
         case BandKind::Grouped:
-            if (joint)
-                read_band<BandKind::Grouped, 2, InGuard>(fields, band, start, granule_bits);
-            else
-                read_band<BandKind::Grouped, 1, InGuard>(fields, band, start, granule_bits);
+            read_band_of_kind<BandKind::Grouped, InGuard>(fields, band, start, list.granule_bits);
             break;
         case BandKind::PackedPlain:
-            if (joint)
-                read_band<BandKind::PackedPlain, 2, InGuard>(fields, band, start, granule_bits);
-            else
-                read_band<BandKind::PackedPlain, 1, InGuard>(fields, band, start, granule_bits);
+            read_band_of_kind<BandKind::PackedPlain, InGuard>(fields, band, start, list.granule_bits);
             break;
         case BandKind::WidePlain:
-            if (joint)
-                read_band<BandKind::WidePlain, 2, InGuard>(fields, band, start, granule_bits);
-            else
-                read_band<BandKind::WidePlain, 1, InGuard>(fields, band, start, granule_bits);
+            read_band_of_kind<BandKind::WidePlain, InGuard>(fields, band, start, list.granule_bits);
             break;
         }
     }
@@ -193,15 +191,10 @@ SOTTO_TARGET_CLONES("arch=x86-64-v3", "bmi2", "default")
 void read_samples(BitStream &stream, Layer2State &state) {
     BandList list;
     list_coded_bands(state, list);
-    const uint32_t start = bit_position(stream);
-    const uint32_t end = start + uint32_t(kLayer2Granules) * list.granule_bits;
-    const BitFields fields(stream);
-    if (fields.within_guard(end))
-        read_bands<true>(fields, list, start);
-    else
-        read_bands<false>(fields, list, start);
-    // Where reading the codes one after the other would have left the cursor.
-    set_bit_position(stream, end);
+    read_fields(stream, uint32_t(kLayer2Granules) * list.granule_bits,
+                [&](const BitFields &fields, uint32_t start, auto in_guard) __attribute__((always_inline)) {
+                    read_bands<in_guard>(fields, list, start);
+                });
 }
 
 } // namespace sotto::mpeg
