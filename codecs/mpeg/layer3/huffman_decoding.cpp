@@ -24,12 +24,30 @@ namespace {
 // a second, vectorised pass.
 uint16_t coded_value(uint32_t magnitude, uint32_t negative) { return uint16_t(magnitude << 1 | negative); }
 
-// A value of a pair with escapes: its extension bits, then its sign.
+// A value of a pair with escapes from the top of `rest`: its escape bits (for 15) and
+// its sign (when not 0). Returns the bits it took and moves `rest` past them. Without
+// branches: which pairs have an escape is close to random.
+[[gnu::always_inline]] inline uint32_t take_escaped_value(uint32_t magnitude, uint32_t linbits, uint32_t &rest,
+                                                          uint16_t &out) {
+    const uint32_t extra = magnitude == 15 ? linbits : 0;
+    const uint32_t nonzero = magnitude != 0 ? 1u : 0u;
+    magnitude += uint32_t((uint64_t(rest) << extra) >> 32);
+    rest <<= extra;
+    out = coded_value(magnitude, (rest >> 31) & nonzero);
+    rest <<= nonzero;
+    return extra + nonzero;
+}
+
+// A pair of a table with escape bits: the code, then what follows it for each value
+// (at most 2 * (13 + 1) bits), from a second look-ahead.
 template <bool InGuard>
-uint16_t read_escaped_value(uint32_t magnitude, uint32_t linbits, BitWindow &bits) {
-    if (magnitude == 0) return 0;
-    if (magnitude == 15 && linbits != 0) magnitude += bits.get<InGuard>(linbits);
-    return coded_value(magnitude, bits.get<InGuard>(1));
+[[gnu::always_inline]] inline void decode_escape_pair(const HuffmanTable &table, BitWindow &bits, uint16_t *out) {
+    const HuffmanCode code = decode_huffman_code(table, bits.peek32<InGuard>());
+    bits.skip(code.length);
+    uint32_t rest = bits.peek32<InGuard>();
+    const uint32_t x = uint32_t(code.leaf) >> 4, y = uint32_t(code.leaf) & 15;
+    const uint32_t x_bits = take_escaped_value(x, table.linbits, rest, out[0]);
+    bits.skip(x_bits + take_escaped_value(y, table.linbits, rest, out[1]));
 }
 
 // A pair without escapes from the top of `window`: the code and both signs, which fit in
@@ -51,18 +69,10 @@ template <bool Escapes, bool InGuard>
 [[gnu::always_inline]] inline uint16_t *decode_pairs(const HuffmanTable &table, int32_t pairs, BitWindow &bits,
                                                      uint16_t *out) {
     for (int32_t i = 0; i < pairs; ++i, out += 2) {
-        const uint32_t window = bits.peek32<InGuard>();
-        if (Escapes) {
-            const HuffmanCode code = decode_huffman_code(table, window);
-            const uint32_t x = uint32_t(code.leaf) >> 4, y = uint32_t(code.leaf) & 15;
-            if (x == 15 || y == 15) {
-                bits.skip(code.length);
-                out[0] = read_escaped_value<InGuard>(x, table.linbits, bits);
-                out[1] = read_escaped_value<InGuard>(y, table.linbits, bits);
-                continue;
-            }
-        }
-        bits.skip(decode_plain_pair(table, window, out));
+        if (Escapes)
+            decode_escape_pair<InGuard>(table, bits, out);
+        else
+            bits.skip(decode_plain_pair(table, bits.peek32<InGuard>(), out));
     }
     return out;
 }
