@@ -146,6 +146,33 @@ TEST(BandPlan, EveryLayoutCoversEachLineExactlyOnce) {
     }
 }
 
+// A plan asked for the first N lines is the shortest run of the full plan's bands that
+// holds N lines: fewer would leave decoded values unplaced, a different band would put
+// them on the wrong lines.
+TEST(BandPlan, APlanForTheFirstLinesIsTheShortestPrefixHoldingThem) {
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        FrameHeader h{};
+        h.sampling_frequency = 1;
+        GranuleInfo g = unit_granule();
+        g.block_type = kind == 0 ? 0 : 2;
+        g.mixed_block_flag = kind == 2 ? 1 : 0;
+        BandPlan full;
+        build_band_plan(h, g, false, full);
+        for (int32_t lines : {0, 1, 4, 36, 37, 200, 575, 576}) {
+            BandPlan part;
+            build_band_plan(h, g, false, part, lines);
+            int32_t held = 0, needed = 0;
+            while (held < lines) held += 2 * full.bands[size_t(needed++)].pairs;
+            ASSERT_EQ(part.count, needed) << "kind " << kind << " lines " << lines;
+            for (int32_t i = 0; i < part.count; ++i) {
+                EXPECT_EQ(part.bands[size_t(i)].position, full.bands[size_t(i)].position);
+                EXPECT_EQ(part.bands[size_t(i)].pairs, full.bands[size_t(i)].pairs);
+                EXPECT_EQ(part.bands[size_t(i)].scale, full.bands[size_t(i)].scale);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace sotto::mpeg
 

@@ -48,18 +48,21 @@ float short_band_scale(const GranuleInfo &granule, int32_t band, int32_t window,
     return BandScales(granule, ms_stereo).short_band(band, window);
 }
 
-void build_band_plan(const FrameHeader &header, const GranuleInfo &granule, bool ms_stereo, BandPlan &plan) {
+void build_band_plan(const FrameHeader &header, const GranuleInfo &granule, bool ms_stereo, BandPlan &plan,
+                     int32_t lines) {
     const BandLayout layout = band_layout(header, granule);
     const BandScales scales(granule, ms_stereo);
-    int32_t n = 0;
-    for (int32_t b = 0; b < layout.long_count; ++b) {
+    int32_t n = 0, covered = 0;
+    for (int32_t b = 0; b < layout.long_count && covered < lines; ++b) {
         const SfbEntry &e = layout.long_bands[b];
         plan.bands[size_t(n++)] = {e.start, 1, int16_t(e.width / 2), scales.long_band(b)};
+        covered += e.width;
     }
-    for (int32_t b = layout.first_short_band; b < kShortBands; ++b) {
-        for (int32_t w = 0; w < 3; ++w) {
+    for (int32_t b = layout.first_short_band; b < kShortBands && covered < lines; ++b) {
+        for (int32_t w = 0; w < 3 && covered < lines; ++w) {
             const SfbEntry &e = layout.short_bands[3 * b + w];
             plan.bands[size_t(n++)] = {e.position, 3, int16_t(e.width / 2), scales.short_band(b, w)};
+            covered += e.width;
         }
     }
     plan.count = n;

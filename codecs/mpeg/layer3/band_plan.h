@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "codecs/mpeg/frame_header.h"
+#include "codecs/mpeg/layer3/band_layout.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 
 namespace sotto::mpeg {
@@ -19,7 +20,7 @@ struct BandStep {
     float scale;
 };
 
-// The bands cover lines 0..575 exactly once, whatever the block type.
+// All bands cover lines 0..575 exactly once, whatever the block type.
 struct BandPlan {
     std::array<BandStep, 40> bands;
     int32_t count;
@@ -27,6 +28,9 @@ struct BandPlan {
 
 float long_band_scale(const GranuleInfo &granule, int32_t band, bool ms_stereo);
 float short_band_scale(const GranuleInfo &granule, int32_t band, int32_t window, bool ms_stereo);
-void build_band_plan(const FrameHeader &header, const GranuleInfo &granule, bool ms_stereo, BandPlan &plan);
+// The bands in decoding order until they hold `lines` lines (the first ones of a
+// granule's values; a granule's values rarely reach the top of the spectrum).
+void build_band_plan(const FrameHeader &header, const GranuleInfo &granule, bool ms_stereo, BandPlan &plan,
+                     int32_t lines = kSpectrumLines);
 
 } // namespace sotto::mpeg

@@ -185,8 +185,6 @@ void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &
     Layer3Channel &c = state.channels[size_t(channel)];
     const uint32_t end = part2_start + uint32_t(g.part2_3_length);
 
-    BandPlan plan;
-    build_band_plan(header, g, state.ms_stereo != 0, plan);
     CodedValues coded;
     bool overran;
     {
@@ -198,6 +196,8 @@ void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &
     // quadruples the last big values'.
     if (overran) coded.count = std::max(coded.count - 4, 0);
 
+    BandPlan plan;
+    build_band_plan(header, g, state.ms_stereo != 0, plan, coded.count);
     static const ValuePlacement place = value_placement();
     const float *pow43 = requantisation_tables().pow43.data();
     if (g.block_type == 2) {
