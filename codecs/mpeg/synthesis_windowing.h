@@ -61,6 +61,7 @@ void window_history_truncated_scalar(const double *history, int ring_position, P
 void window_history_sse2(const double *history, int ring_position, WindowOutputs &out);
 void window_history_rounded_sse2(const double *history, int ring_position, PcmRow &samples);
 void window_history_truncated_sse2(const double *history, int ring_position, PcmRow &samples);
+void window_pair_interleaved_sse2(const double *first, const double *second, int ring_position, int16_t *pcm);
 bool avx2_available();
 void window_history_avx2(const double *history, int ring_position, WindowOutputs &out);
 void window_history_rounded_avx2(const double *history, int ring_position, PcmRow &samples);
