@@ -43,8 +43,11 @@ template <typename T> inline void dct9(const T *a, T *out) {
 }
 
 // 18 coefficients -> 36 outputs, out[i] = 2 cos(pi (2i + 19) / 72) x[i] with
-// x[i] = sum_k in[k] cos(pi (2i + 19)(2k + 1) / 72).
-template <typename T> inline void imdct36(const T *in, T *out) {
+// x[i] = sum_k in[k] cos(pi (2i + 19)(2k + 1) / 72). The outputs come in equal pairs,
+// handed over as they are ready instead of stored: emit(n, low, high) for n = 0..8 means
+// out[8 - n] = out[9 + n] = low and out[26 - n] = out[27 + n] = high, so that a caller
+// can window them and add the overlap while they are still in registers.
+template <typename T, typename Emit> inline void imdct36_pairs(const T *in, Emit &&emit) {
     // Neighbour sums s[k] = in[k] + in[k - 1]; the odd ones summed once more.
     T even[9];
     T odd[9];
@@ -62,13 +65,17 @@ template <typename T> inline void imdct36(const T *in, T *out) {
 
     for (int n = 0; n < 9; ++n) {
         const T odd_part = o[n] * imdct36_odd_factors[static_cast<std::size_t>(n)];
-        const T low = e[n] - odd_part;
-        const T high = e[n] + odd_part;
+        emit(n, e[n] - odd_part, e[n] + odd_part);
+    }
+}
+
+template <typename T> inline void imdct36(const T *in, T *out) {
+    imdct36_pairs(in, [out](int n, T low, T high) {
         out[8 - n] = low;
         out[9 + n] = low;
         out[26 - n] = high;
         out[27 + n] = high;
-    }
+    });
 }
 
 // 6 coefficients in[0], in[stride], ... -> 12 outputs, out[i] = 2 cos(pi (2i + 7) / 24) y[i]

@@ -66,12 +66,20 @@ void overlap_add_x4(Layer3Channel &channel, int first_subband, const Lanes *bloc
 void imdct_long_x4(Layer3Channel &channel, int32_t first_subband, int32_t block_type) {
     Lanes spectrum[lines];
     load_transposed(channel.xr.data() + lines * first_subband, spectrum);
-    Lanes block[36];
-    imdct_kernel::imdct36(spectrum, block);
-    for (int i = 0; i < 36; ++i) {
-        block[i] = block[i] * window_lanes(block_type & 3, i);
-    }
-    overlap_add_x4(channel, first_subband, block);
+    const auto first = static_cast<std::size_t>(first_subband);
+    // Each output pair is windowed and overlapped as it comes: line t of the block's
+    // first half goes out with the overlap added, line t of its second half is the next
+    // overlap.
+    auto overlap_add_line = [&](int t, Lanes first_half, Lanes second_half) {
+        float *out = &channel.hybrid_out[static_cast<std::size_t>(t)][first];
+        float *overlap = &channel.overlap[static_cast<std::size_t>(t)][first];
+        _mm_storeu_ps(out, (first_half * window_lanes(block_type & 3, t) + Lanes{_mm_loadu_ps(overlap)}).v);
+        _mm_storeu_ps(overlap, (second_half * window_lanes(block_type & 3, t + lines)).v);
+    };
+    imdct_kernel::imdct36_pairs(spectrum, [&](int n, Lanes low, Lanes high) {
+        overlap_add_line(8 - n, low, high);
+        overlap_add_line(9 + n, low, high);
+    });
 }
 
 void imdct_short_x4(Layer3Channel &channel, int32_t first_subband) {
