@@ -202,7 +202,8 @@ TEST(SynthesisWindowing, PairKernelsMatchSingleHistories) {
     const Kernel kernels[] = {{"avx2", window_pair_rounded_avx2, avx2_available()},
                               {"avx512", window_pair_rounded_avx512, avx512_available()},
                               {"selected", window_pair_rounded, true}};
-    const Interleaved interleaved[] = {{"interleaved avx512", window_pair_interleaved_avx512, avx512_available()},
+    const Interleaved interleaved[] = {{"interleaved sse2", window_pair_interleaved_sse2, true},
+                                       {"interleaved avx512", window_pair_interleaved_avx512, avx512_available()},
                                        {"interleaved selected", window_pair_interleaved, true}};
 #else
     const Kernel kernels[] = {{"selected", window_pair_rounded, true}};
