@@ -95,6 +95,23 @@ TEST(AliasReduction, ButterflyRotatesAcrossTheBoundary) {
     }
 }
 
+// Every butterfly of every boundary, on random lines, exactly as the formula computes it
+// one pair at a time.
+TEST(AliasReduction, EveryBoundaryIsTheButterflyFormula) {
+    Layer3Channel channel{};
+    fill_random(channel.xr.data(), 576, 11);
+    auto expected = channel.xr;
+    for (int sb = 1; sb < 32; ++sb) {
+        for (int i = 0; i < 8; ++i) {
+            const float a = expected[at(18 * sb - 1 - i)], b = expected[at(18 * sb + i)];
+            expected[at(18 * sb - 1 - i)] = a * alias_coefficients.cs[at(i)] - b * alias_coefficients.ca[at(i)];
+            expected[at(18 * sb + i)] = b * alias_coefficients.cs[at(i)] + a * alias_coefficients.ca[at(i)];
+        }
+    }
+    alias_reduce(granule_of(0), channel);
+    for (int line = 0; line < 576; ++line) ASSERT_EQ(channel.xr[at(line)], expected[at(line)]) << "line " << line;
+}
+
 struct BlockCase {
     int block_type;
     int mixed;

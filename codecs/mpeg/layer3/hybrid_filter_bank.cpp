@@ -1,6 +1,7 @@
 // Layer III hybrid filter bank: alias reduction, IMDCT with windowing and overlap-add,
 // and the frequency inversion of odd subbands (folded into their window tables).
 #include <algorithm>
+#include <cstring>
 
 #include "codecs/mpeg/layer3/imdct.h"
 #include "codecs/mpeg/layer3/imdct_x4.h"
@@ -33,16 +34,29 @@ void overlap_add(Layer3Channel &channel, int subband, const float *block) {
     }
 }
 
+using Floats4 = float __attribute__((vector_size(16)));
+
+Floats4 load4(const float *from) {
+    Floats4 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+void store4(float *to, Floats4 v) { std::memcpy(to, &v, sizeof v); }
+
+Floats4 reversed(Floats4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
+
+// The eight butterflies across the boundary below `subband`, four at a time: lane i of
+// the lines below holds line 18 subband - 1 - i, read backwards from memory.
 void alias_butterflies(float *xr, int subband) {
-    float *below = xr + subband_lines * subband - 1;
-    float *above = xr + subband_lines * subband;
-    for (int i = 0; i < 8; ++i) {
-        const float a = below[-i];
-        const float b = above[i];
-        below[-i] = a * alias_coefficients.cs[static_cast<std::size_t>(i)] -
-                    b * alias_coefficients.ca[static_cast<std::size_t>(i)];
-        above[i] = b * alias_coefficients.cs[static_cast<std::size_t>(i)] +
-                   a * alias_coefficients.ca[static_cast<std::size_t>(i)];
+    float *boundary = xr + subband_lines * subband;
+    for (int half = 0; half < 8; half += 4) {
+        const Floats4 a = reversed(load4(boundary - 4 - half));
+        const Floats4 b = load4(boundary + half);
+        const Floats4 cs = load4(alias_coefficients.cs.data() + half);
+        const Floats4 ca = load4(alias_coefficients.ca.data() + half);
+        store4(boundary - 4 - half, reversed(a * cs - b * ca));
+        store4(boundary + half, b * cs + a * ca);
     }
 }
 
