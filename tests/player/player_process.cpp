@@ -58,6 +58,10 @@ PlayerProcess::PlayerProcess(const PlayerRun &run) : input_(run.standard_input.v
         pipe2(out_pipe, O_CLOEXEC);
     pipe2(err_pipe, O_CLOEXEC);
     const int child_out = run.standard_output >= 0 ? run.standard_output : out_pipe[1];
+    // Closed before the fork: closed after it, a child quick enough to write all of a
+    // short output into the pipe's buffer and exit would never see the reader gone.
+    if (run.close_output_pipe)
+        close_if_open(out_pipe[0]);
 
     // A child that closes its input early must not end this process with SIGPIPE; the
     // child itself starts with the default action, as any program does.
@@ -88,8 +92,6 @@ PlayerProcess::PlayerProcess(const PlayerRun &run) : input_(run.standard_input.v
     input_fd_ = in_pipe[1];
     output_fd_ = out_pipe[0];
     error_fd_ = err_pipe[0];
-    if (run.close_output_pipe)
-        close_if_open(output_fd_);
     if (input_fd_ >= 0)
         fcntl(input_fd_, F_SETFL, O_NONBLOCK);
 }
