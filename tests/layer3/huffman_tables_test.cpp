@@ -65,15 +65,15 @@ TEST(HuffmanTree, AllZeroBitsPastTheDataStillEndInALeaf) {
     }
 }
 
-// The first-level lookup must decode exactly as the plain walk of the tree does, for
-// short codes inside the lookup and long ones that resume the walk.
+// The lookup levels must decode exactly as the plain walk of the tree does, for short
+// codes inside the first level, longer ones in the second and the longest that resume
+// the walk: every window of as many bits as the longest code, the bits after it random.
 TEST(HuffmanTree, LookupDecodesLikeTheTreeWalk) {
     std::mt19937 random(5);
     for (int32_t number = 0; number < int32_t(kHuffmanTables.size()); ++number) {
         const HuffmanTable table = huffman_table(number);
-        for (int i = 0; i < 4000; ++i) {
-            uint32_t window = uint32_t(random());
-            if (i % 2 == 0) window >>= random() % 12; // many leading zeros: the long codes
+        for (uint32_t prefix = 0; prefix < (1u << kLongestHuffmanCode); ++prefix) {
+            const uint32_t window = prefix << (32 - kLongestHuffmanCode) | (uint32_t(random()) >> kLongestHuffmanCode);
             const HuffmanCode fast = decode_huffman_code(table, window);
             const HuffmanCode plain = walk_huffman_tree(table.tree, window);
             ASSERT_EQ(fast.leaf, plain.leaf) << "table " << number << " window " << window;

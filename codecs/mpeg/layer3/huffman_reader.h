@@ -80,14 +80,19 @@ inline HuffmanCode walk_huffman_tree(const int16_t *tree, uint32_t window, int32
 }
 
 // Decodes the code at the top of `window` (first bit in bit 31): codes of up to
-// kHuffmanLookupBits bits in one lookup, longer ones by walking on from the node the
-// lookup names.
+// kHuffmanLookupBits bits in one lookup, longer ones in the second level of their
+// prefix, and the few longer still by walking on from the node that level names.
 inline HuffmanCode decode_huffman_code(const HuffmanTable &table, uint32_t window) {
     const HuffmanLookupEntry entry = table.lookup[window >> (32 - kHuffmanLookupBits)];
-    if ((entry.leaf_and_signed_length & kLeafFlag) != 0)
-        return {entry.value, entry.length, uint32_t(entry.leaf_and_signed_length & ~kLeafFlag)};
-    HuffmanCode rest = walk_huffman_tree(table.tree, window << kHuffmanLookupBits, entry.value);
-    return {rest.leaf, rest.length + kHuffmanLookupBits, rest.signed_length + kHuffmanLookupBits};
+    if (is_leaf(entry)) return {entry.value, entry.length, uint32_t(entry.leaf_and_signed_length & ~kLeafFlag)};
+    const uint32_t rest = window << kHuffmanLookupBits;
+    const HuffmanLookupEntry second = table.lookup[size_t(entry.value) + (rest >> (32 - entry.length))];
+    if (is_leaf(second))
+        return {second.value, second.length + kHuffmanLookupBits,
+                uint32_t(second.leaf_and_signed_length & ~kLeafFlag) + kHuffmanLookupBits};
+    constexpr uint32_t kBoth = kHuffmanLookupBits + kSecondLevelBits;
+    const HuffmanCode walked = walk_huffman_tree(table.tree, window << kBoth, second.value);
+    return {walked.leaf, walked.length + kBoth, walked.signed_length + kBoth};
 }
 
 inline int32_t decode_huffman_leaf(const HuffmanTable &table, MainDataBits &bits) {

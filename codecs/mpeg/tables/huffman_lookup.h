@@ -1,7 +1,9 @@
-// First-level lookup tables of the Layer III Huffman trees, built at compile time from
-// the trees: the next 8 bits of the stream index an entry that gives either the
-// decoded leaf and its code length, or the tree node where the walk resumes after
-// those 8 bits (codes longer than 8 bits).
+// Lookup tables of the Layer III Huffman trees, built at compile time from the trees.
+// The next 8 bits of the stream index the first level, whose entry gives either the
+// decoded leaf and its code length, or, for longer codes, where the second level of
+// that prefix's subtree starts and how many bits index it (as many as the subtree is
+// deep, at most kSecondLevelBits). The second level gives the leaf, or for the few
+// codes longer still, the tree node where a walk resumes after both levels.
 #pragma once
 
 #include <algorithm>
@@ -14,12 +16,17 @@
 namespace sotto::mpeg {
 
 inline constexpr uint32_t kHuffmanLookupBits = 8;
+inline constexpr uint32_t kSecondLevelBits = 8;
 
 struct HuffmanLookupEntry {
-    int16_t value;  // the leaf, or the node to resume the walk at
-    uint8_t length; // bits of the code, or kHuffmanLookupBits when the walk resumes
-    // For a leaf kLeafFlag | the bits of the code and of the signs that follow it (one
-    // per non-zero value); 0 when the walk resumes.
+    // The leaf; or, not a leaf, in the first level the index of the second-level table
+    // (from the start of the first) and in the second the node to resume the walk at.
+    int16_t value;
+    // Bits of the code within its level; not a leaf: the bits that index the second
+    // level, or kSecondLevelBits when the walk resumes.
+    uint8_t length;
+    // For a leaf kLeafFlag | the bits of the code within its level and of the signs that
+    // follow it (one per non-zero value); 0 otherwise.
     uint8_t leaf_and_signed_length;
 };
 
@@ -32,54 +39,89 @@ constexpr uint32_t nonzero_values(int32_t leaf, bool quadruple) {
     return uint32_t(((leaf >> 4) != 0 ? 1 : 0) + ((leaf & 15) != 0 ? 1 : 0));
 }
 
-using HuffmanLookup = std::array<HuffmanLookupEntry, size_t(1) << kHuffmanLookupBits>;
-
 template <size_t N>
-constexpr HuffmanLookup make_huffman_lookup(const std::array<int16_t, N> &tree, bool quadruples = false) {
-    HuffmanLookup lookup{};
-    for (uint32_t prefix = 0; prefix < lookup.size(); ++prefix) {
-        int32_t node = 0;
+constexpr uint32_t subtree_depth(const std::array<int16_t, N> &tree, int32_t node) {
+    if (tree[size_t(node)] >= 0) return 0;
+    return 1 + std::max(subtree_depth(tree, node + 1), subtree_depth(tree, node + 1 - tree[size_t(node)]));
+}
+
+// The 2^bits entries of one level from `node` on, at `out`.
+template <size_t N>
+constexpr void fill_lookup_level(const std::array<int16_t, N> &tree, int32_t from, uint32_t bits, bool quadruples,
+                                 HuffmanLookupEntry *out) {
+    for (uint32_t prefix = 0; prefix < (1u << bits); ++prefix) {
+        int32_t node = from;
         uint32_t used = 0;
-        while (tree[size_t(node)] < 0 && used < kHuffmanLookupBits) {
-            const bool one = ((prefix >> (kHuffmanLookupBits - 1 - used)) & 1u) != 0;
+        while (tree[size_t(node)] < 0 && used < bits) {
+            const bool one = ((prefix >> (bits - 1 - used)) & 1u) != 0;
             node += one ? 1 - tree[size_t(node)] : 1;
             ++used;
         }
         const bool leaf = tree[size_t(node)] >= 0;
         const uint32_t signed_length = leaf ? used + nonzero_values(tree[size_t(node)], quadruples) : 0;
-        lookup[prefix] = {leaf ? tree[size_t(node)] : int16_t(node), uint8_t(used),
-                          uint8_t(leaf ? kLeafFlag | signed_length : 0)};
+        out[prefix] = {leaf ? tree[size_t(node)] : int16_t(node), uint8_t(used),
+                       uint8_t(leaf ? kLeafFlag | signed_length : 0)};
+    }
+}
+
+constexpr bool is_leaf(const HuffmanLookupEntry &entry) { return (entry.leaf_and_signed_length & kLeafFlag) != 0; }
+
+template <size_t N>
+constexpr uint32_t second_level_bits(const std::array<int16_t, N> &tree, int32_t node) {
+    return std::min(subtree_depth(tree, node), kSecondLevelBits);
+}
+
+// Entries of both levels of a tree.
+template <size_t N>
+constexpr size_t huffman_lookup_size(const std::array<int16_t, N> &tree) {
+    std::array<HuffmanLookupEntry, size_t(1) << kHuffmanLookupBits> first{};
+    fill_lookup_level(tree, 0, kHuffmanLookupBits, false, first.data());
+    size_t size = first.size();
+    for (const HuffmanLookupEntry &entry : first)
+        if (!is_leaf(entry)) size += size_t(1) << second_level_bits(tree, entry.value);
+    return size;
+}
+
+template <size_t Size, size_t N>
+constexpr std::array<HuffmanLookupEntry, Size> make_huffman_lookup(const std::array<int16_t, N> &tree,
+                                                                   bool quadruples) {
+    std::array<HuffmanLookupEntry, Size> lookup{};
+    fill_lookup_level(tree, 0, kHuffmanLookupBits, quadruples, lookup.data());
+    size_t next = size_t(1) << kHuffmanLookupBits;
+    for (size_t prefix = 0; prefix < (size_t(1) << kHuffmanLookupBits); ++prefix) {
+        HuffmanLookupEntry &entry = lookup[prefix];
+        if (is_leaf(entry)) continue;
+        const uint32_t bits = second_level_bits(tree, entry.value);
+        fill_lookup_level(tree, entry.value, bits, quadruples, lookup.data() + next);
+        entry = {int16_t(next), uint8_t(bits), 0};
+        next += size_t(1) << bits;
     }
     return lookup;
 }
 
-// The quadruple codes (at most 6 bits) all end within the lookup.
-constexpr bool all_leaves(const HuffmanLookup &lookup) {
-    for (const HuffmanLookupEntry &entry : lookup)
-        if ((entry.leaf_and_signed_length & kLeafFlag) == 0) return false;
-    return true;
-}
+template <const auto &Tree, bool Quadruples = false>
+inline constexpr auto kHuffmanLookupOf = make_huffman_lookup<huffman_lookup_size(Tree)>(Tree, Quadruples);
 
 // One lookup per distinct tree, in this order.
-inline constexpr std::array<HuffmanLookup, 18> kHuffmanLookupSet = {
-    make_huffman_lookup(kTreeEmpty),
-    make_huffman_lookup(kTree1),
-    make_huffman_lookup(kTree2),
-    make_huffman_lookup(kTree3),
-    make_huffman_lookup(kTree5),
-    make_huffman_lookup(kTree6),
-    make_huffman_lookup(kTree7),
-    make_huffman_lookup(kTree8),
-    make_huffman_lookup(kTree9),
-    make_huffman_lookup(kTree10),
-    make_huffman_lookup(kTree11),
-    make_huffman_lookup(kTree12),
-    make_huffman_lookup(kTree13),
-    make_huffman_lookup(kTree15),
-    make_huffman_lookup(kTree16),
-    make_huffman_lookup(kTree24),
-    make_huffman_lookup(kTreeCount1A, true),
-    make_huffman_lookup(kTreeCount1B, true),
+inline constexpr std::array<const HuffmanLookupEntry *, 18> kHuffmanLookupSet = {
+    kHuffmanLookupOf<kTreeEmpty>.data(),
+    kHuffmanLookupOf<kTree1>.data(),
+    kHuffmanLookupOf<kTree2>.data(),
+    kHuffmanLookupOf<kTree3>.data(),
+    kHuffmanLookupOf<kTree5>.data(),
+    kHuffmanLookupOf<kTree6>.data(),
+    kHuffmanLookupOf<kTree7>.data(),
+    kHuffmanLookupOf<kTree8>.data(),
+    kHuffmanLookupOf<kTree9>.data(),
+    kHuffmanLookupOf<kTree10>.data(),
+    kHuffmanLookupOf<kTree11>.data(),
+    kHuffmanLookupOf<kTree12>.data(),
+    kHuffmanLookupOf<kTree13>.data(),
+    kHuffmanLookupOf<kTree15>.data(),
+    kHuffmanLookupOf<kTree16>.data(),
+    kHuffmanLookupOf<kTree24>.data(),
+    kHuffmanLookupOf<kTreeCount1A, true>.data(),
+    kHuffmanLookupOf<kTreeCount1B, true>.data(),
 };
 
 // Trees are matched by their contents (no two tables with different trees share one).
@@ -107,8 +149,10 @@ inline constexpr std::array<int8_t, kHuffmanTables.size()> kHuffmanLookupIndex =
     return index;
 }();
 
-static_assert(all_leaves(kHuffmanLookupSet[16]) && all_leaves(kHuffmanLookupSet[17]),
-              "quadruple codes are decoded by the lookup alone");
+// The quadruple codes (at most 6 bits) all end within the first level.
+static_assert(huffman_lookup_size(kTreeCount1A) == size_t(1) << kHuffmanLookupBits &&
+                  huffman_lookup_size(kTreeCount1B) == size_t(1) << kHuffmanLookupBits,
+              "quadruple codes are decoded by the first level alone");
 
 static_assert([] {
     for (int8_t index : kHuffmanLookupIndex)
@@ -148,7 +192,7 @@ inline constexpr std::array<uint8_t, kCount1TableA> kLongestSignedPair = [] {
 }();
 
 inline const HuffmanLookupEntry *huffman_lookup(int32_t table) {
-    return kHuffmanLookupSet[size_t(kHuffmanLookupIndex[size_t(table)])].data();
+    return kHuffmanLookupSet[size_t(kHuffmanLookupIndex[size_t(table)])];
 }
 
 } // namespace sotto::mpeg
