@@ -211,6 +211,18 @@ void BM_Dct32Columns(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kSlots);
 }
 
+// The 18 transforms of one channel of a Layer III granule, from its rows.
+void BM_Dct32Rows(benchmark::State &state) {
+    constexpr int kSlots = 18;
+    std::vector<std::array<float, 32>> rows = random_rows(0.5f);
+    std::vector<float> out(32 * kSlots);
+    for (auto _ : state) {
+        dct32_rows(rows[0].data(), kSlots, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSlots);
+}
+
 BENCHMARK(BM_Synthesize);
 BENCHMARK(BM_SynthesizeStereo);
 BENCHMARK(BM_SynthesizeMono);
@@ -219,5 +231,6 @@ BENCHMARK(BM_SynthesizeWithGains);
 BENCHMARK(BM_Dct32);
 BENCHMARK(BM_Dct32Pair);
 BENCHMARK(BM_Dct32Columns);
+BENCHMARK(BM_Dct32Rows);
 
 } // namespace

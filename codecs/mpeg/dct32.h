@@ -17,6 +17,10 @@ void dct32_pair(const float *in_first, const float *in_second, float *out_first,
 // below `count`, a multiple of 4. Transform t's output goes to rows[32 t .. 32 t + 31].
 void dct32_columns(const float *columns, size_t stride, int count, float *rows);
 
+// Transforms of `count` consecutive rows (any count): row t is in[32 t .. 32 t + 31] and its
+// output goes to out[32 t .. 32 t + 31]. `in` and `out` may not overlap.
+void dct32_rows(const float *in, int count, float *out);
+
 // The transform written as the plain recursion, one value at a time. dct32 performs
 // exactly its operations, so both give the same bits.
 void dct32_scalar(const float *in, float *out);

@@ -1,6 +1,7 @@
 // Many transforms of dct32 at once, one per vector lane: the inputs arrive as columns
 // (input k of consecutive transforms side by side), so the recursion runs on whole
 // vectors without a single shuffle, and only its outputs are transposed into rows.
+// Inputs that arrive as rows are transposed into columns on the way in.
 // Each lane performs the float operations of the scalar recursion (dct32_recursion.h);
 // the build compiles this file with -ffp-contract=off, so that no product fuses with a
 // sum (AVX-512 has fused multiply-adds of its own).
@@ -92,8 +93,44 @@ template <class V>
     for (; count >= n; count -= n, columns += n, rows += 32 * n) transform_columns<V>(columns, stride, rows);
 }
 
+// kLanes<V> transforms of rows: square blocks of the rows are transposed into columns as
+// they are loaded, so the lanes hold transforms as in transform_columns.
+template <class V>
+[[gnu::always_inline]] inline void transform_rows(const float *in, float *out) {
+    constexpr int n = kLanes<V>;
+    V columns[32], results[32];
+    for (int first = 0; first < 32; first += n) {
+        V *block = columns + first;
+        for (int t = 0; t < n; ++t) std::memcpy(&block[t], in + 32 * t + first, sizeof(V));
+        transpose(block);
+    }
+    dct_recursion<32>(columns, results);
+    for (int first = 0; first < 32; first += n) {
+        V *block = results + first;
+        transpose(block);
+        for (int t = 0; t < n; ++t) std::memcpy(out + 32 * t + first, &block[t], sizeof(V));
+    }
+}
+
+template <class V>
+[[gnu::always_inline]] inline void transform_row_groups(const float *&in, int &count, float *&out) {
+    constexpr int n = kLanes<V>;
+    for (; count >= n; count -= n, in += 32 * n, out += 32 * n) transform_rows<V>(in, out);
+}
+
+// The rows left after the groups, by the transforms of one row or two.
+void transform_remaining_rows(const float *in, int count, float *out) {
+    for (; count >= 2; count -= 2, in += 64, out += 64) dct32_pair(in, in + 32, out, out + 32);
+    if (count == 1) dct32(in, out);
+}
+
 void columns_sse(const float *columns, size_t stride, int count, float *rows) {
     transform_groups<Vec4>(columns, stride, count, rows);
+}
+
+void rows_sse(const float *in, int count, float *out) {
+    transform_row_groups<Vec4>(in, count, out);
+    transform_remaining_rows(in, count, out);
 }
 
 #if defined(__x86_64__)
@@ -108,12 +145,26 @@ void columns_sse(const float *columns, size_t stride, int count, float *rows) {
     transform_groups<Vec4>(columns, stride, count, rows);
 }
 
+[[gnu::target("avx512f")]] void rows_avx512(const float *in, int count, float *out) {
+    transform_row_groups<Vec16>(in, count, out);
+    transform_remaining_rows(in, count, out);
+}
+
 using ColumnsKernel = void (*)(const float *, size_t, int, float *);
+using RowsKernel = void (*)(const float *, int, float *);
 
 ColumnsKernel fastest_columns_kernel() {
     if (SOTTO_CPU_SUPPORTS("avx512f")) return columns_avx512;
     if (SOTTO_CPU_SUPPORTS("avx")) return columns_avx;
     return columns_sse;
+}
+
+RowsKernel fastest_rows_kernel() {
+    if (SOTTO_CPU_SUPPORTS("avx512f")) return rows_avx512;
+    // With AVX, transforms of two rows at a time in eight-lane registers (dct32_pair) take
+    // fewer instructions than groups of eight: those spill more and transpose more.
+    if (SOTTO_CPU_SUPPORTS("avx")) return transform_remaining_rows;
+    return rows_sse;
 }
 #endif
 
@@ -125,6 +176,15 @@ void dct32_columns(const float *columns, size_t stride, int count, float *rows) 
     kernel(columns, stride, count, rows);
 #else
     columns_sse(columns, stride, count, rows);
+#endif
+}
+
+void dct32_rows(const float *in, int count, float *out) {
+#if defined(__x86_64__)
+    static const RowsKernel kernel = fastest_rows_kernel();
+    kernel(in, count, out);
+#else
+    rows_sse(in, count, out);
 #endif
 }
 

@@ -91,4 +91,24 @@ TEST(Dct32, ColumnBatchesGiveTheBitsOfTheScalarRecursion) {
     }
 }
 
+// Row batches of every count, so that each group width and each remainder is reached,
+// against the scalar recursion.
+TEST(Dct32, RowBatchesGiveTheBitsOfTheScalarRecursion) {
+    std::mt19937 random(16);
+    for (int count = 1; count <= 40; ++count) {
+        SCOPED_TRACE(count);
+        std::vector<Row> rows;
+        for (int t = 0; t < count; ++t) rows.push_back(random_row(random));
+        rows[0].fill(-0.0f);
+        std::vector<float> out(32 * size_t(count) + 1, 1e30f);
+        dct32_rows(rows[0].data(), count, out.data());
+        for (size_t t = 0; t < rows.size(); ++t) {
+            Row scalar;
+            dct32_scalar(rows[t].data(), scalar.data());
+            ASSERT_EQ(std::memcmp(out.data() + 32 * t, scalar.data(), sizeof scalar), 0) << "transform " << t;
+        }
+        EXPECT_EQ(out.back(), 1e30f) << "written past the last row";
+    }
+}
+
 } // namespace

@@ -9,16 +9,17 @@
 #include "codecs/mpeg/layer3/side_info.h"
 #include "codecs/mpeg/layer3/huffman_decoding.h"
 #include "codecs/mpeg/layer3/stereo.h"
+#include "codecs/mpeg/subband_rows.h"
 
 namespace sotto::mpeg {
 
 namespace {
 
-void synthesize_rows(SynthesisState &out, Layer3Channel &channel) {
-    for (auto &row : channel.hybrid_out) {
-        out.input_row = row.data();
-        synthesize(out);
-    }
+constexpr int32_t kGranuleSlots = 18;
+static_assert(sizeof(Layer3Channel::hybrid_out) == sizeof(float) * 32 * kGranuleSlots, "rows one after another");
+
+void synthesize_granule(SynthesisState &out, Layer3Channel &channel) {
+    synthesize_rows(out, channel.hybrid_out[0].data(), kGranuleSlots);
 }
 
 void decode_channel(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t granule,
@@ -38,7 +39,7 @@ void decode_single_channel(BitStream &stream, const FrameHeader &header, Layer3S
     decode_channel(stream, header, state, granule, 0);
     alias_reduce(state.granules[size_t(granule)][0], state.channels[0]);
     transform(state, granule, 0);
-    if (out != nullptr) synthesize_rows(*out, state.channels[0]);
+    if (out != nullptr) synthesize_granule(*out, state.channels[0]);
 }
 
 void decode_two_channels(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t granule,
@@ -53,25 +54,19 @@ void decode_two_channels(BitStream &stream, const FrameHeader &header, Layer3Sta
     if (left != nullptr && left == right) {
         transform(state, granule, 0);
         transform(state, granule, 1);
-        for (size_t t = 0; t < 18; ++t) {
+        for (size_t t = 0; t < 18; ++t)
             for (size_t sb = 0; sb < 32; ++sb) c0.hybrid_out[t][sb] = (c0.hybrid_out[t][sb] + c1.hybrid_out[t][sb]) * 0.5f;
-            left->input_row = c0.hybrid_out[t].data();
-            synthesize(*left);
-        }
+        synthesize_granule(*left, c0);
     } else if (left != nullptr && right != nullptr) {
         transform(state, granule, 0);
         transform(state, granule, 1);
-        for (size_t t = 0; t < 18; ++t) {
-            left->input_row = c0.hybrid_out[t].data();
-            right->input_row = c1.hybrid_out[t].data();
-            synthesize_stereo(*left, *right);
-        }
+        synthesize_stereo_rows(*left, *right, c0.hybrid_out[0].data(), c1.hybrid_out[0].data(), kGranuleSlots);
     } else if (left != nullptr) {
         transform(state, granule, 0);
-        synthesize_rows(*left, c0);
+        synthesize_granule(*left, c0);
     } else if (right != nullptr) {
         transform(state, granule, 1);
-        synthesize_rows(*right, c1);
+        synthesize_granule(*right, c1);
     }
 }
 
