@@ -7,6 +7,8 @@
 // comparison, and the pair kernel writes interleaved stereo straight from its registers.
 #include "codecs/mpeg/synthesis_windowing.h"
 
+#include <cstddef>
+
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <emmintrin.h>
@@ -38,6 +40,12 @@ struct Products {
     return {_mm_mul_pd(x, _mm_load_pd(wd)), _mm_mul_pd(x, _mm_load_pd(wm))};
 }
 
+// The mirrored table lies at a fixed distance from the direct one, so that one pointer
+// addresses both.
+constexpr ptrdiff_t kMirroredOffset = ptrdiff_t(offsetof(SynthesisWindowColumns, mirrored) -
+                                                offsetof(SynthesisWindowColumns, direct)) /
+                                      ptrdiff_t(sizeof(double));
+
 // Starting a sum with its first product instead of adding that to +0 gives the same sum,
 // except that a sum of zeros may end as -0 instead of +0: no sample tells them apart, and
 // the double outputs add +0 once more (store_rows).
@@ -47,13 +55,12 @@ template <int First>
     EightRows sums;
     // Column k has phase 16 - p + k: consecutive rows of the tables.
     const double *wd = w.direct[size_t(16 - p)].data() + First;
-    const double *wm = w.mirrored[size_t(16 - p)].data() + First;
     const double *column = history + First;
     // Opaque to the compiler, so that it does not keep the window's values (in registers
     // or on the stack) from the first history to the second in the pair kernels.
-    asm("" : "+r"(wd), "+r"(wm));
+    asm("" : "+r"(wd));
     for (int i = 0; i < 4; ++i) {
-        const Products first = column_products(column + 2 * i, wd + 2 * i, wm + 2 * i);
+        const Products first = column_products(column + 2 * i, wd + 2 * i, wd + kMirroredOffset + 2 * i);
         sums.direct[i] = first.direct;
         sums.mirrored[i] = first.mirrored;
     }
@@ -63,9 +70,8 @@ template <int First>
     for (int k = 1; k < 16; ++k) {
         column += kHistoryColumnStride;
         wd += 16;
-        wm += 16;
         for (int i = 0; i < 4; ++i) {
-            const Products next = column_products(column + 2 * i, wd + 2 * i, wm + 2 * i);
+            const Products next = column_products(column + 2 * i, wd + 2 * i, wd + kMirroredOffset + 2 * i);
             sums.direct[i] = _mm_add_pd(sums.direct[i], next.direct);
             sums.mirrored[i] = _mm_add_pd(sums.mirrored[i], next.mirrored);
         }
