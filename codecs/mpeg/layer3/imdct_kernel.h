@@ -63,6 +63,8 @@ template <typename T, typename Emit> inline void imdct36_pairs(const T *in, Emit
     dct9(even, e);
     dct9(odd, o);
 
+    // Unrolled, each factor is a constant operand instead of a value broadcast at run time.
+#pragma GCC unroll 9
     for (int n = 0; n < 9; ++n) {
         const T odd_part = o[n] * imdct36_odd_factors[static_cast<std::size_t>(n)];
         emit(n, e[n] - odd_part, e[n] + odd_part);
