@@ -54,14 +54,15 @@ void synthesize_columns(const SubbandColumns &c, SynthesisState *left, Synthesis
         if (left != nullptr) transform(c, c.channel[0], *left, left_rows);
         if (right != nullptr) transform(c, c.channel[c.channels == 2 ? 1 : 0], *right, right_rows);
     }
+    if (left != nullptr && right != nullptr) {
+        synthesize_stereo_transformed_slots(*left, *right, left_rows, right_rows, c.slots);
+        return;
+    }
     for (size_t t = 0; t < size_t(c.slots); ++t) {
-        const float *left_row = left_rows + 32 * t, *right_row = right_rows + 32 * t;
-        if (left != nullptr && right != nullptr)
-            synthesize_stereo_transformed(*left, *right, left_row, right_row);
-        else if (left != nullptr)
-            synthesize_transformed(*left, left_row);
+        if (left != nullptr)
+            synthesize_transformed(*left, left_rows + 32 * t);
         else if (right != nullptr)
-            synthesize_transformed(*right, right_row);
+            synthesize_transformed(*right, right_rows + 32 * t);
     }
 }
 

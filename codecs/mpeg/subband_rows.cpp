@@ -32,9 +32,7 @@ void synthesize_stereo_rows(SynthesisState &left, SynthesisState &right, float *
     TransformedRows left_transformed, right_transformed;
     transform(left, left_rows, slots, left_transformed);
     transform(right, right_rows, slots, right_transformed);
-    for (size_t t = 0; t < size_t(slots); ++t)
-        synthesize_stereo_transformed(left, right, left_transformed.data() + 32 * t,
-                                      right_transformed.data() + 32 * t);
+    synthesize_stereo_transformed_slots(left, right, left_transformed.data(), right_transformed.data(), slots);
 }
 
 } // namespace sotto::mpeg

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "codecs/mpeg/dct32.h"
 #include "codecs/mpeg/synthesis_windowing.h"
@@ -134,6 +135,36 @@ void synthesize_stereo_transformed(SynthesisState &left, SynthesisState &right, 
     }
     advance_ring(left);
     advance_ring(right);
+}
+
+void synthesize_stereo_transformed_slots(SynthesisState &left, SynthesisState &right, const float *dct_left,
+                                         const float *dct_right, int slots) {
+    if (!interleaved_full_rate(left, right)) {
+        for (int t = 0; t < slots; ++t) synthesize_stereo_transformed(left, right, dct_left + 32 * t, dct_right + 32 * t);
+        return;
+    }
+    static const MatrixingStore store = matrixing_store();
+    static const PairInterleavedKernel window = window_pair_interleaved_kernel();
+    // Both states stay in step: same ring position, outputs side by side.
+    double *left_current = left.current_buffer, *left_other = other_buffer(left);
+    double *right_current = right.current_buffer, *right_other = other_buffer(right);
+    int ring_position = left.ring_position;
+    int16_t *pcm = left.pcm_out;
+    for (int t = 0; t < slots; ++t) {
+        const int offset = ring_position * kHistoryColumnStride;
+        store(dct_left + 32 * t, left_current + offset, left_other + offset);
+        store(dct_right + 32 * t, right_current + offset, right_other + offset);
+        window(left_current, right_current, ring_position, pcm);
+        pcm += 64;
+        std::swap(left_current, left_other);
+        std::swap(right_current, right_other);
+        ring_position = (ring_position + kColumns - 1) % kColumns;
+    }
+    left.current_buffer = left_current;
+    right.current_buffer = right_current;
+    left.ring_position = right.ring_position = ring_position;
+    left.pcm_out = pcm;
+    right.pcm_out = pcm + 1;
 }
 
 void write_silence(SynthesisState *state) {

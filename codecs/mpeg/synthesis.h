@@ -41,6 +41,11 @@ void synthesize_stereo(SynthesisState &left, SynthesisState &right);
 void synthesize_transformed(SynthesisState &state, const float *dct);
 void synthesize_stereo_transformed(SynthesisState &left, SynthesisState &right, const float *dct_left,
                                    const float *dct_right);
+// `slots` calls of synthesize_stereo_transformed, slot t from dct_left + 32 t and
+// dct_right + 32 t: where the two write interleaved stereo at full rate, in one loop that
+// chooses its kernels and checks the states once.
+void synthesize_stereo_transformed_slots(SynthesisState &left, SynthesisState &right, const float *dct_left,
+                                         const float *dct_right, int slots);
 // Appends 32 >> rate_shift zero samples; does nothing for a null state.
 void write_silence(SynthesisState *state);
 

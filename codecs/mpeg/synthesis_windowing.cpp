@@ -150,4 +150,6 @@ void window_pair_interleaved(const double *first, const double *second, int ring
     kernels().pair_interleaved(first, second, ring_position, pcm);
 }
 
+PairInterleavedKernel window_pair_interleaved_kernel() { return kernels().pair_interleaved; }
+
 } // namespace sotto::mpeg

@@ -52,6 +52,9 @@ void window_pair_rounded(const double *first, const double *second, int ring_pos
 // The same samples written as interleaved stereo: first's sample j at pcm[2 j], second's
 // at pcm[2 j + 1].
 void window_pair_interleaved(const double *first, const double *second, int ring_position, int16_t *pcm);
+// The kernel behind window_pair_interleaved, for loops that call it slot after slot.
+using PairInterleavedKernel = void (*)(const double *first, const double *second, int ring_position, int16_t *pcm);
+PairInterleavedKernel window_pair_interleaved_kernel();
 
 // The kernels behind these, for tests that compare them. The scalar ones are the
 // plain statement of the sums and the rounding; the others must give the same bits.
