@@ -6,15 +6,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-// g++ 12's AVX-512 intrinsics start from a deliberately undefined register
-// (_mm512_undefined_pd), which it then reports as used uninitialized once they are
-// inlined into a function compiled for a smaller target.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-#include <immintrin.h>
+#include "codecs/mpeg/avx512_intrinsics.h"
 
 #include <cstddef>
 

@@ -7,16 +7,9 @@
 namespace sotto::mpeg {
 
 int32_t place_values_portable(const BandPlan &plan, const CodedValues &coded, const float *pow43, float *xr) {
-    const uint16_t *value = coded.values.data();
-    int32_t left = coded.count;
-    for (int32_t b = 0; b < plan.count && left > 0; ++b) {
-        const BandStep &band = plan.bands[size_t(b)];
-        const int32_t n = std::min(left, 2 * int32_t(band.pairs));
-        place_one_by_one(value, n, pow43, band, xr);
-        value += n;
-        left -= n;
-    }
-    return coded.count - left;
+    return place_in_bands(plan, coded, pow43, xr, [&](const uint16_t *value, int32_t n, float scale, float *line) {
+        for (int32_t i = 0; i < n; ++i) line[i] = requantised_value(value[i], pow43, scale);
+    });
 }
 
 ValuePlacement value_placement() {

@@ -4,6 +4,7 @@
 // the same bits.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -53,6 +54,28 @@ inline float requantised_value(uint32_t value, const float *pow43, float scale) 
 inline void place_one_by_one(const uint16_t *value, int32_t n, const float *pow43, const BandStep &band, float *xr) {
     float *line = xr + band.position;
     for (int32_t i = 0; i < n; ++i) line[i * band.step] = requantised_value(value[i], pow43, band.scale);
+}
+
+// The walk every kernel shares: the values band after band, the bands with a step of
+// one line through `contiguous(value, n, scale, line)`, the others one by one. Returns
+// how many values it placed. A vector kernel passes a lambda with its own target: the
+// walk is inlined into the kernel first, and the lambda into that.
+template <class Contiguous>
+[[gnu::always_inline]] inline int32_t place_in_bands(const BandPlan &plan, const CodedValues &coded,
+                                                     const float *pow43, float *xr, Contiguous &&contiguous) {
+    const uint16_t *value = coded.values.data();
+    int32_t left = coded.count;
+    for (int32_t b = 0; b < plan.count && left > 0; ++b) {
+        const BandStep &band = plan.bands[size_t(b)];
+        const int32_t n = std::min(left, 2 * int32_t(band.pairs));
+        if (band.step != 1)
+            place_one_by_one(value, n, pow43, band, xr);
+        else
+            contiguous(value, n, band.scale, xr + band.position);
+        value += n;
+        left -= n;
+    }
+    return coded.count - left;
 }
 
 } // namespace sotto::mpeg

@@ -29,30 +29,21 @@ namespace {
                                                   float *xr) {
     const __m256 low = _mm256_loadu_ps(pow43), high = _mm256_loadu_ps(pow43 + 8);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const uint16_t *value = coded.values.data();
-    int32_t left = coded.count;
-    for (int32_t b = 0; b < plan.count && left > 0; ++b) {
-        const BandStep &band = plan.bands[size_t(b)];
-        const int32_t n = std::min(left, 2 * int32_t(band.pairs));
-        float *line = xr + band.position;
-        if (band.step != 1) {
-            place_one_by_one(value, n, pow43, band, xr);
-        } else {
-            const __m256 scale = _mm256_set1_ps(band.scale);
-            for (int32_t i = 0; i < n; i += 8) {
-                const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
-                const __m256i v =
-                    _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(value + i)));
-                const __m256i magnitude = _mm256_srli_epi32(v, 1);
-                const __m256 product = _mm256_mul_ps(powers(magnitude, used, low, high, pow43), scale);
-                const __m256 sign = _mm256_castsi256_ps(_mm256_slli_epi32(v, 31));
-                _mm256_maskstore_ps(line + i, used, _mm256_xor_ps(product, sign));
-            }
-        }
-        value += n;
-        left -= n;
-    }
-    return coded.count - left;
+    return place_in_bands(plan, coded, pow43, xr,
+                          [&](const uint16_t *value, int32_t n, float scale, float *line)
+                              __attribute__((target("avx2"))) {
+                                  const __m256 scales = _mm256_set1_ps(scale);
+                                  for (int32_t i = 0; i < n; i += 8) {
+                                      const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+                                      const __m256i v = _mm256_cvtepu16_epi32(
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(value + i)));
+                                      const __m256i magnitude = _mm256_srli_epi32(v, 1);
+                                      const __m256 product =
+                                          _mm256_mul_ps(powers(magnitude, used, low, high, pow43), scales);
+                                      const __m256 sign = _mm256_castsi256_ps(_mm256_slli_epi32(v, 31));
+                                      _mm256_maskstore_ps(line + i, used, _mm256_xor_ps(product, sign));
+                                  }
+                              });
 }
 
 } // namespace sotto::mpeg

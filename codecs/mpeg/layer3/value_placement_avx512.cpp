@@ -4,14 +4,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-// g++ 12's AVX-512 intrinsics start from a deliberately undefined register, which it then
-// reports as used uninitialized once they are inlined.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-#include <immintrin.h>
+#include "codecs/mpeg/avx512_intrinsics.h"
 
 #include <algorithm>
 
@@ -20,35 +13,26 @@ namespace sotto::mpeg {
 [[gnu::target("avx512f,avx2")]] int32_t place_values_avx512(const BandPlan &plan, const CodedValues &coded,
                                                              const float *pow43, float *xr) {
     const __m512 table = _mm512_loadu_ps(pow43);
-    const uint16_t *value = coded.values.data();
-    int32_t left = coded.count;
-    for (int32_t b = 0; b < plan.count && left > 0; ++b) {
-        const BandStep &band = plan.bands[size_t(b)];
-        const int32_t n = std::min(left, 2 * int32_t(band.pairs));
-        float *line = xr + band.position;
-        if (band.step != 1) {
-            place_one_by_one(value, n, pow43, band, xr);
-        } else {
-            const __m512 scale = _mm512_set1_ps(band.scale);
-            for (int32_t i = 0; i < n; i += 16) {
-                // Lanes past the band may hold anything and are neither looked up nor stored.
-                const __mmask16 used = n - i >= 16 ? __mmask16(0xffff) : __mmask16((1u << (n - i)) - 1u);
-                const __m512i v =
-                    _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(value + i)));
-                const __m512i magnitude = _mm512_srli_epi32(v, 1);
-                const __mmask16 escaped = _mm512_mask_cmpgt_epu32_mask(used, magnitude, _mm512_set1_epi32(15));
-                const __m512 power = escaped != 0
-                                         ? _mm512_mask_i32gather_ps(_mm512_setzero_ps(), used, magnitude, pow43, 4)
-                                         : _mm512_permutexvar_ps(magnitude, table);
-                const __m512i product = _mm512_castps_si512(_mm512_mul_ps(power, scale));
-                const __m512i sign = _mm512_slli_epi32(v, 31);
-                _mm512_mask_storeu_ps(line + i, used, _mm512_castsi512_ps(_mm512_xor_si512(product, sign)));
-            }
-        }
-        value += n;
-        left -= n;
-    }
-    return coded.count - left;
+    return place_in_bands(
+        plan, coded, pow43, xr,
+        [&](const uint16_t *value, int32_t n, float scale, float *line)
+            __attribute__((target("avx512f,avx2"))) {
+                const __m512 scales = _mm512_set1_ps(scale);
+                for (int32_t i = 0; i < n; i += 16) {
+                    // Lanes past the band may hold anything and are neither looked up nor stored.
+                    const __mmask16 used = n - i >= 16 ? __mmask16(0xffff) : __mmask16((1u << (n - i)) - 1u);
+                    const __m512i v =
+                        _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(value + i)));
+                    const __m512i magnitude = _mm512_srli_epi32(v, 1);
+                    const __mmask16 escaped = _mm512_mask_cmpgt_epu32_mask(used, magnitude, _mm512_set1_epi32(15));
+                    const __m512 power = escaped != 0
+                                             ? _mm512_mask_i32gather_ps(_mm512_setzero_ps(), used, magnitude, pow43, 4)
+                                             : _mm512_permutexvar_ps(magnitude, table);
+                    const __m512i product = _mm512_castps_si512(_mm512_mul_ps(power, scales));
+                    const __m512i sign = _mm512_slli_epi32(v, 31);
+                    _mm512_mask_storeu_ps(line + i, used, _mm512_castsi512_ps(_mm512_xor_si512(product, sign)));
+                }
+            });
 }
 
 } // namespace sotto::mpeg

@@ -26,24 +26,12 @@ inline __m128 requantised(const uint16_t *value, const float *pow43, __m128 scal
 } // namespace
 
 int32_t place_values_sse2(const BandPlan &plan, const CodedValues &coded, const float *pow43, float *xr) {
-    const uint16_t *value = coded.values.data();
-    int32_t left = coded.count;
-    for (int32_t b = 0; b < plan.count && left > 0; ++b) {
-        const BandStep &band = plan.bands[size_t(b)];
-        const int32_t n = std::min(left, 2 * int32_t(band.pairs));
-        float *line = xr + band.position;
-        if (band.step != 1) {
-            place_one_by_one(value, n, pow43, band, xr);
-        } else {
-            const __m128 scale = _mm_set1_ps(band.scale);
-            int32_t i = 0;
-            for (; i + 4 <= n; i += 4) _mm_storeu_ps(line + i, requantised<4>(value + i, pow43, scale));
-            if (i < n) _mm_storel_pi(reinterpret_cast<__m64 *>(line + i), requantised<2>(value + i, pow43, scale));
-        }
-        value += n;
-        left -= n;
-    }
-    return coded.count - left;
+    return place_in_bands(plan, coded, pow43, xr, [&](const uint16_t *value, int32_t n, float scale, float *line) {
+        const __m128 scales = _mm_set1_ps(scale);
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) _mm_storeu_ps(line + i, requantised<4>(value + i, pow43, scales));
+        if (i < n) _mm_storel_pi(reinterpret_cast<__m64 *>(line + i), requantised<2>(value + i, pow43, scales));
+    });
 }
 
 } // namespace sotto::mpeg
