@@ -15,6 +15,8 @@ void GaplessTrim::configure(uint32_t skip, uint32_t hold) {
     skip_ = skip;
     hold_ = std::min(hold, kMaxHold);
     held_frames_ = 0;
+    ring_frames_ = hold_ + kMaxFrame;
+    first_held_ = 0;
 }
 
 void GaplessTrim::restart() {
@@ -22,11 +24,23 @@ void GaplessTrim::restart() {
     held_frames_ = 0;
 }
 
+void GaplessTrim::to_ring(uint32_t at, const int16_t *samples, uint32_t frames) {
+    const uint32_t before_end = std::min(frames, ring_frames_ - at);
+    std::memcpy(held_.data() + at * channels_, samples, before_end * channels_ * sizeof(int16_t));
+    std::memcpy(held_.data(), samples + before_end * channels_, (frames - before_end) * channels_ * sizeof(int16_t));
+}
+
+void GaplessTrim::from_ring(uint32_t at, int16_t *samples, uint32_t frames) {
+    const uint32_t before_end = std::min(frames, ring_frames_ - at);
+    std::memcpy(samples, held_.data() + at * channels_, before_end * channels_ * sizeof(int16_t));
+    std::memcpy(samples + before_end * channels_, held_.data(), (frames - before_end) * channels_ * sizeof(int16_t));
+}
+
 uint32_t GaplessTrim::release(int16_t *samples) {
     const uint32_t frames = std::min(held_frames_, kMaxFrame);
-    std::memcpy(samples, held_.data(), frames * channels_ * sizeof(int16_t));
+    from_ring(first_held_, samples, frames);
+    first_held_ = (first_held_ + frames) % ring_frames_;
     held_frames_ -= frames;
-    std::memmove(held_.data(), held_.data() + frames * channels_, held_frames_ * channels_ * sizeof(int16_t));
     return frames;
 }
 
@@ -50,12 +64,13 @@ uint32_t GaplessTrim::apply(int16_t *samples, uint32_t frames, uint32_t channels
     channels_ = channels;
     sample_rate_ = sample_rate;
 
-    std::memcpy(held_.data() + held_frames_ * channels, samples, frames * channels * sizeof(int16_t));
+    // At most hold_ frames are held between calls, so the block fits after them.
+    to_ring((first_held_ + held_frames_) % ring_frames_, samples, frames);
     const uint32_t total = held_frames_ + frames;
     const uint32_t deliver = total > hold_ ? total - hold_ : 0;
-    std::memcpy(samples, held_.data(), deliver * channels * sizeof(int16_t));
+    from_ring(first_held_, samples, deliver);
+    first_held_ = (first_held_ + deliver) % ring_frames_;
     held_frames_ = total - deliver;
-    std::memmove(held_.data(), held_.data() + deliver * channels, held_frames_ * channels * sizeof(int16_t));
     return deliver;
 }
 

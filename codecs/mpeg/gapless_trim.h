@@ -44,13 +44,21 @@ private:
     static constexpr uint32_t kMaxHold = 4095;
     static constexpr uint32_t kMaxFrame = 1152;
 
+    // Between the ring and `samples`, `frames` frames from ring frame `at` on.
+    void to_ring(uint32_t at, const int16_t *samples, uint32_t frames);
+    void from_ring(uint32_t at, int16_t *samples, uint32_t frames);
+
     uint32_t skip_ = 0;
     uint32_t hold_ = 0;
     uint32_t held_frames_ = 0;
     uint32_t channels_ = 0;
     uint32_t sample_rate_ = 0;
-    // Not zeroed: only samples written before are read, and the pages of the room a
-    // stream's hold does not need are never touched.
+    // The held frames are a ring of hold_ + kMaxFrame frames from frame first_held_: a
+    // block goes in after them and what is delivered comes out from their start, so
+    // nothing held is moved. Not zeroed: only samples written before are read, and the
+    // pages of the room a stream's hold does not need are never touched.
+    uint32_t ring_frames_ = kMaxFrame;
+    uint32_t first_held_ = 0;
     std::array<int16_t, (kMaxHold + kMaxFrame) * 2> held_;
 };
 

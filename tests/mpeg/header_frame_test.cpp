@@ -269,6 +269,34 @@ TEST(GaplessTrim, AFormatChangeDropsTheHeldPaddingAndEndsTheHold) {
     EXPECT_EQ(trim.apply(mono.data(), 50, 1, 44100), 50u);
 }
 
+// Blocks of any size, many times the hold: what comes out is the input in order from
+// the skip on, less the last `hold` frames, which release gives when the input ended early.
+TEST(GaplessTrim, BlocksOfAnySizeComeOutInOrderWithTheLastFramesHeld) {
+    struct Case {
+        uint32_t skip, hold, channels;
+    };
+    const std::vector<uint32_t> sizes = {1152, 576, 1, 1152, 1000, 384, 1152, 7};
+    for (const Case c : {Case{0, 1, 2}, Case{529, 1105, 2}, Case{1200, 4095, 1}, Case{0, 1152, 2}}) {
+        GaplessTrim trim;
+        trim.configure(c.skip, c.hold);
+        std::vector<int16_t> out, block(2 * 1152);
+        uint32_t next = 0;
+        for (int round = 0; round < 40; ++round) {
+            const uint32_t frames = sizes[size_t(round) % sizes.size()];
+            for (uint32_t i = 0; i < frames * c.channels; ++i) block[i] = int16_t(next++);
+            const uint32_t kept = trim.apply(block.data(), frames, c.channels, 44100);
+            out.insert(out.end(), block.begin(), block.begin() + kept * c.channels);
+        }
+        const size_t delivered = out.size();
+        for (uint32_t kept; (kept = trim.release(block.data())) != 0;)
+            out.insert(out.end(), block.begin(), block.begin() + kept * c.channels);
+        ASSERT_EQ(delivered, next - (c.skip + c.hold) * c.channels) << "hold " << c.hold;
+        ASSERT_EQ(out.size(), next - c.skip * c.channels) << "hold " << c.hold;
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], int16_t(c.skip * c.channels + i)) << "hold " << c.hold << " sample " << i;
+    }
+}
+
 // The header frame is not played: progress starts after it, and the duration counts
 // the audio frames (the header frame's frame count of 1000 excludes it).
 TEST(HeaderFrameDecoding, ProgressStartsAfterTheHeaderFrame) {
