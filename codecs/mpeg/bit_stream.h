@@ -90,18 +90,7 @@ inline void set_loaded_bytes(BitStream &s, uint32_t bytes) {
 
 // Copies `count` stream bytes into frame_words starting at byte offset 0, in the
 // word order the bit reader expects, and declares them loaded.
-inline void load_frame_bytes(BitStream &s, const uint8_t *bytes, uint32_t count) {
-    count = std::min(count, kFrameBufferBytes);
-    uint32_t words = count / 4;
-    for (uint32_t i = 0; i < words; ++i) {
-        const uint8_t *b = bytes + 4 * i;
-        s.frame_words[i] = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-    }
-    uint32_t last = 0;
-    for (uint32_t i = 4 * words; i < count; ++i) last |= uint32_t(bytes[i]) << (24 - 8 * (i % 4));
-    if (count % 4 != 0) s.frame_words[words] = last;
-    set_loaded_bytes(s, count);
-}
+void load_frame_bytes(BitStream &s, const uint8_t *bytes, uint32_t count);
 
 inline uint32_t loaded_word(const BitStream &s, uint32_t index) {
     return s.frame_words[std::min(index, s.loaded_words)];
