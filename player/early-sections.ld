@@ -1,8 +1,21 @@
-/* The start-up code and the call stubs into shared libraries, which every run uses, go
-   ahead of the code instead of after it, next to the code a file run uses (which the
-   symbol order puts at the start), so that they share its pages. */
+/* What every run uses but the symbol order cannot place, because it has no symbol of
+   its own, goes ahead of the ordered code and data, so that it shares their pages: the
+   start-up code and the call stubs into shared libraries (.init, .plt), the runtime's
+   start and exit code (crtbegin), the constants and strings the compiler pools, the
+   constants of the library's own code that have no symbol (those of the AVX-512 kernels,
+   which the runs that write the order do not execute) and those of the runtime's
+   processor detection. */
 SECTIONS {
   .init : { KEEP(*(SORT_NONE(.init))) }
   .plt : { *(.plt) *(.iplt) }
   .fini : { KEEP(*(SORT_NONE(.fini))) }
+  .text.start : { *crtbegin*.o(.text) }
 } INSERT BEFORE .text;
+SECTIONS {
+  .rodata.start : {
+    *libgcc.a:cpuinfo.o(.rodata)
+    *libsotto.a:*(.rodata)
+    *(.rodata.cst* .rodata.*.cst*)
+    *(.rodata.str* .rodata.*.str*)
+  }
+} INSERT BEFORE .rodata;

@@ -1,7 +1,9 @@
 // The status of an open descriptor (what fstat tells). libc's fstat hands the kernel an
 // empty path from libc's own read-only data, and the kernel's read of that byte maps a
 // window of libc pages that nothing else in a file run uses; this passes an empty path
-// of the program's own.
+// of the program's own: a string literal, which the player's link puts with the data
+// every run reads (a named constant would lie among the tables no run reads, and the
+// kernel's read would map those).
 #pragma once
 
 #include <fcntl.h>
@@ -10,8 +12,7 @@
 namespace sotto {
 
 inline int descriptor_status(int descriptor, struct stat &status) {
-    static constexpr char empty_path[] = "";
-    return fstatat(descriptor, empty_path, &status, AT_EMPTY_PATH);
+    return fstatat(descriptor, "", &status, AT_EMPTY_PATH);
 }
 
 } // namespace sotto

@@ -30,7 +30,9 @@ class ByteWriter {
     void bytes(const std::array<uint8_t, 10> &b) { out_.insert(out_.end(), b.begin(), b.end()); }
 
   private:
-    void put(uint64_t value, int count, bool big_endian) {
+    // Out of line: inlined at every field, it made the header builder, which every run
+    // of the file output calls, many times its size.
+    [[gnu::noinline]] void put(uint64_t value, int count, bool big_endian) {
         for (int i = 0; i < count; ++i) {
             const int shift = 8 * (big_endian ? count - 1 - i : i);
             out_.push_back(static_cast<uint8_t>(value >> shift));
