@@ -4,7 +4,8 @@
    start and exit code (crtbegin), the constants and strings the compiler pools, the
    constants of the library's own code that have no symbol (those of the AVX-512 kernels,
    which the runs that write the order do not execute) and those of the runtime's
-   processor detection. */
+   processor detection. The exception tables, which only a thrown exception reads, go
+   after the unwinding data instead, out of the first pages. */
 SECTIONS {
   .init : { KEEP(*(SORT_NONE(.init))) }
   .plt : { *(.plt) *(.iplt) }
@@ -19,3 +20,6 @@ SECTIONS {
     *(.rodata.str* .rodata.*.str*)
   }
 } INSERT BEFORE .rodata;
+SECTIONS {
+  .gcc_except_table : { *(.gcc_except_table .gcc_except_table.*) }
+} INSERT AFTER .eh_frame;

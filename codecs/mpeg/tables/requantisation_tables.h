@@ -13,11 +13,13 @@ inline constexpr int32_t kPow43Entries = 8207; // 15 + 2^13 - 1, the largest esc
 inline constexpr int32_t kGainEntries = 512;
 inline constexpr int32_t kGainOffset = 256; // entry of gain index 0
 
+// The gains, which every granule reads, come first: of the powers, the far end (values
+// only the loudest escapes reach) is the part a run is least likely to touch.
 struct RequantisationTables {
-    // n^(4/3) for n = 0..8206.
-    std::array<float, kPow43Entries> pow43;
     // 2^(-52.5 - j/4) for j = -256..255 at gain[j + kGainOffset]; gain index -210 is 1.
     std::array<float, kGainEntries> gain;
+    // n^(4/3) for n = 0..8206.
+    std::array<float, kPow43Entries> pow43;
 
     constexpr float gain_at(int32_t j) const { return gain[size_t(j + kGainOffset)]; }
 };
