@@ -84,12 +84,11 @@ inline HuffmanCode walk_huffman_tree(const int16_t *tree, uint32_t window, int32
 // prefix, and the few longer still by walking on from the node that level names.
 inline HuffmanCode decode_huffman_code(const HuffmanTable &table, uint32_t window) {
     const HuffmanLookupEntry entry = table.lookup[window >> (32 - kHuffmanLookupBits)];
-    if (is_leaf(entry)) return {entry.value, entry.length, uint32_t(entry.leaf_and_signed_length & ~kLeafFlag)};
+    if (is_leaf(entry)) return {entry.value, entry.length, signed_length(entry)};
     const uint32_t rest = window << kHuffmanLookupBits;
     const HuffmanLookupEntry second = table.lookup[size_t(entry.value) + (rest >> (32 - entry.length))];
     if (is_leaf(second))
-        return {second.value, second.length + kHuffmanLookupBits,
-                uint32_t(second.leaf_and_signed_length & ~kLeafFlag) + kHuffmanLookupBits};
+        return {second.value, second.length + kHuffmanLookupBits, signed_length(second) + kHuffmanLookupBits};
     constexpr uint32_t kBoth = kHuffmanLookupBits + kSecondLevelBits;
     const HuffmanCode walked = walk_huffman_tree(table.tree, window << kBoth, second.value);
     return {walked.leaf, walked.length + kBoth, walked.signed_length + kBoth};

@@ -39,10 +39,18 @@ constexpr uint32_t nonzero_values(int32_t leaf, bool quadruple) {
     return uint32_t(((leaf >> 4) != 0 ? 1 : 0) + ((leaf & 15) != 0 ? 1 : 0));
 }
 
+// The most bits a code from `node` of a preorder tree (an array or a pointer) takes: the
+// depth of the leaf below it for which depth + leaf_bits(leaf) is greatest.
+template <class Tree, class LeafBits>
+constexpr uint32_t deepest_below(const Tree &tree, int32_t node, LeafBits leaf_bits) {
+    const int16_t value = tree[size_t(node)];
+    if (value >= 0) return leaf_bits(value);
+    return 1 + std::max(deepest_below(tree, node + 1, leaf_bits), deepest_below(tree, node + 1 - value, leaf_bits));
+}
+
 template <size_t N>
 constexpr uint32_t subtree_depth(const std::array<int16_t, N> &tree, int32_t node) {
-    if (tree[size_t(node)] >= 0) return 0;
-    return 1 + std::max(subtree_depth(tree, node + 1), subtree_depth(tree, node + 1 - tree[size_t(node)]));
+    return deepest_below(tree, node, [](int16_t) { return 0u; });
 }
 
 // The 2^bits entries of one level from `node` on, at `out`.
@@ -65,6 +73,11 @@ constexpr void fill_lookup_level(const std::array<int16_t, N> &tree, int32_t fro
 }
 
 constexpr bool is_leaf(const HuffmanLookupEntry &entry) { return (entry.leaf_and_signed_length & kLeafFlag) != 0; }
+
+// Of a leaf entry: the bits of its code within its level and of the signs after it.
+constexpr uint32_t signed_length(const HuffmanLookupEntry &entry) {
+    return uint32_t(entry.leaf_and_signed_length & ~kLeafFlag);
+}
 
 template <size_t N>
 constexpr uint32_t second_level_bits(const std::array<int16_t, N> &tree, int32_t node) {
@@ -163,25 +176,7 @@ static_assert([] {
 // The most bits a code of a pair table takes with its sign bits (escape bits aside):
 // the deepest leaf of the preorder tree plus its non-zero values.
 constexpr uint32_t longest_signed_pair(const HuffmanTableEntry &entry) {
-    struct Node {
-        int32_t index;
-        uint32_t depth;
-    };
-    std::array<Node, 64> pending{};
-    size_t count = 0;
-    pending[count++] = {0, 0};
-    uint32_t longest = 0;
-    while (count > 0) {
-        const Node node = pending[--count];
-        const int16_t value = entry.tree[node.index];
-        if (value >= 0) {
-            longest = std::max(longest, node.depth + nonzero_values(value, false));
-            continue;
-        }
-        pending[count++] = {node.index + 1, node.depth + 1};
-        pending[count++] = {node.index + 1 - value, node.depth + 1};
-    }
-    return longest;
+    return deepest_below(entry.tree, 0, [](int16_t leaf) { return nonzero_values(leaf, false); });
 }
 
 // For each entry of kHuffmanTables below the quadruple tables, longest_signed_pair.
