@@ -72,18 +72,25 @@ template <>
     }
 }
 
-// kLanes<V> transforms: the columns from `columns`, the rows to `rows`.
+// The 32 outputs of kLanes<V> transforms, one per lane, as rows: each square block is
+// transposed on the way out.
 template <class V>
-[[gnu::always_inline]] inline void transform_columns(const float *columns, size_t stride, float *rows) {
+[[gnu::always_inline]] inline void store_as_rows(V *results, float *rows) {
     constexpr int n = kLanes<V>;
-    V in[32], out[32];
-    for (size_t k = 0; k < 32; ++k) std::memcpy(&in[k], columns + k * stride, sizeof(V));
-    dct_recursion<32>(in, out);
     for (int first = 0; first < 32; first += n) {
-        V *block = out + first;
+        V *block = results + first;
         transpose(block);
         for (int t = 0; t < n; ++t) std::memcpy(rows + 32 * t + first, &block[t], sizeof(V));
     }
+}
+
+// kLanes<V> transforms: the columns from `columns`, the rows to `rows`.
+template <class V>
+[[gnu::always_inline]] inline void transform_columns(const float *columns, size_t stride, float *rows) {
+    V in[32], out[32];
+    for (size_t k = 0; k < 32; ++k) std::memcpy(&in[k], columns + k * stride, sizeof(V));
+    dct_recursion<32>(in, out);
+    store_as_rows(out, rows);
 }
 
 // As many groups of kLanes<V> transforms as `count` holds, leaving the rest.
@@ -105,11 +112,7 @@ template <class V>
         transpose(block);
     }
     dct_recursion<32>(columns, results);
-    for (int first = 0; first < 32; first += n) {
-        V *block = results + first;
-        transpose(block);
-        for (int t = 0; t < n; ++t) std::memcpy(out + 32 * t + first, &block[t], sizeof(V));
-    }
+    store_as_rows(results, out);
 }
 
 template <class V>
