@@ -2,11 +2,13 @@
 // four bits that follow its code. The leaf holds the magnitudes (0 or 1) of v, w, x, y in
 // bits 3..0; each non-zero value takes the next of the following bits as its sign, in
 // that order. Entry leaf | next_four << 4 holds the four values as coded spectrum values
-// (magnitude << 1 | negative), v in bits 0..15 up to y in bits 48..63, so that one
-// little-endian store of the entry lays them out in order.
+// (magnitude << 1 | negative), each in 16 bits placed so that one store of the entry
+// lays them out in order v, w, x, y (v in bits 0..15 on a little-endian processor, in
+// bits 48..63 on a big-endian one).
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace sotto::mpeg {
@@ -21,7 +23,8 @@ inline constexpr std::array<uint64_t, 256> kQuadrupleValues = [] {
             if (((leaf >> (3 - j)) & 1) == 0) continue;
             const uint64_t negative = (following >> (3 - signs_used)) & 1;
             ++signs_used;
-            packed |= (2u | negative) << (16 * j);
+            const uint32_t slot = std::endian::native == std::endian::little ? j : 3 - j;
+            packed |= (2u | negative) << (16 * slot);
         }
         table[entry] = packed;
     }
