@@ -39,18 +39,18 @@ void read_short_range(BitWindow &bits, GranuleInfo &g, int32_t first, int32_t la
     g.part2_length += (last - first + 1) * 3 * int32_t(slen);
 }
 
-void read_mpeg1(BitWindow &stream, Layer3State &state, int32_t granule, int32_t channel) {
+void read_mpeg1(BitWindow &bits, Layer3State &state, int32_t granule, int32_t channel) {
     GranuleInfo &g = state.granules[size_t(granule)][size_t(channel)];
     const SlenPair slen = kSlenTable[size_t(g.scalefac_compress)];
     g.part2_length = 0;
     if (g.block_type == 2) {
         if (g.mixed_block_flag != 0) {
-            read_long_range(stream, g, 0, 7, slen.slen1);
-            read_short_range(stream, g, 3, 5, slen.slen1);
+            read_long_range(bits, g, 0, 7, slen.slen1);
+            read_short_range(bits, g, 3, 5, slen.slen1);
         } else {
-            read_short_range(stream, g, 0, 5, slen.slen1);
+            read_short_range(bits, g, 0, 5, slen.slen1);
         }
-        read_short_range(stream, g, 6, 11, slen.slen2);
+        read_short_range(bits, g, 6, 11, slen.slen2);
         g.scalefac_s[12] = {0, 0, 0};
         return;
     }
@@ -66,7 +66,7 @@ void read_mpeg1(BitWindow &stream, Layer3State &state, int32_t granule, int32_t 
         if (granule == 1 && state.scfsi[size_t(channel)][i] != 0) {
             for (int32_t b = group.first; b <= group.last; ++b) g.scalefac_l[size_t(b)] = previous.scalefac_l[size_t(b)];
         } else {
-            read_long_range(stream, g, group.first, group.last, group.second_length ? slen.slen2 : slen.slen1);
+            read_long_range(bits, g, group.first, group.last, group.second_length ? slen.slen2 : slen.slen1);
         }
     }
     g.scalefac_l[21] = 0;
@@ -76,7 +76,7 @@ void read_mpeg1(BitWindow &stream, Layer3State &state, int32_t granule, int32_t 
 // width. Values are taken in this order: the long bands of a mixed block, then the
 // short bands window by window (from the first short band of the layout), or the long
 // bands of a long block.
-void read_lsf(BitWindow &stream, const FrameHeader &header, Layer3State &state, int32_t channel) {
+void read_lsf(BitWindow &bits, const FrameHeader &header, Layer3State &state, int32_t channel) {
     GranuleInfo &g = state.granules[0][size_t(channel)];
     const bool intensity = channel == 1 && state.intensity_stereo != 0;
     const LsfSlenEntry &entry = intensity ? kLsfSlenTable[size_t(kLsfIntensityEntries + (g.scalefac_compress >> 1))]
@@ -100,7 +100,7 @@ void read_lsf(BitWindow &stream, const FrameHeader &header, Layer3State &state, 
     int32_t index = 0;
     for (size_t p = 0; p < 4; ++p) {
         const uint32_t slen = entry.slen[p];
-        read_values(stream, slen, counts[p], [&](int32_t, int32_t value) {
+        read_values(bits, slen, counts[p], [&](int32_t, int32_t value) {
             const int32_t at = index++;
             if (at < long_values) {
                 g.scalefac_l[size_t(at)] = value;
