@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 
 namespace sotto::bench {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "codecs/mpeg/bit_stream.h"
-#include "codecs/mpeg/frame_header.h"
+#include "codecs/mpeg/bits/bit_stream.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 #include "codecs/mpeg/layer_decoders.h"
-#include "codecs/mpeg/synthesis.h"
+#include "codecs/mpeg/synthesis/synthesis.h"
 
 namespace {
 

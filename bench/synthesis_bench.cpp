@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "codecs/mpeg/dct32.h"
-#include "codecs/mpeg/synthesis.h"
-#include "codecs/mpeg/synthesis_windowing.h"
+#include "codecs/mpeg/synthesis/dct32.h"
+#include "codecs/mpeg/synthesis/synthesis.h"
+#include "codecs/mpeg/synthesis/synthesis_windowing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "codecs/library_codec/mono_mode.h"
-#include "codecs/library_codec/vorbis_comment_tags.h"
+#include "codecs/tags/vorbis_comment_tags.h"
 #include "modules/module_query.h"
 #include "modules/module_report.h"
 

@@ -2,9 +2,9 @@
 // the PCM block, and run the layer decoder.
 #include <array>
 
-#include "codecs/mpeg/frame_body.h"
-#include "codecs/mpeg/frame_reader.h"
-#include "codecs/mpeg/header_frame.h"
+#include "codecs/mpeg/stream/frame_body.h"
+#include "codecs/mpeg/stream/frame_reader.h"
+#include "codecs/mpeg/stream/header_frame.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 #include "codecs/mpeg/mpeg_decoder.h"
 

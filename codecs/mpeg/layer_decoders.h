@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "codecs/mpeg/bit_stream.h"
-#include "codecs/mpeg/frame_header.h"
-#include "codecs/mpeg/synthesis.h"
+#include "codecs/mpeg/bits/bit_stream.h"
+#include "modules/format_rules/mpeg_frame_header.h"
+#include "codecs/mpeg/synthesis/synthesis.h"
 
 struct Engine;
 

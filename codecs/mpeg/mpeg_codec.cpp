@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "codecs/mpeg/equalizer.h"
-#include "codecs/mpeg/frame_reader.h"
+#include "codecs/mpeg/synthesis/equalizer.h"
+#include "codecs/mpeg/stream/frame_reader.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 #include "codecs/mpeg/mpeg_decoder.h"
 #include "modules/module_query.h"

@@ -7,12 +7,12 @@
 #include <memory>
 #include <span>
 
-#include "codecs/mpeg/bit_stream.h"
-#include "codecs/mpeg/frame_header.h"
-#include "codecs/mpeg/gapless_trim.h"
-#include "codecs/mpeg/id3v2_publishing.h"
+#include "codecs/mpeg/bits/bit_stream.h"
+#include "modules/format_rules/mpeg_frame_header.h"
+#include "codecs/mpeg/stream/gapless_trim.h"
+#include "codecs/tags/id3v2_publishing.h"
 #include "codecs/mpeg/layer_decoders.h"
-#include "codecs/mpeg/synthesis.h"
+#include "codecs/mpeg/synthesis/synthesis.h"
 #include "sotto/builtin.h"
 #include "sotto/types.h"
 

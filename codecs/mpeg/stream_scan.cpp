@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "codecs/mpeg/header_frame.h"
+#include "codecs/mpeg/stream/header_frame.h"
 #include "sotto/engine.h"
 
 namespace sotto::mpeg {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <span>
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 #include "codecs/mpeg/mpeg_decoder.h"
-#include "codecs/mpeg/stream_tags.h"
+#include "codecs/mpeg/stream/stream_tags.h"
 
 namespace sotto::mpeg {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "codecs/library_codec/channel_order.h"
-#include "codecs/library_codec/vorbis_comment_tags.h"
+#include "codecs/tags/vorbis_comment_tags.h"
 #include "codecs/library_codec/library_factory.h"
 #include "codecs/opus/opus_codec.h"
 #include "codecs/opus/opus_library.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "codecs/library_codec/channel_order.h"
-#include "codecs/library_codec/vorbis_comment_tags.h"
+#include "codecs/tags/vorbis_comment_tags.h"
 #include "codecs/vorbis/vorbis_codec.h"
 #include "codecs/vorbis/vorbis_library.h"
 #include "codecs/library_codec/library_factory.h"

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "codecs/mpeg/id3v2_publishing.h"
-#include "codecs/mpeg/id3v2_reader.h"
+#include "codecs/tags/id3v2_publishing.h"
+#include "codecs/tags/id3v2_reader.h"
 #include "fuzz/targets/targets.h"
 #include "sotto/engine.h"
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 #include "modules/input/content_signatures.h"
 
 namespace sotto {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 
 namespace conformance {
 

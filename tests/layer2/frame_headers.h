@@ -1,7 +1,7 @@
 // Layer II frame headers for the tests.
 #pragma once
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 
 namespace sotto::mpeg::test {
 

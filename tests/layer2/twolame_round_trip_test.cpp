@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 #include "tests/mpeg/engine_harness.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // Layer III frame headers for the tests: the fields the layer's parts read.
 #pragma once
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 
 namespace sotto::mpeg::test {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "codecs/mpeg/bit_stream.h"
+#include "codecs/mpeg/bits/bit_stream.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "codecs/mpeg/bit_window.h"
+#include "codecs/mpeg/bits/bit_window.h"
 
 namespace {
 

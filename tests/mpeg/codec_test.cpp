@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/mpeg/equalizer.h"
+#include "codecs/mpeg/synthesis/equalizer.h"
 #include "engine_harness.h"
 #include "layer1_streams.h"
 

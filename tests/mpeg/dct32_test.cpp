@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "codecs/mpeg/dct32.h"
+#include "codecs/mpeg/synthesis/dct32.h"
 
 namespace {
 

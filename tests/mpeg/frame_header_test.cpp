@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 #include "stream_builder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/mpeg/frame_reader.h"
+#include "codecs/mpeg/stream/frame_reader.h"
 #include "codecs/mpeg/layer3/main_data.h"
 #include "sotto/engine.h"
 #include "stream_builder.h"

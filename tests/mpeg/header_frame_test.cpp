@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codecs/mpeg/gapless_trim.h"
-#include "codecs/mpeg/header_frame.h"
+#include "codecs/mpeg/stream/gapless_trim.h"
+#include "codecs/mpeg/stream/header_frame.h"
 #include "engine_harness.h"
 #include "layer1_streams.h"
 

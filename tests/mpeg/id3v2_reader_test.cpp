@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codecs/mpeg/id3v2_publishing.h"
-#include "codecs/mpeg/id3v2_reader.h"
+#include "codecs/tags/id3v2_publishing.h"
+#include "codecs/tags/id3v2_reader.h"
 #include "engine_harness.h"
 #include "layer1_streams.h"
 

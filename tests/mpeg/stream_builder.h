@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 
 namespace mpeg_test {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "codecs/mpeg/subband_rows.h"
-#include "codecs/mpeg/synthesis.h"
+#include "codecs/mpeg/synthesis/subband_rows.h"
+#include "codecs/mpeg/synthesis/synthesis.h"
 
 namespace {
 

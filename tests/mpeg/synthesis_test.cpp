@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/mpeg/synthesis.h"
+#include "codecs/mpeg/synthesis/synthesis.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "codecs/mpeg/synthesis_windowing.h"
+#include "codecs/mpeg/synthesis/synthesis_windowing.h"
 #include "codecs/mpeg/tables/synthesis_window.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/mpeg/bit_stream.h"
+#include "codecs/mpeg/bits/bit_stream.h"
 
 namespace sotto::mpeg::test {
 

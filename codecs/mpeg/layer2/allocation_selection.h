@@ -2,7 +2,7 @@
 // fields of the decoder state that follow from the header.
 #pragma once
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 #include "codecs/mpeg/layer2/layer2_state.h"
 #include "codecs/mpeg/tables/layer2_quantisation.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "codecs/mpeg/bit_fields.h"
+#include "codecs/mpeg/bits/bit_fields.h"
 #include "codecs/mpeg/cpu_features.h"
 
 namespace sotto::mpeg {

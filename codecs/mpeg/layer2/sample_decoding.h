@@ -2,7 +2,7 @@
 // factors of a Layer II frame, dequantised into the state's slot rows.
 #pragma once
 
-#include "codecs/mpeg/bit_stream.h"
+#include "codecs/mpeg/bits/bit_stream.h"
 #include "codecs/mpeg/layer2/layer2_state.h"
 
 namespace sotto::mpeg {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "codecs/mpeg/bit_window.h"
+#include "codecs/mpeg/bits/bit_window.h"
 
 #include "codecs/mpeg/tables/scale_factor_table.h"
 

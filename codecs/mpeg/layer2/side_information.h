@@ -2,7 +2,7 @@
 // selection information and scale factors.
 #pragma once
 
-#include "codecs/mpeg/bit_stream.h"
+#include "codecs/mpeg/bits/bit_stream.h"
 #include "codecs/mpeg/layer2/layer2_state.h"
 
 namespace sotto::mpeg {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "codecs/mpeg/subband_columns.h"
+#include "codecs/mpeg/synthesis/subband_columns.h"
 
 namespace sotto::mpeg {
 namespace {

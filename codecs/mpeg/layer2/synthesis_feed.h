@@ -2,7 +2,7 @@
 #pragma once
 
 #include "codecs/mpeg/layer2/layer2_state.h"
-#include "codecs/mpeg/synthesis.h"
+#include "codecs/mpeg/synthesis/synthesis.h"
 
 namespace sotto::mpeg {
 

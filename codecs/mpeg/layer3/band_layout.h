@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 #include "codecs/mpeg/tables/scale_factor_bands.h"
 

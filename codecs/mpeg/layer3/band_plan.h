@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 #include "codecs/mpeg/layer3/band_layout.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "codecs/mpeg/bit_window.h"
+#include "codecs/mpeg/bits/bit_window.h"
 #include "codecs/mpeg/cpu_features.h"
 #include "codecs/mpeg/layer3/band_layout.h"
 #include "codecs/mpeg/layer3/band_plan.h"

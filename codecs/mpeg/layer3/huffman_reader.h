@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "codecs/mpeg/bit_stream.h"
+#include "codecs/mpeg/bits/bit_stream.h"
 #include "codecs/mpeg/tables/huffman_lookup.h"
 
 namespace sotto::mpeg {

@@ -9,7 +9,7 @@
 #include "codecs/mpeg/layer3/side_info.h"
 #include "codecs/mpeg/layer3/huffman_decoding.h"
 #include "codecs/mpeg/layer3/stereo.h"
-#include "codecs/mpeg/subband_rows.h"
+#include "codecs/mpeg/synthesis/subband_rows.h"
 
 namespace sotto::mpeg {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "codecs/mpeg/bit_stream.h"
+#include "codecs/mpeg/bits/bit_stream.h"
 
 namespace sotto::mpeg {
 

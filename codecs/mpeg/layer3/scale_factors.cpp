@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "codecs/mpeg/bit_window.h"
+#include "codecs/mpeg/bits/bit_window.h"
 
 #include "codecs/mpeg/layer3/band_layout.h"
 #include "codecs/mpeg/tables/layer3_scale_factor_tables.h"

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "codecs/mpeg/bit_stream.h"
-#include "codecs/mpeg/frame_header.h"
+#include "codecs/mpeg/bits/bit_stream.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 
 namespace sotto::mpeg {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "codecs/mpeg/frame_header.h"
+#include "modules/format_rules/mpeg_frame_header.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
 
 namespace sotto::mpeg {

@@ -1,9 +1,0 @@
-#include "codecs/mpeg/dct32.h"
-
-#include "codecs/mpeg/dct32_recursion.h"
-
-namespace sotto::mpeg {
-
-void dct32_scalar(const float *in, float *out) { dct_recursion<32>(in, out); }
-
-} // namespace sotto::mpeg

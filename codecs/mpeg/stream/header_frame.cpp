@@ -1,0 +1,61 @@
+#include "codecs/mpeg/stream/header_frame.h"
+
+#include <cstring>
+
+namespace sotto::mpeg {
+namespace {
+
+constexpr uint32_t kVbriBodyOffset = 32;
+// Within the encoder tag: a 9-byte version string, then revision, low-pass, peak,
+// two replay gains, flags and bit rate (12 bytes), then 12 bits of delay and 12 of
+// padding.
+constexpr uint32_t kGapOffset = 9 + 12;
+constexpr const char *kEncoderTags[] = {"LAME", "Lavc", "Lavf"};
+
+bool has_text(std::span<const uint8_t> b, size_t at, const char *text) {
+    const size_t n = std::strlen(text);
+    return at <= b.size() && b.size() - at >= n && std::memcmp(b.data() + at, text, n) == 0;
+}
+
+uint32_t big_endian(std::span<const uint8_t> b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+// The encoder tag follows the Xing fields that the flags announce.
+std::optional<EncoderGap> read_encoder_gap(std::span<const uint8_t> b, size_t xing) {
+    if (xing + 8 > b.size()) return std::nullopt;
+    const uint32_t flags = big_endian(b, xing + 4);
+    size_t at = xing + 8;
+    if (flags & kXingFrameCount) at += 4;
+    if (flags & kXingByteCount) at += 4;
+    if (flags & kXingSeekTable) at += kXingSeekTableBytes;
+    if (flags & kXingQuality) at += 4;
+    bool known = false;
+    for (const char *tag : kEncoderTags) known = known || has_text(b, at, tag);
+    if (!known || at + kGapOffset + 3 > b.size()) return std::nullopt;
+    const uint8_t *g = b.data() + at + kGapOffset;
+    return EncoderGap{uint32_t(g[0]) << 4 | uint32_t(g[1]) >> 4, (uint32_t(g[1]) & 0x0F) << 8 | g[2]};
+}
+
+} // namespace
+
+HeaderFrame read_header_frame(std::span<const uint8_t> body, const FrameHeader &header) {
+    HeaderFrame result;
+    // The tag normally starts right after the side information, even where a CRC
+    // precedes it; some writers leave the CRC's two bytes before it too.
+    const size_t side = side_info_length(header);
+    for (size_t at : {side, side + 2}) {
+        if (at == side + 2 && header.protection_bit != 0) break;
+        if (has_text(body, at, "Xing") || has_text(body, at, "Info")) {
+            result.found = true;
+            if (at + 12 <= body.size() && (big_endian(body, at + 4) & kXingFrameCount))
+                result.frames = big_endian(body, at + 8);
+            result.gap = read_encoder_gap(body, at);
+            return result;
+        }
+    }
+    result.found = has_text(body, kVbriBodyOffset, "VBRI");
+    return result;
+}
+
+} // namespace sotto::mpeg
