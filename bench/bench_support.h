@@ -18,8 +18,7 @@ namespace sotto::bench {
 // configured or the stream cannot be read.
 inline std::vector<uint8_t> conformance_stream(const std::string &name) {
     const std::string folder = SOTTO_CONFORMANCE_DIR;
-    if (folder.empty())
-        return {};
+    if (folder.empty()) return {};
     std::ifstream in(folder + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -38,8 +37,7 @@ inline std::vector<StreamFrame> frames_of_layer(std::span<const uint8_t> stream,
         const uint32_t word = uint32_t(stream[at]) << 24 | uint32_t(stream[at + 1]) << 16 |
                               uint32_t(stream[at + 2]) << 8 | stream[at + 3];
         const mpeg::FrameHeader header = mpeg::parse_header(word);
-        const uint32_t length =
-            mpeg::has_sync(word) && mpeg::header_valid(header) ? mpeg::frame_length(header) : 0;
+        const uint32_t length = mpeg::has_sync(word) && mpeg::header_valid(header) ? mpeg::frame_length(header) : 0;
         if (length == 0 || header.layer_code != layer_code || at + length > stream.size()) {
             ++at;
             continue;
@@ -51,8 +49,6 @@ inline std::vector<StreamFrame> frames_of_layer(std::span<const uint8_t> stream,
 }
 
 // Where the frame's own data starts: after the header and, when present, its CRC.
-inline std::size_t frame_data_offset(const mpeg::FrameHeader &header) {
-    return header.protection_bit == 0 ? 6 : 4;
-}
+inline std::size_t frame_data_offset(const mpeg::FrameHeader &header) { return header.protection_bit == 0 ? 6 : 4; }
 
 } // namespace sotto::bench

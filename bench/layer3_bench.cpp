@@ -85,8 +85,7 @@ void decode_stream(benchmark::State &state, const char *name, bool two_outputs) 
         right.pcm_stride = 2;
         try {
             layer3_decode_frame(*stream, frame, *l3, &left, two ? &right : nullptr);
-        } catch (const sotto::DecodeEscape &) {
-        }
+        } catch (const sotto::DecodeEscape &) {}
         samples += f.header.version == kMpeg1 ? 1152 : 576;
         benchmark::DoNotOptimize(pcm.data());
     }

@@ -173,9 +173,7 @@ void run_pair_kernel(benchmark::State &state, bool available,
     state.SetItemsProcessed(state.iterations() * 16);
 }
 
-void BM_WindowPairAvx2(benchmark::State &state) {
-    run_pair_kernel(state, avx2_available(), window_pair_rounded_avx2);
-}
+void BM_WindowPairAvx2(benchmark::State &state) { run_pair_kernel(state, avx2_available(), window_pair_rounded_avx2); }
 void BM_WindowPairAvx512(benchmark::State &state) {
     run_pair_kernel(state, avx512_available(), window_pair_rounded_avx512);
 }

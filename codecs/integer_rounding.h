@@ -20,7 +20,7 @@ inline float round_to_integer(float x) {
 
 // lround(x) for |x| < 2^31: halves away from zero.
 inline long round_half_away(double x) {
-    long whole = long(x);                 // toward zero
+    long whole = long(x);                  // toward zero
     const double rest = x - double(whole); // exact
     if (rest >= 0.5) ++whole;
     if (rest <= -0.5) --whole;

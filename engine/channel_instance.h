@@ -21,9 +21,7 @@ struct ChannelReports {
 };
 
 template <typename Channel>
-int32_t check_channel_state(Engine *engine, const Channel &channel, const ChannelReports &reports,
-                            uint32_t wanted)
-{
+int32_t check_channel_state(Engine *engine, const Channel &channel, const ChannelReports &reports, uint32_t wanted) {
     if (channel.descriptor == nullptr) {
         return report_internal(engine, reports.null_module);
     }
@@ -38,8 +36,7 @@ int32_t check_channel_state(Engine *engine, const Channel &channel, const Channe
 
 // The channel already holds an instance of `descriptor` made for `name`.
 template <typename Channel, typename Module>
-bool holds_instance(const Channel &channel, const Module *descriptor, const char *name)
-{
+bool holds_instance(const Channel &channel, const Module *descriptor, const char *name) {
     return channel.instance != nullptr && channel.descriptor == descriptor && channel.name != nullptr &&
            std::strcmp(channel.name, name) == 0;
 }
@@ -48,8 +45,7 @@ bool holds_instance(const Channel &channel, const Module *descriptor, const char
 // `release` has let go of the one it held, unless it holds that instance already.
 template <typename Channel, typename Module>
 int32_t replace_instance(Engine *engine, Channel &channel, ModuleEntry *entry, const Module *descriptor,
-                         const char *name, int32_t (*release)(Engine *))
-{
+                         const char *name, int32_t (*release)(Engine *)) {
     if (holds_instance(channel, descriptor, name)) {
         return STATUS_OK;
     }
@@ -74,9 +70,7 @@ int32_t replace_instance(Engine *engine, Channel &channel, ModuleEntry *entry, c
 // Forgets the name and deletes the instance, stopping the channel first with `stop`
 // when it is started.
 template <typename Channel>
-int32_t release_instance(Engine *engine, Channel &channel, const ChannelReports &reports,
-                         int32_t (*stop)(Engine *))
-{
+int32_t release_instance(Engine *engine, Channel &channel, const ChannelReports &reports, int32_t (*stop)(Engine *)) {
     delete[] channel.name;
     channel.name = nullptr;
     if (channel.instance == nullptr) {

@@ -12,8 +12,7 @@ constexpr int32_t kByName = -1;
 constexpr uint32_t kAllSettings = SETTINGS_MONO_MODE | SETTINGS_RATE_REDUCTION | SETTINGS_EQUALIZER;
 
 // Gives the stored settings to the selected codec; STATUS_OK when there is none to tell.
-int32_t push_settings(Engine *engine, uint32_t mask)
-{
+int32_t push_settings(Engine *engine, uint32_t mask) {
     const CodecChannel &codec = *engine->codec;
     if (!sotto::codec_selected(engine) || codec.descriptor->set_settings == nullptr) {
         return STATUS_OK;
@@ -22,8 +21,7 @@ int32_t push_settings(Engine *engine, uint32_t mask)
 }
 
 // Lets the selected codec fill the stored settings for `mask`, when it can.
-void pull_settings(Engine *engine, uint32_t mask)
-{
+void pull_settings(Engine *engine, uint32_t mask) {
     const CodecChannel &codec = *engine->codec;
     if (sotto::codec_selected(engine) && codec.descriptor->get_settings != nullptr) {
         codec.descriptor->get_settings(codec.instance, &engine->core->settings, mask);
@@ -33,8 +31,7 @@ void pull_settings(Engine *engine, uint32_t mask)
 }
 
 // Stores one whole-number setting (selected by its `mask` bit) and tells the codec.
-int32_t set_setting(Engine *engine, int32_t CodecSettings::*setting, uint32_t mask, int32_t value)
-{
+int32_t set_setting(Engine *engine, int32_t CodecSettings::*setting, uint32_t mask, int32_t value) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -43,8 +40,7 @@ int32_t set_setting(Engine *engine, int32_t CodecSettings::*setting, uint32_t ma
 }
 
 // One whole-number setting as the codec has it, or as stored when it cannot say.
-int32_t get_setting(Engine *engine, int32_t CodecSettings::*setting, uint32_t mask)
-{
+int32_t get_setting(Engine *engine, int32_t CodecSettings::*setting, uint32_t mask) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -56,8 +52,7 @@ int32_t get_setting(Engine *engine, int32_t CodecSettings::*setting, uint32_t ma
 
 extern "C" {
 
-int32_t select_codec(Engine *engine)
-{
+int32_t select_codec(Engine *engine) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -77,8 +72,7 @@ int32_t select_codec(Engine *engine)
         codec.instance = nullptr;
     }
     codec.descriptor = &entry->descriptor.codec;
-    const int32_t status =
-        codec.descriptor->new_instance(&codec.instance, input.mime_type, input.name, entry, engine);
+    const int32_t status = codec.descriptor->new_instance(&codec.instance, input.mime_type, input.name, entry, engine);
     if (status != STATUS_OK) {
         codec.descriptor = nullptr;
         codec.instance = nullptr;
@@ -94,28 +88,21 @@ int32_t select_codec(Engine *engine)
     return STATUS_OK;
 }
 
-int32_t set_mono_mode(Engine *engine, int32_t mode)
-{
+int32_t set_mono_mode(Engine *engine, int32_t mode) {
     return set_setting(engine, &CodecSettings::mono_mode, SETTINGS_MONO_MODE, mode);
 }
 
-int32_t get_mono_mode(Engine *engine)
-{
-    return get_setting(engine, &CodecSettings::mono_mode, SETTINGS_MONO_MODE);
-}
+int32_t get_mono_mode(Engine *engine) { return get_setting(engine, &CodecSettings::mono_mode, SETTINGS_MONO_MODE); }
 
-int32_t set_rate_reduction(Engine *engine, int32_t reduction)
-{
+int32_t set_rate_reduction(Engine *engine, int32_t reduction) {
     return set_setting(engine, &CodecSettings::rate_reduction, SETTINGS_RATE_REDUCTION, reduction);
 }
 
-int32_t get_rate_reduction(Engine *engine)
-{
+int32_t get_rate_reduction(Engine *engine) {
     return get_setting(engine, &CodecSettings::rate_reduction, SETTINGS_RATE_REDUCTION);
 }
 
-int32_t set_equalizer(Engine *engine, const int8_t *gains)
-{
+int32_t set_equalizer(Engine *engine, const int8_t *gains) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -135,8 +122,7 @@ int32_t set_equalizer(Engine *engine, const int8_t *gains)
     return push_settings(engine, SETTINGS_EQUALIZER);
 }
 
-int32_t get_equalizer(Engine *engine, int8_t *gains)
-{
+int32_t get_equalizer(Engine *engine, int8_t *gains) {
     if (!sotto::engine_usable(engine) || gains == nullptr) {
         return STATUS_BAD_PARAMETER;
     }

@@ -9,8 +9,7 @@
 namespace {
 
 // Change flags of a block against the format of the block before it.
-uint32_t format_changes(const PcmBlock &pcm, const AudioFormat &before)
-{
+uint32_t format_changes(const PcmBlock &pcm, const AudioFormat &before) {
     uint32_t flags = 0;
     if (pcm.bytes_per_sample != before.bytes_per_sample) {
         flags |= CONTROL_BYTES_PER_SAMPLE;
@@ -25,8 +24,7 @@ uint32_t format_changes(const PcmBlock &pcm, const AudioFormat &before)
 }
 
 // Runs the codec's decode; a decoder error raised inside it ends here.
-int32_t run_decode(const CodecChannel &codec, PcmBlock *pcm, CodecStreamInfo *info)
-{
+int32_t run_decode(const CodecChannel &codec, PcmBlock *pcm, CodecStreamInfo *info) {
     try {
         return codec.descriptor->decode(codec.instance, pcm, info);
     } catch (const sotto::DecodeEscape &) {
@@ -38,14 +36,12 @@ int32_t run_decode(const CodecChannel &codec, PcmBlock *pcm, CodecStreamInfo *in
 
 extern "C" {
 
-void raise_decode_error(Engine *engine)
-{
+void raise_decode_error(Engine *engine) {
     (void)engine;
     throw sotto::DecodeEscape{};
 }
 
-void update_progress(Engine *engine)
-{
+void update_progress(Engine *engine) {
     if (!sotto::engine_usable(engine)) {
         return;
     }
@@ -66,8 +62,7 @@ void update_progress(Engine *engine)
     split_seconds(static_cast<float>(seconds), &stream.elapsed);
 }
 
-int32_t decode_block(Engine *engine, void *buffer)
-{
+int32_t decode_block(Engine *engine, void *buffer) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -98,8 +93,7 @@ int32_t decode_block(Engine *engine, void *buffer)
     return STATUS_OK;
 }
 
-int32_t decode_step(Engine *engine)
-{
+int32_t decode_step(Engine *engine) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -127,8 +121,8 @@ int32_t decode_step(Engine *engine)
         uint32_t delay = 0;
         pcm.output_delay = head->descriptor.output.delay(head, &delay) == STATUS_OK ? delay : 0;
     }
-    output_write(engine, pcm.data, pcm.frames * pcm.bytes_per_sample * pcm.channels, pcm.bytes_per_sample,
-                 pcm.channels, pcm.sample_rate);
+    output_write(engine, pcm.data, pcm.frames * pcm.bytes_per_sample * pcm.channels, pcm.bytes_per_sample, pcm.channels,
+                 pcm.sample_rate);
     return STATUS_OK;
 }
 

@@ -6,8 +6,7 @@
 namespace {
 
 // Keeps every truncation below within the range of the fields (and defined).
-double clamp_seconds(float seconds)
-{
+double clamp_seconds(float seconds) {
     if (std::isnan(seconds)) {
         return 0.0;
     }
@@ -25,8 +24,7 @@ double clamp_seconds(float seconds)
 
 extern "C" {
 
-void split_seconds(float seconds, ElapsedTime *out)
-{
+void split_seconds(float seconds, ElapsedTime *out) {
     if (out == nullptr) {
         return;
     }
@@ -39,16 +37,16 @@ void split_seconds(float seconds, ElapsedTime *out)
     out->hours = static_cast<uint32_t>(hours);
     out->minutes = static_cast<uint32_t>(minutes);
     out->seconds = static_cast<int32_t>(whole);
-    out->hundredths = static_cast<uint32_t>(static_cast<int64_t>(std::trunc(rest * 100.0 - static_cast<double>(whole) * 100.0)));
+    out->hundredths =
+        static_cast<uint32_t>(static_cast<int64_t>(std::trunc(rest * 100.0 - static_cast<double>(whole) * 100.0)));
 }
 
-float time_to_seconds(const ElapsedTime *time)
-{
+float time_to_seconds(const ElapsedTime *time) {
     if (time == nullptr) {
         return 0.0f;
     }
-    const double seconds = time->hundredths * 0.01 + time->minutes * 60.0 + time->hours * 3600.0 +
-                           static_cast<double>(time->seconds);
+    const double seconds =
+        time->hundredths * 0.01 + time->minutes * 60.0 + time->hours * 3600.0 + static_cast<double>(time->seconds);
     return static_cast<float>(seconds);
 }
 

@@ -8,16 +8,14 @@
 
 namespace {
 
-bool host_is_little_endian()
-{
+bool host_is_little_endian() {
     const uint32_t probe = 0xA0C00A0Cu;
     uint8_t lowest = 0;
     std::memcpy(&lowest, &probe, 1);
     return lowest == 0x0C;
 }
 
-template <typename Record> bool allocate(Record *&record)
-{
+template <typename Record> bool allocate(Record *&record) {
     record = new (std::nothrow) Record{};
     return record != nullptr;
 }
@@ -26,8 +24,7 @@ template <typename Record> bool allocate(Record *&record)
 // record itself.
 template <typename Channel>
 void destroy_channel(Engine *engine, Channel *&channel, int32_t (*release)(Engine *),
-                     sotto::FilterChain EngineCore::*chain, sotto::ModuleRegistry EngineCore::*modules)
-{
+                     sotto::FilterChain EngineCore::*chain, sotto::ModuleRegistry EngineCore::*modules) {
     EngineCore *core = engine->core;
     if (core != nullptr && channel != nullptr && channel->instance != nullptr) {
         release(engine);
@@ -44,12 +41,10 @@ void destroy_channel(Engine *engine, Channel *&channel, int32_t (*release)(Engin
 }
 
 // Frees whatever `engine` holds, in the release order; copes with a partly built engine.
-void destroy_engine(Engine *engine)
-{
+void destroy_engine(Engine *engine) {
     EngineCore *core = engine->core;
     destroy_channel(engine, engine->input, input_release, &EngineCore::input_chain, &EngineCore::input_modules);
-    destroy_channel(engine, engine->output, output_release, &EngineCore::output_chain,
-                    &EngineCore::output_modules);
+    destroy_channel(engine, engine->output, output_release, &EngineCore::output_chain, &EngineCore::output_modules);
     if (engine->stream != nullptr) {
         property_list_free(engine->stream->info.properties);
         delete engine->stream;
@@ -79,8 +74,7 @@ void destroy_engine(Engine *engine)
     delete engine;
 }
 
-int32_t build_engine(Engine *engine)
-{
+int32_t build_engine(Engine *engine) {
     if (!allocate(engine->input) || !allocate(engine->output) || !allocate(engine->codec) ||
         !allocate(engine->module_counts) || !allocate(engine->stream) || !allocate(engine->pcm)) {
         return STATUS_NO_MEMORY;
@@ -106,8 +100,7 @@ int32_t build_engine(Engine *engine)
 
 extern "C" {
 
-int32_t engine_new(Engine **out)
-{
+int32_t engine_new(Engine **out) {
     if (out == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -125,28 +118,24 @@ int32_t engine_new(Engine **out)
     return STATUS_OK;
 }
 
-void engine_interrupt(Engine *engine)
-{
+void engine_interrupt(Engine *engine) {
     if (sotto::engine_usable(engine)) {
         engine->core->interrupted.store(true, std::memory_order_release);
     }
 }
 
-int32_t engine_interrupted(const Engine *engine)
-{
+int32_t engine_interrupted(const Engine *engine) {
     return sotto::engine_usable(engine) && engine->core->interrupted.load(std::memory_order_acquire) ? 1 : 0;
 }
 
-int32_t engine_delete(Engine *engine)
-{
+int32_t engine_delete(Engine *engine) {
     if (engine != nullptr) {
         destroy_engine(engine);
     }
     return STATUS_OK;
 }
 
-PropertyList *engine_properties(Engine *engine)
-{
+PropertyList *engine_properties(Engine *engine) {
     return sotto::engine_usable(engine) ? engine->core->engine_properties : nullptr;
 }
 

@@ -40,8 +40,7 @@ inline FilterNode *input_head(Engine *engine) { return engine->core->input_chain
 inline FilterNode *output_head(Engine *engine) { return engine->core->output_chain.head(); }
 
 // The codec channel holds a codec instance that its operations can be called with.
-inline bool codec_selected(const Engine *engine)
-{
+inline bool codec_selected(const Engine *engine) {
     return engine->codec->descriptor != nullptr && engine->codec->instance != nullptr;
 }
 

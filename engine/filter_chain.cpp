@@ -10,8 +10,7 @@
 
 namespace sotto {
 
-void FilterChain::reset(ChainKind kind, Engine *engine) noexcept
-{
+void FilterChain::reset(ChainKind kind, Engine *engine) noexcept {
     clear();
     kind_ = kind;
     terminal_ = FilterNode{};
@@ -26,24 +25,20 @@ void FilterChain::reset(ChainKind kind, Engine *engine) noexcept
 
 // The name, new and delete slots lie at the same places in both descriptor kinds, but
 // each is read through the member the node was filled with.
-const char *FilterChain::name_of(FilterNode *node) const noexcept
-{
-    const char *(*name)(void) =
-        kind_ == ChainKind::input ? node->descriptor.input.name : node->descriptor.output.name;
+const char *FilterChain::name_of(FilterNode *node) const noexcept {
+    const char *(*name)(void) = kind_ == ChainKind::input ? node->descriptor.input.name : node->descriptor.output.name;
     return name != nullptr ? name() : nullptr;
 }
 
-void FilterChain::delete_filter(FilterNode *node) const noexcept
-{
-    void (*destroy)(void *) = kind_ == ChainKind::input ? node->descriptor.input.delete_instance
-                                                        : node->descriptor.output.delete_instance;
+void FilterChain::delete_filter(FilterNode *node) const noexcept {
+    void (*destroy)(void *) =
+        kind_ == ChainKind::input ? node->descriptor.input.delete_instance : node->descriptor.output.delete_instance;
     if (destroy != nullptr) {
         destroy(node->instance);
     }
 }
 
-int32_t FilterChain::free_id() const noexcept
-{
+int32_t FilterChain::free_id() const noexcept {
     int32_t id = 1;
     for (const FilterNode *node = head_; node != nullptr;) {
         if (node->id == id) {
@@ -56,8 +51,7 @@ int32_t FilterChain::free_id() const noexcept
     return id;
 }
 
-FilterNode *FilterChain::insertion_target(int32_t position) const noexcept
-{
+FilterNode *FilterChain::insertion_target(int32_t position) const noexcept {
     if (position == FILTER_FIRST) {
         return head_;
     }
@@ -69,8 +63,7 @@ FilterNode *FilterChain::insertion_target(int32_t position) const noexcept
     return node;
 }
 
-int32_t FilterChain::insert(FilterNode *node, int32_t position, Engine *engine) noexcept
-{
+int32_t FilterChain::insert(FilterNode *node, int32_t position, Engine *engine) noexcept {
     node->id = free_id();
     node->instance = nullptr;
     FilterNode *target = insertion_target(position);
@@ -94,8 +87,7 @@ int32_t FilterChain::insert(FilterNode *node, int32_t position, Engine *engine) 
     return node->id;
 }
 
-FilterNode *FilterChain::select(const char *name, int32_t which) const noexcept
-{
+FilterNode *FilterChain::select(const char *name, int32_t which) const noexcept {
     if (which == FILTER_BY_NAME) {
         if (name == nullptr || name[0] == '\0') {
             return nullptr;
@@ -123,8 +115,7 @@ FilterNode *FilterChain::select(const char *name, int32_t which) const noexcept
     return nullptr;
 }
 
-int32_t FilterChain::remove(const char *name, int32_t which) noexcept
-{
+int32_t FilterChain::remove(const char *name, int32_t which) noexcept {
     FilterNode *node = select(name, which);
     if (node == nullptr || node == &terminal_) {
         return STATUS_FAILED;
@@ -135,8 +126,7 @@ int32_t FilterChain::remove(const char *name, int32_t which) noexcept
     return head_->id;
 }
 
-void FilterChain::for_each(void *user_data, FilterVisitor visit) const
-{
+void FilterChain::for_each(void *user_data, FilterVisitor visit) const {
     for (FilterNode *node = head_; node != &terminal_;) {
         FilterNode *next = node->next;
         visit(user_data, node);
@@ -144,8 +134,7 @@ void FilterChain::for_each(void *user_data, FilterVisitor visit) const
     }
 }
 
-void FilterChain::clear() noexcept
-{
+void FilterChain::clear() noexcept {
     while (head_ != &terminal_) {
         FilterNode *next = head_->next;
         delete_filter(head_);
@@ -159,13 +148,11 @@ void FilterChain::clear() noexcept
 
 namespace {
 
-bool version_accepted(uint32_t version)
-{
+bool version_accepted(uint32_t version) {
     return (version & MODULE_VERSION_MASK) == (MODULE_INTERFACE_VERSION & MODULE_VERSION_MASK);
 }
 
-template <typename Filter> int32_t check_filter(const Filter *filter, int32_t position)
-{
+template <typename Filter> int32_t check_filter(const Filter *filter, int32_t position) {
     if (filter == nullptr || filter->name == nullptr || position < FILTER_FIRST) {
         return STATUS_BAD_PARAMETER;
     }
@@ -177,22 +164,18 @@ template <typename Filter> int32_t check_filter(const Filter *filter, int32_t po
 
 // A node takes a copy of its filter's descriptor, with pass-on operations in the slots
 // the filter leaves empty.
-void fill_node(FilterNode &node, const InputFilter &filter)
-{
+void fill_node(FilterNode &node, const InputFilter &filter) {
     node.descriptor.input = filter;
     sotto::fill_pass_on(node.descriptor.input);
 }
 
-void fill_node(FilterNode &node, const OutputFilter &filter)
-{
+void fill_node(FilterNode &node, const OutputFilter &filter) {
     node.descriptor.output = filter;
     sotto::fill_pass_on(node.descriptor.output);
 }
 
 template <typename Filter>
-int32_t insert_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, const Filter *filter,
-                      int32_t position)
-{
+int32_t insert_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, const Filter *filter, int32_t position) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -207,15 +190,11 @@ int32_t insert_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, con
     return (engine->core->*chain).insert(node, position, engine);
 }
 
-int32_t remove_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, const char *name,
-                      int32_t which)
-{
+int32_t remove_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, const char *name, int32_t which) {
     return sotto::engine_usable(engine) ? (engine->core->*chain).remove(name, which) : STATUS_FAILED;
 }
 
-int32_t for_each_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, void *user_data,
-                        FilterVisitor visit)
-{
+int32_t for_each_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, void *user_data, FilterVisitor visit) {
     if (!sotto::engine_usable(engine) || visit == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -227,33 +206,27 @@ int32_t for_each_filter(Engine *engine, sotto::FilterChain EngineCore::*chain, v
 
 extern "C" {
 
-int32_t insert_input_filter(Engine *engine, const InputFilter *filter, int32_t position)
-{
+int32_t insert_input_filter(Engine *engine, const InputFilter *filter, int32_t position) {
     return insert_filter(engine, &EngineCore::input_chain, filter, position);
 }
 
-int32_t insert_output_filter(Engine *engine, const OutputFilter *filter, int32_t position)
-{
+int32_t insert_output_filter(Engine *engine, const OutputFilter *filter, int32_t position) {
     return insert_filter(engine, &EngineCore::output_chain, filter, position);
 }
 
-int32_t remove_input_filter(Engine *engine, const char *name, int32_t which)
-{
+int32_t remove_input_filter(Engine *engine, const char *name, int32_t which) {
     return remove_filter(engine, &EngineCore::input_chain, name, which);
 }
 
-int32_t remove_output_filter(Engine *engine, const char *name, int32_t which)
-{
+int32_t remove_output_filter(Engine *engine, const char *name, int32_t which) {
     return remove_filter(engine, &EngineCore::output_chain, name, which);
 }
 
-int32_t for_each_input_filter(Engine *engine, void *user_data, FilterVisitor visit)
-{
+int32_t for_each_input_filter(Engine *engine, void *user_data, FilterVisitor visit) {
     return for_each_filter(engine, &EngineCore::input_chain, user_data, visit);
 }
 
-int32_t for_each_output_filter(Engine *engine, void *user_data, FilterVisitor visit)
-{
+int32_t for_each_output_filter(Engine *engine, void *user_data, FilterVisitor visit) {
     return for_each_filter(engine, &EngineCore::output_chain, user_data, visit);
 }
 

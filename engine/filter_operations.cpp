@@ -21,51 +21,43 @@ constexpr uint64_t kLargest32 = std::numeric_limits<uint32_t>::max();
 
 namespace input_terminal {
 
-int32_t open(FilterNode *node)
-{
+int32_t open(FilterNode *node) {
     const InputModule *m = input_module(node);
     return m != nullptr ? m->open(input_instance(node)) : STATUS_FAILED;
 }
 
-int32_t close(FilterNode *node)
-{
+int32_t close(FilterNode *node) {
     const InputModule *m = input_module(node);
     return m != nullptr ? m->close(input_instance(node)) : STATUS_FAILED;
 }
 
-int32_t read(FilterNode *node, void *buffer, uint32_t count)
-{
+int32_t read(FilterNode *node, void *buffer, uint32_t count) {
     const InputModule *m = input_module(node);
     return m != nullptr ? m->read(input_instance(node), buffer, count) : STATUS_FAILED;
 }
 
-int32_t seek(FilterNode *node, uint32_t position)
-{
+int32_t seek(FilterNode *node, uint32_t position) {
     const InputModule *m = input_module(node);
     return m != nullptr && m->seek != nullptr ? m->seek(input_instance(node), position) : STATUS_FAILED;
 }
 
-uint32_t seekable(FilterNode *node)
-{
+uint32_t seekable(FilterNode *node) {
     const InputModule *m = input_module(node);
     return m != nullptr && m->seekable != nullptr ? m->seekable(input_instance(node)) : 0;
 }
 
-uint32_t size(FilterNode *node)
-{
+uint32_t size(FilterNode *node) {
     const InputModule *m = input_module(node);
     return m != nullptr && m->size != nullptr ? m->size(input_instance(node)) : 0;
 }
 
-int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c)
-{
+int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c) {
     const InputModule *m = input_module(node);
     return m != nullptr && m->command != nullptr ? m->command(input_instance(node), a, b, c) : STATUS_FAILED;
 }
 
 // A module without the 64-bit operations reaches only the first 4 GiB.
-int32_t seek64(FilterNode *node, uint64_t position)
-{
+int32_t seek64(FilterNode *node, uint64_t position) {
     const InputModule *m = input_module(node);
     if (m != nullptr && m->seek64 != nullptr) {
         return m->seek64(input_instance(node), position);
@@ -73,16 +65,14 @@ int32_t seek64(FilterNode *node, uint64_t position)
     return position <= kLargest32 ? seek(node, static_cast<uint32_t>(position)) : STATUS_FAILED;
 }
 
-uint64_t size64(FilterNode *node)
-{
+uint64_t size64(FilterNode *node) {
     const InputModule *m = input_module(node);
     return m != nullptr && m->size64 != nullptr ? m->size64(input_instance(node)) : size(node);
 }
 
 // A module without it delivers a byte at a time: its all-or-nothing read would lose
 // the bytes of a larger request that runs past the end.
-int32_t read_some(FilterNode *node, void *buffer, uint32_t count)
-{
+int32_t read_some(FilterNode *node, void *buffer, uint32_t count) {
     const InputModule *m = input_module(node);
     if (m != nullptr && m->read_some != nullptr) {
         return m->read_some(input_instance(node), buffer, count);
@@ -94,40 +84,34 @@ int32_t read_some(FilterNode *node, void *buffer, uint32_t count)
 
 namespace output_terminal {
 
-int32_t open(FilterNode *node)
-{
+int32_t open(FilterNode *node) {
     const OutputModule *m = output_module(node);
     return m != nullptr ? m->open(output_instance(node)) : STATUS_FAILED;
 }
 
-int32_t close(FilterNode *node)
-{
+int32_t close(FilterNode *node) {
     const OutputModule *m = output_module(node);
     return m != nullptr ? m->close(output_instance(node)) : STATUS_FAILED;
 }
 
-int32_t write(FilterNode *node, const void *data, uint32_t bytes, uint32_t bytes_per_sample,
-              uint32_t channels, uint32_t sample_rate)
-{
+int32_t write(FilterNode *node, const void *data, uint32_t bytes, uint32_t bytes_per_sample, uint32_t channels,
+              uint32_t sample_rate) {
     const OutputModule *m = output_module(node);
     return m != nullptr ? m->write(output_instance(node), data, bytes, bytes_per_sample, channels, sample_rate)
                         : STATUS_FAILED;
 }
 
-void *get_buffer(FilterNode *node, uint32_t min_bytes)
-{
+void *get_buffer(FilterNode *node, uint32_t min_bytes) {
     const OutputModule *m = output_module(node);
     return m != nullptr && m->get_buffer != nullptr ? m->get_buffer(output_instance(node), min_bytes) : nullptr;
 }
 
-int32_t control(FilterNode *node, const OutputControl *control, uint32_t mask)
-{
+int32_t control(FilterNode *node, const OutputControl *control, uint32_t mask) {
     const OutputModule *m = output_module(node);
     return m != nullptr && m->control != nullptr ? m->control(output_instance(node), control, mask) : STATUS_OK;
 }
 
-int32_t inquire(FilterNode *node, OutputControl *control, uint32_t mask)
-{
+int32_t inquire(FilterNode *node, OutputControl *control, uint32_t mask) {
     const OutputModule *m = output_module(node);
     if (m != nullptr && m->inquire != nullptr) {
         return m->inquire(output_instance(node), control, mask);
@@ -143,21 +127,18 @@ int32_t inquire(FilterNode *node, OutputControl *control, uint32_t mask)
     return STATUS_OK;
 }
 
-int32_t delay(FilterNode *node, uint32_t *delay)
-{
+int32_t delay(FilterNode *node, uint32_t *delay) {
     const OutputModule *m = output_module(node);
     return m != nullptr && m->delay != nullptr ? m->delay(output_instance(node), delay) : STATUS_FAILED;
 }
 
-uint32_t capabilities(FilterNode *node)
-{
+uint32_t capabilities(FilterNode *node) {
     const OutputModule *m = output_module(node);
     return m != nullptr && m->capabilities != nullptr ? m->capabilities(output_instance(node))
                                                       : OUTPUT_DEFAULT_CAPABILITIES;
 }
 
-int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c)
-{
+int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c) {
     const OutputModule *m = output_module(node);
     return m != nullptr && m->command != nullptr ? m->command(output_instance(node), a, b, c) : STATUS_FAILED;
 }
@@ -169,29 +150,22 @@ namespace input_pass_on {
 
 int32_t open(FilterNode *node) { return node->next->descriptor.input.open(node->next); }
 int32_t close(FilterNode *node) { return node->next->descriptor.input.close(node->next); }
-int32_t read(FilterNode *node, void *buffer, uint32_t count)
-{
+int32_t read(FilterNode *node, void *buffer, uint32_t count) {
     return node->next->descriptor.input.read(node->next, buffer, count);
 }
-int32_t seek(FilterNode *node, uint32_t position)
-{
-    return node->next->descriptor.input.seek(node->next, position);
-}
+int32_t seek(FilterNode *node, uint32_t position) { return node->next->descriptor.input.seek(node->next, position); }
 uint32_t seekable(FilterNode *node) { return node->next->descriptor.input.seekable(node->next); }
 uint32_t size(FilterNode *node) { return node->next->descriptor.input.size(node->next); }
 
-int32_t seek64(FilterNode *node, uint64_t position)
-{
+int32_t seek64(FilterNode *node, uint64_t position) {
     return node->next->descriptor.input.seek64(node->next, position);
 }
 
 uint64_t size64(FilterNode *node) { return node->next->descriptor.input.size64(node->next); }
-int32_t read_some(FilterNode *node, void *buffer, uint32_t count)
-{
+int32_t read_some(FilterNode *node, void *buffer, uint32_t count) {
     return node->next->descriptor.input.read_some(node->next, buffer, count);
 }
-int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c)
-{
+int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c) {
     return node->next->descriptor.input.command(node->next, a, b, c);
 }
 
@@ -201,8 +175,7 @@ int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c)
 // read but not read_some: its own operation, so that it still sees every call.
 namespace input_narrowing {
 
-int32_t seek64(FilterNode *node, uint64_t position)
-{
+int32_t seek64(FilterNode *node, uint64_t position) {
     return position <= kLargest32 ? node->descriptor.input.seek(node, static_cast<uint32_t>(position)) : STATUS_FAILED;
 }
 
@@ -216,38 +189,28 @@ namespace output_pass_on {
 
 int32_t open(FilterNode *node) { return node->next->descriptor.output.open(node->next); }
 int32_t close(FilterNode *node) { return node->next->descriptor.output.close(node->next); }
-int32_t write(FilterNode *node, const void *data, uint32_t bytes, uint32_t bytes_per_sample,
-              uint32_t channels, uint32_t sample_rate)
-{
-    return node->next->descriptor.output.write(node->next, data, bytes, bytes_per_sample, channels,
-                                               sample_rate);
+int32_t write(FilterNode *node, const void *data, uint32_t bytes, uint32_t bytes_per_sample, uint32_t channels,
+              uint32_t sample_rate) {
+    return node->next->descriptor.output.write(node->next, data, bytes, bytes_per_sample, channels, sample_rate);
 }
-void *get_buffer(FilterNode *node, uint32_t min_bytes)
-{
+void *get_buffer(FilterNode *node, uint32_t min_bytes) {
     return node->next->descriptor.output.get_buffer(node->next, min_bytes);
 }
-int32_t control(FilterNode *node, const OutputControl *control, uint32_t mask)
-{
+int32_t control(FilterNode *node, const OutputControl *control, uint32_t mask) {
     return node->next->descriptor.output.control(node->next, control, mask);
 }
-int32_t inquire(FilterNode *node, OutputControl *control, uint32_t mask)
-{
+int32_t inquire(FilterNode *node, OutputControl *control, uint32_t mask) {
     return node->next->descriptor.output.inquire(node->next, control, mask);
 }
-int32_t delay(FilterNode *node, uint32_t *delay)
-{
-    return node->next->descriptor.output.delay(node->next, delay);
-}
+int32_t delay(FilterNode *node, uint32_t *delay) { return node->next->descriptor.output.delay(node->next, delay); }
 uint32_t capabilities(FilterNode *node) { return node->next->descriptor.output.capabilities(node->next); }
-int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c)
-{
+int32_t command(FilterNode *node, int32_t a, int32_t b, int32_t c) {
     return node->next->descriptor.output.command(node->next, a, b, c);
 }
 
 } // namespace output_pass_on
 
-template <typename Slot> void fill(Slot &slot, Slot pass_on)
-{
+template <typename Slot> void fill(Slot &slot, Slot pass_on) {
     if (slot == nullptr) {
         slot = pass_on;
     }
@@ -257,8 +220,7 @@ template <typename Slot> void fill(Slot &slot, Slot pass_on)
 
 namespace sotto {
 
-InputFilter input_terminal_descriptor() noexcept
-{
+InputFilter input_terminal_descriptor() noexcept {
     InputFilter d{};
     d.version = MODULE_INTERFACE_VERSION;
     d.name = terminal_name;
@@ -275,8 +237,7 @@ InputFilter input_terminal_descriptor() noexcept
     return d;
 }
 
-OutputFilter output_terminal_descriptor() noexcept
-{
+OutputFilter output_terminal_descriptor() noexcept {
     OutputFilter d{};
     d.version = MODULE_INTERFACE_VERSION;
     d.name = terminal_name;
@@ -292,8 +253,7 @@ OutputFilter output_terminal_descriptor() noexcept
     return d;
 }
 
-void fill_pass_on(InputFilter &f) noexcept
-{
+void fill_pass_on(InputFilter &f) noexcept {
     fill(f.seek64, f.seek != nullptr ? input_narrowing::seek64 : input_pass_on::seek64);
     fill(f.size64, f.size != nullptr ? input_narrowing::size64 : input_pass_on::size64);
     fill(f.read_some, f.read != nullptr ? input_narrowing::read_some : input_pass_on::read_some);
@@ -306,8 +266,7 @@ void fill_pass_on(InputFilter &f) noexcept
     fill(f.command, input_pass_on::command);
 }
 
-void fill_pass_on(OutputFilter &f) noexcept
-{
+void fill_pass_on(OutputFilter &f) noexcept {
     fill(f.open, output_pass_on::open);
     fill(f.close, output_pass_on::close);
     fill(f.write, output_pass_on::write);

@@ -12,8 +12,7 @@ constexpr int32_t kByName = -1;
 
 InputFilter &chain_of(FilterNode *node) { return node->descriptor.input; }
 
-void reset_stream_info(Engine *engine)
-{
+void reset_stream_info(Engine *engine) {
     StreamInfo &stream = *engine->stream;
     PropertyList *properties = stream.info.properties;
     stream = StreamInfo{};
@@ -21,8 +20,7 @@ void reset_stream_info(Engine *engine)
     property_list_clear(properties);
 }
 
-void reset_input_position(InputChannel &input)
-{
+void reset_input_position(InputChannel &input) {
     input.capabilities = 0;
     sotto::set_input_size(input, 0);
     sotto::set_input_position(input, 0);
@@ -30,11 +28,10 @@ void reset_input_position(InputChannel &input)
 }
 
 constexpr sotto::ChannelReports input_reports{"null input module", "null input instance", "input not open",
-                                                "input not closed"};
+                                              "input not closed"};
 
 // NaN and values below 0 become 0, values above 1 become 1.
-float clamp_fraction(float fraction)
-{
+float clamp_fraction(float fraction) {
     if (!(fraction > 0.0f)) {
         return 0.0f;
     }
@@ -45,16 +42,14 @@ float clamp_fraction(float fraction)
 
 extern "C" {
 
-int32_t input_check_state(Engine *engine, uint32_t wanted)
-{
+int32_t input_check_state(Engine *engine, uint32_t wanted) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return sotto::check_channel_state(engine, *engine->input, input_reports, wanted);
 }
 
-int32_t input_open(Engine *engine, const char *name, int32_t module_number)
-{
+int32_t input_open(Engine *engine, const char *name, int32_t module_number) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -65,20 +60,17 @@ int32_t input_open(Engine *engine, const char *name, int32_t module_number)
     if (entry == nullptr) {
         return module_number == kByName ? STATUS_NO_INPUT_MODULE : STATUS_NO_SUCH_MODULE;
     }
-    return sotto::replace_instance(engine, *engine->input, entry, &entry->descriptor.input, name,
-                                   input_release);
+    return sotto::replace_instance(engine, *engine->input, entry, &entry->descriptor.input, name, input_release);
 }
 
-int32_t input_release(Engine *engine)
-{
+int32_t input_release(Engine *engine) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return sotto::release_instance(engine, *engine->input, input_reports, input_stop);
 }
 
-int32_t input_start(Engine *engine)
-{
+int32_t input_start(Engine *engine) {
     if (const int32_t status = input_check_state(engine, 0); status != STATUS_OK) {
         return status;
     }
@@ -111,8 +103,7 @@ int32_t input_start(Engine *engine)
     return STATUS_OK;
 }
 
-int32_t input_stop(Engine *engine)
-{
+int32_t input_stop(Engine *engine) {
     if (const int32_t status = input_check_state(engine, 1); status != STATUS_OK) {
         return status;
     }
@@ -127,8 +118,7 @@ int32_t input_stop(Engine *engine)
     return closed;
 }
 
-int32_t input_read(Engine *engine, void *buffer, uint32_t count)
-{
+int32_t input_read(Engine *engine, void *buffer, uint32_t count) {
     if (const int32_t status = input_check_state(engine, 1); status != STATUS_OK) {
         return status;
     }
@@ -142,8 +132,7 @@ int32_t input_read(Engine *engine, void *buffer, uint32_t count)
     return n == 0 ? STATUS_END_OF_INPUT : n;
 }
 
-int32_t input_read_some(Engine *engine, void *buffer, uint32_t count, uint32_t *got)
-{
+int32_t input_read_some(Engine *engine, void *buffer, uint32_t count, uint32_t *got) {
     if (got == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -165,13 +154,9 @@ int32_t input_read_some(Engine *engine, void *buffer, uint32_t count, uint32_t *
     return n == 0 ? STATUS_END_OF_INPUT : n;
 }
 
-int32_t input_seek(Engine *engine, uint32_t position)
-{
-    return input_seek64(engine, position);
-}
+int32_t input_seek(Engine *engine, uint32_t position) { return input_seek64(engine, position); }
 
-int32_t input_seek64(Engine *engine, uint64_t position)
-{
+int32_t input_seek64(Engine *engine, uint64_t position) {
     if (const int32_t status = input_check_state(engine, 1); status != STATUS_OK) {
         return status;
     }
@@ -194,8 +179,7 @@ int32_t input_seek64(Engine *engine, uint64_t position)
     return chain_of(head).seek64(head, position);
 }
 
-int32_t input_seek_fraction(Engine *engine, float fraction)
-{
+int32_t input_seek_fraction(Engine *engine, float fraction) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -208,8 +192,7 @@ int32_t input_seek_fraction(Engine *engine, float fraction)
     return input_seek64(engine, static_cast<uint64_t>(target));
 }
 
-int32_t input_seek_seconds(Engine *engine, float seconds)
-{
+int32_t input_seek_seconds(Engine *engine, float seconds) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -223,16 +206,14 @@ int32_t input_seek_seconds(Engine *engine, float seconds)
     return input_seek_fraction(engine, static_cast<float>(seconds * 1000.0 / duration_ms));
 }
 
-int32_t input_seek_time(Engine *engine, const ElapsedTime *time)
-{
+int32_t input_seek_time(Engine *engine, const ElapsedTime *time) {
     if (time == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
     return input_seek_seconds(engine, time_to_seconds(time));
 }
 
-int32_t input_command(Engine *engine, int32_t a, int32_t b, int32_t c)
-{
+int32_t input_command(Engine *engine, int32_t a, int32_t b, int32_t c) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }

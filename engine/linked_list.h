@@ -5,8 +5,7 @@
 namespace sotto {
 
 // Puts `node` in front of a doubly linked list.
-template <typename Node> void link_first(Node *&head, Node *node) noexcept
-{
+template <typename Node> void link_first(Node *&head, Node *node) noexcept {
     node->prev = nullptr;
     node->next = head;
     if (head != nullptr) {
@@ -16,8 +15,7 @@ template <typename Node> void link_first(Node *&head, Node *node) noexcept
 }
 
 // Takes `node` out of a doubly linked list; it keeps no links into it.
-template <typename Node> void unlink_node(Node *&head, Node *node) noexcept
-{
+template <typename Node> void unlink_node(Node *&head, Node *node) noexcept {
     if (node->prev != nullptr) {
         node->prev->next = node->next;
     } else {
@@ -30,8 +28,7 @@ template <typename Node> void unlink_node(Node *&head, Node *node) noexcept
 }
 
 // Deletes every node, head first, and leaves the list empty.
-template <typename Node> void delete_all(Node *&head) noexcept
-{
+template <typename Node> void delete_all(Node *&head) noexcept {
     while (head != nullptr) {
         Node *next = head->next;
         delete head;

@@ -10,16 +10,14 @@
 
 namespace sotto {
 
-int32_t ModuleRegistry::add(ModuleEntry *entry) noexcept
-{
+int32_t ModuleRegistry::add(ModuleEntry *entry) noexcept {
     entry->number = head_ != nullptr ? head_->number + 1 : 0;
     entry->next = head_;
     head_ = entry;
     return entry->number;
 }
 
-ModuleEntry *ModuleRegistry::find_number(int32_t number) const noexcept
-{
+ModuleEntry *ModuleRegistry::find_number(int32_t number) const noexcept {
     for (ModuleEntry *entry = head_; entry != nullptr; entry = entry->next) {
         if (entry->number == number) {
             return entry;
@@ -28,10 +26,7 @@ ModuleEntry *ModuleRegistry::find_number(int32_t number) const noexcept
     return nullptr;
 }
 
-void ModuleRegistry::clear() noexcept
-{
-    delete_all(head_);
-}
+void ModuleRegistry::clear() noexcept { delete_all(head_); }
 
 } // namespace sotto
 
@@ -42,8 +37,7 @@ constexpr int32_t kByName = -1;
 // The entry numbered `number`, or for kByName the newest whose module `accepts` the
 // stream.
 template <typename Accepts>
-ModuleEntry *find_module(const sotto::ModuleRegistry &registry, int32_t number, Accepts accepts)
-{
+ModuleEntry *find_module(const sotto::ModuleRegistry &registry, int32_t number, Accepts accepts) {
     if (number != kByName) {
         return registry.find_number(number);
     }
@@ -55,14 +49,12 @@ ModuleEntry *find_module(const sotto::ModuleRegistry &registry, int32_t number, 
     return nullptr;
 }
 
-bool version_accepted(uint32_t version)
-{
+bool version_accepted(uint32_t version) {
     return (version & MODULE_VERSION_MASK) == (MODULE_INTERFACE_VERSION & MODULE_VERSION_MASK);
 }
 
 // The first required slot that is empty, as the message naming it, or null.
-template <typename Descriptor> const char *missing_stream_slot(const Descriptor &d)
-{
+template <typename Descriptor> const char *missing_stream_slot(const Descriptor &d) {
     if (d.new_instance == nullptr || d.delete_instance == nullptr) {
         return "null 'new' method in module";
     }
@@ -75,8 +67,7 @@ template <typename Descriptor> const char *missing_stream_slot(const Descriptor 
     return nullptr;
 }
 
-const char *missing_slot(const InputModule &d)
-{
+const char *missing_slot(const InputModule &d) {
     const char *missing = missing_stream_slot(d);
     if (missing == nullptr && d.read == nullptr) {
         missing = "null 'read' method in module";
@@ -84,8 +75,7 @@ const char *missing_slot(const InputModule &d)
     return missing;
 }
 
-const char *missing_slot(const OutputModule &d)
-{
+const char *missing_slot(const OutputModule &d) {
     const char *missing = missing_stream_slot(d);
     if (missing == nullptr && d.write == nullptr) {
         missing = "null 'write' method in module";
@@ -93,8 +83,7 @@ const char *missing_slot(const OutputModule &d)
     return missing;
 }
 
-const char *missing_slot(const CodecModule &d)
-{
+const char *missing_slot(const CodecModule &d) {
     if (d.query == nullptr) {
         return "null 'query' method";
     }
@@ -116,8 +105,7 @@ CodecModule &descriptor_of(ModuleEntry &entry, const CodecModule *) { return ent
 
 template <typename Descriptor>
 int32_t register_module(Engine *engine, const Descriptor *descriptor, sotto::ModuleRegistry &registry,
-                        uint32_t &counter)
-{
+                        uint32_t &counter) {
     if (!version_accepted(descriptor->version)) {
         return STATUS_BAD_VERSION;
     }
@@ -136,8 +124,7 @@ int32_t register_module(Engine *engine, const Descriptor *descriptor, sotto::Mod
 }
 
 // Fills the answer the engine gives for an input or output module without `query`.
-int32_t default_query(ModuleInfo *info, uint32_t flags)
-{
+int32_t default_query(ModuleInfo *info, uint32_t flags) {
     if (flags & QUERY_IDENTITY) {
         std::strcpy(info->name, "unknown module name");
         info->text[0] = '\0';
@@ -159,8 +146,8 @@ int32_t default_query(ModuleInfo *info, uint32_t flags)
     return STATUS_OK;
 }
 
-template <typename Descriptor> int32_t query_stream_module(const Descriptor &descriptor, ModuleInfo *info, uint32_t flags)
-{
+template <typename Descriptor>
+int32_t query_stream_module(const Descriptor &descriptor, ModuleInfo *info, uint32_t flags) {
     return descriptor.query != nullptr ? descriptor.query(info, flags) : default_query(info, flags);
 }
 
@@ -168,32 +155,28 @@ template <typename Descriptor> int32_t query_stream_module(const Descriptor &des
 
 extern "C" {
 
-int32_t register_input_module(Engine *engine, const InputModule *descriptor)
-{
+int32_t register_input_module(Engine *engine, const InputModule *descriptor) {
     if (!sotto::engine_usable(engine) || descriptor == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
     return register_module(engine, descriptor, engine->core->input_modules, engine->module_counts->input);
 }
 
-int32_t register_output_module(Engine *engine, const OutputModule *descriptor)
-{
+int32_t register_output_module(Engine *engine, const OutputModule *descriptor) {
     if (!sotto::engine_usable(engine) || descriptor == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
     return register_module(engine, descriptor, engine->core->output_modules, engine->module_counts->output);
 }
 
-int32_t register_codec_module(Engine *engine, const CodecModule *descriptor)
-{
+int32_t register_codec_module(Engine *engine, const CodecModule *descriptor) {
     if (!sotto::engine_usable(engine) || descriptor == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
     return register_module(engine, descriptor, engine->core->codec_modules, engine->module_counts->codec);
 }
 
-ModuleEntry *find_input_module(Engine *engine, int32_t number, const char *name)
-{
+ModuleEntry *find_input_module(Engine *engine, int32_t number, const char *name) {
     if (!sotto::engine_usable(engine)) {
         return nullptr;
     }
@@ -202,8 +185,7 @@ ModuleEntry *find_input_module(Engine *engine, int32_t number, const char *name)
     });
 }
 
-ModuleEntry *find_output_module(Engine *engine, int32_t number, const char *name)
-{
+ModuleEntry *find_output_module(Engine *engine, int32_t number, const char *name) {
     if (!sotto::engine_usable(engine)) {
         return nullptr;
     }
@@ -212,9 +194,7 @@ ModuleEntry *find_output_module(Engine *engine, int32_t number, const char *name
     });
 }
 
-ModuleEntry *find_codec_module(Engine *engine, int32_t number, const char *mime_type,
-                               const char *stream_name)
-{
+ModuleEntry *find_codec_module(Engine *engine, int32_t number, const char *mime_type, const char *stream_name) {
     if (!sotto::engine_usable(engine)) {
         return nullptr;
     }
@@ -224,8 +204,7 @@ ModuleEntry *find_codec_module(Engine *engine, int32_t number, const char *mime_
     });
 }
 
-int32_t query_input_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags)
-{
+int32_t query_input_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags) {
     if (!sotto::engine_usable(engine) || info == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -233,8 +212,7 @@ int32_t query_input_module(Engine *engine, int32_t number, ModuleInfo *info, uin
     return entry != nullptr ? query_stream_module(entry->descriptor.input, info, flags) : STATUS_NO_SUCH_MODULE;
 }
 
-int32_t query_output_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags)
-{
+int32_t query_output_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags) {
     if (!sotto::engine_usable(engine) || info == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -242,8 +220,7 @@ int32_t query_output_module(Engine *engine, int32_t number, ModuleInfo *info, ui
     return entry != nullptr ? query_stream_module(entry->descriptor.output, info, flags) : STATUS_NO_SUCH_MODULE;
 }
 
-int32_t query_codec_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags)
-{
+int32_t query_codec_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags) {
     if (!sotto::engine_usable(engine) || info == nullptr) {
         return STATUS_BAD_PARAMETER;
     }

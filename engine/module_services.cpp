@@ -8,14 +8,12 @@ PropertyList *stream_list(Engine *engine) { return engine->stream->info.properti
 PropertyList *engine_list(Engine *engine) { return engine->core->engine_properties; }
 
 // Every change to the stream's metadata is flagged, even one that then fails.
-PropertyList *changed_stream_list(Engine *engine)
-{
+PropertyList *changed_stream_list(Engine *engine) {
     engine->stream->info.changes |= INFO_METADATA_CHANGED;
     return stream_list(engine);
 }
 
-int32_t codec_reset(Engine *engine)
-{
+int32_t codec_reset(Engine *engine) {
     if (const int32_t status = input_check_state(engine, 1); status != STATUS_OK) {
         return status;
     }
@@ -26,80 +24,70 @@ int32_t codec_reset(Engine *engine)
     return STATUS_OK;
 }
 
-int32_t stream_set_integer(Engine *engine, const char *name, int32_t value)
-{
+int32_t stream_set_integer(Engine *engine, const char *name, int32_t value) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return property_set_integer(changed_stream_list(engine), name, value);
 }
 
-int32_t stream_get_integer(Engine *engine, const char *name, int32_t *value)
-{
+int32_t stream_get_integer(Engine *engine, const char *name, int32_t *value) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return property_get_integer(stream_list(engine), name, value);
 }
 
-int32_t stream_set_string(Engine *engine, const char *name, const char *text)
-{
+int32_t stream_set_string(Engine *engine, const char *name, const char *text) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return property_set_string(changed_stream_list(engine), name, text);
 }
 
-int32_t stream_get_string(Engine *engine, const char *name, char *out)
-{
+int32_t stream_get_string(Engine *engine, const char *name, char *out) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return property_get_string(stream_list(engine), name, out);
 }
 
-int32_t stream_remove(Engine *engine, const char *name)
-{
+int32_t stream_remove(Engine *engine, const char *name) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return property_remove(changed_stream_list(engine), name);
 }
 
-int32_t engine_set_integer(Engine *engine, const char *name, int32_t value)
-{
+int32_t engine_set_integer(Engine *engine, const char *name, int32_t value) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return property_set_integer(engine_list(engine), name, value);
 }
 
-int32_t engine_get_integer(Engine *engine, const char *name, int32_t *value)
-{
+int32_t engine_get_integer(Engine *engine, const char *name, int32_t *value) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return property_get_integer(engine_list(engine), name, value);
 }
 
-int32_t engine_set_string(Engine *engine, const char *name, const char *text)
-{
+int32_t engine_set_string(Engine *engine, const char *name, const char *text) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return property_set_string(engine_list(engine), name, text);
 }
 
-int32_t engine_get_string(Engine *engine, const char *name, char *out)
-{
+int32_t engine_get_string(Engine *engine, const char *name, char *out) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return property_get_string(engine_list(engine), name, out);
 }
 
-int32_t engine_remove(Engine *engine, const char *name)
-{
+int32_t engine_remove(Engine *engine, const char *name) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -107,16 +95,14 @@ int32_t engine_remove(Engine *engine, const char *name)
 }
 
 int32_t engine_watch(Engine *engine, const char *name, void *user_data, PropertyWatchFn callback,
-                     PropertyWatcher **handle)
-{
+                     PropertyWatcher **handle) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return property_watch(engine_list(engine), name, user_data, callback, handle);
 }
 
-int32_t engine_unwatch(Engine *engine, PropertyWatcher *handle)
-{
+int32_t engine_unwatch(Engine *engine, PropertyWatcher *handle) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -127,8 +113,7 @@ int32_t engine_unwatch(Engine *engine, PropertyWatcher *handle)
 
 namespace sotto {
 
-ModuleServices module_services() noexcept
-{
+ModuleServices module_services() noexcept {
     ModuleServices services{};
     services.input_read = input_read;
     services.input_seek = input_seek;

@@ -11,22 +11,20 @@ constexpr int32_t kByName = -1;
 OutputFilter &chain_of(FilterNode *node) { return node->descriptor.output; }
 
 constexpr sotto::ChannelReports output_reports{"null output module", "null output instance", "output not open",
-                                                "output not closed"};
+                                               "output not closed"};
 
 } // namespace
 
 extern "C" {
 
-int32_t output_check_state(Engine *engine, uint32_t wanted)
-{
+int32_t output_check_state(Engine *engine, uint32_t wanted) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return sotto::check_channel_state(engine, *engine->output, output_reports, wanted);
 }
 
-int32_t output_open(Engine *engine, const char *name, int32_t module_number)
-{
+int32_t output_open(Engine *engine, const char *name, int32_t module_number) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -37,20 +35,17 @@ int32_t output_open(Engine *engine, const char *name, int32_t module_number)
     if (entry == nullptr) {
         return module_number == kByName ? STATUS_NO_OUTPUT_MODULE : STATUS_NO_SUCH_MODULE;
     }
-    return sotto::replace_instance(engine, *engine->output, entry, &entry->descriptor.output, name,
-                                   output_release);
+    return sotto::replace_instance(engine, *engine->output, entry, &entry->descriptor.output, name, output_release);
 }
 
-int32_t output_release(Engine *engine)
-{
+int32_t output_release(Engine *engine) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
     return sotto::release_instance(engine, *engine->output, output_reports, output_stop);
 }
 
-int32_t output_start(Engine *engine)
-{
+int32_t output_start(Engine *engine) {
     if (const int32_t status = output_check_state(engine, 0); status != STATUS_OK) {
         return status;
     }
@@ -69,8 +64,7 @@ int32_t output_start(Engine *engine)
     return STATUS_OK;
 }
 
-int32_t output_stop(Engine *engine)
-{
+int32_t output_stop(Engine *engine) {
     if (const int32_t status = output_check_state(engine, 1); status != STATUS_OK) {
         return status;
     }
@@ -80,9 +74,8 @@ int32_t output_stop(Engine *engine)
     return chain_of(head).close(head);
 }
 
-int32_t output_write(Engine *engine, const void *data, uint32_t bytes, uint32_t bytes_per_sample,
-                     uint32_t channels, uint32_t sample_rate)
-{
+int32_t output_write(Engine *engine, const void *data, uint32_t bytes, uint32_t bytes_per_sample, uint32_t channels,
+                     uint32_t sample_rate) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -93,8 +86,7 @@ int32_t output_write(Engine *engine, const void *data, uint32_t bytes, uint32_t 
     return chain_of(head).write(head, data, bytes, bytes_per_sample, channels, sample_rate);
 }
 
-int32_t output_control(Engine *engine, const OutputControl *control, uint32_t mask)
-{
+int32_t output_control(Engine *engine, const OutputControl *control, uint32_t mask) {
     if (const int32_t status = output_check_state(engine, 1); status != STATUS_OK) {
         return status;
     }
@@ -102,8 +94,7 @@ int32_t output_control(Engine *engine, const OutputControl *control, uint32_t ma
     return chain_of(head).control(head, control, mask);
 }
 
-int32_t output_inquire(Engine *engine, OutputControl *control, uint32_t mask)
-{
+int32_t output_inquire(Engine *engine, OutputControl *control, uint32_t mask) {
     if (const int32_t status = output_check_state(engine, 1); status != STATUS_OK) {
         return status;
     }
@@ -114,8 +105,7 @@ int32_t output_inquire(Engine *engine, OutputControl *control, uint32_t mask)
     return chain_of(head).inquire(head, control, mask);
 }
 
-int32_t output_command(Engine *engine, int32_t a, int32_t b, int32_t c)
-{
+int32_t output_command(Engine *engine, int32_t a, int32_t b, int32_t c) {
     if (!sotto::engine_usable(engine)) {
         return STATUS_BAD_PARAMETER;
     }

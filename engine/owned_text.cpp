@@ -5,8 +5,7 @@
 
 namespace sotto {
 
-OwnedText copy_text(const char *text, std::size_t length) noexcept
-{
+OwnedText copy_text(const char *text, std::size_t length) noexcept {
     OwnedText copy(new (std::nothrow) char[length + 1]);
     if (copy) {
         std::memcpy(copy.get(), text, length);
@@ -15,9 +14,6 @@ OwnedText copy_text(const char *text, std::size_t length) noexcept
     return copy;
 }
 
-OwnedText copy_text(const char *text) noexcept
-{
-    return copy_text(text, std::strlen(text));
-}
+OwnedText copy_text(const char *text) noexcept { return copy_text(text, std::strlen(text)); }
 
 } // namespace sotto

@@ -8,14 +8,12 @@
 
 using sotto::Property;
 
-PropertyList::~PropertyList()
-{
+PropertyList::~PropertyList() {
     clear_properties();
     clear_watchers();
 }
 
-Property *PropertyList::find(const char *name) const noexcept
-{
+Property *PropertyList::find(const char *name) const noexcept {
     for (Property *p = properties; p != nullptr; p = p->next) {
         if (std::strcmp(p->name.get(), name) == 0) {
             return p;
@@ -24,18 +22,11 @@ Property *PropertyList::find(const char *name) const noexcept
     return nullptr;
 }
 
-void PropertyList::link(Property *property) noexcept
-{
-    sotto::link_first(properties, property);
-}
+void PropertyList::link(Property *property) noexcept { sotto::link_first(properties, property); }
 
-void PropertyList::unlink(Property *property) noexcept
-{
-    sotto::unlink_node(properties, property);
-}
+void PropertyList::unlink(Property *property) noexcept { sotto::unlink_node(properties, property); }
 
-void PropertyList::notify(const Property &property, const void *value) const
-{
+void PropertyList::notify(const Property &property, const void *value) const {
     for (const PropertyWatcher *w = watchers; w != nullptr; w = w->next) {
         if (std::strcmp(w->name.get(), property.name.get()) == 0) {
             w->callback(w->user_data, property.name.get(), value);
@@ -43,21 +34,14 @@ void PropertyList::notify(const Property &property, const void *value) const
     }
 }
 
-void PropertyList::clear_properties() noexcept
-{
-    sotto::delete_all(properties);
-}
+void PropertyList::clear_properties() noexcept { sotto::delete_all(properties); }
 
-void PropertyList::clear_watchers() noexcept
-{
-    sotto::delete_all(watchers);
-}
+void PropertyList::clear_watchers() noexcept { sotto::delete_all(watchers); }
 
 namespace {
 
 // A new unlinked property with a copy of `name`, or null when memory runs out.
-Property *new_property(const char *name, PropertyKind kind)
-{
+Property *new_property(const char *name, PropertyKind kind) {
     Property *property = new (std::nothrow) Property;
     if (property == nullptr) {
         return nullptr;
@@ -73,9 +57,7 @@ Property *new_property(const char *name, PropertyKind kind)
 
 // The property `name` when it holds a value of `kind`; otherwise STATUS_NO_PROPERTY or
 // STATUS_WRONG_KIND, with `found` left null.
-int32_t find_of_kind(const PropertyList &list, const char *name, PropertyKind kind,
-                     const Property *&found) noexcept
-{
+int32_t find_of_kind(const PropertyList &list, const char *name, PropertyKind kind, const Property *&found) noexcept {
     found = nullptr;
     const Property *property = list.find(name);
     if (property == nullptr) {
@@ -92,8 +74,7 @@ int32_t find_of_kind(const PropertyList &list, const char *name, PropertyKind ki
 
 extern "C" {
 
-int32_t property_list_new(PropertyList **out)
-{
+int32_t property_list_new(PropertyList **out) {
     if (out == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -101,14 +82,12 @@ int32_t property_list_new(PropertyList **out)
     return *out != nullptr ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
-int32_t property_list_free(PropertyList *list)
-{
+int32_t property_list_free(PropertyList *list) {
     delete list;
     return STATUS_OK;
 }
 
-int32_t property_list_clear(PropertyList *list)
-{
+int32_t property_list_clear(PropertyList *list) {
     if (list == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -116,8 +95,7 @@ int32_t property_list_clear(PropertyList *list)
     return STATUS_OK;
 }
 
-int32_t property_set_integer(PropertyList *list, const char *name, int32_t value)
-{
+int32_t property_set_integer(PropertyList *list, const char *name, int32_t value) {
     if (list == nullptr || name == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -139,8 +117,7 @@ int32_t property_set_integer(PropertyList *list, const char *name, int32_t value
     return STATUS_OK;
 }
 
-int32_t property_get_integer(PropertyList *list, const char *name, int32_t *out)
-{
+int32_t property_get_integer(PropertyList *list, const char *name, int32_t *out) {
     if (list == nullptr || name == nullptr || out == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -152,8 +129,7 @@ int32_t property_get_integer(PropertyList *list, const char *name, int32_t *out)
     return STATUS_OK;
 }
 
-int32_t property_set_string(PropertyList *list, const char *name, const char *text)
-{
+int32_t property_set_string(PropertyList *list, const char *name, const char *text) {
     if (list == nullptr || name == nullptr || text == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -179,8 +155,7 @@ int32_t property_set_string(PropertyList *list, const char *name, const char *te
     return STATUS_OK;
 }
 
-int32_t property_get_string(PropertyList *list, const char *name, char *out)
-{
+int32_t property_get_string(PropertyList *list, const char *name, char *out) {
     if (list == nullptr || name == nullptr || out == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -192,9 +167,7 @@ int32_t property_get_string(PropertyList *list, const char *name, char *out)
     return STATUS_OK;
 }
 
-int32_t property_get_string_bounded(PropertyList *list, const char *name, char *out,
-                                    size_t capacity)
-{
+int32_t property_get_string_bounded(PropertyList *list, const char *name, char *out, size_t capacity) {
     if (list == nullptr || name == nullptr || out == nullptr || capacity == 0) {
         return STATUS_BAD_PARAMETER;
     }
@@ -209,8 +182,7 @@ int32_t property_get_string_bounded(PropertyList *list, const char *name, char *
     return copied == length ? STATUS_OK : STATUS_BAD_PARAMETER;
 }
 
-int32_t property_remove(PropertyList *list, const char *name)
-{
+int32_t property_remove(PropertyList *list, const char *name) {
     if (list == nullptr || name == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -224,9 +196,8 @@ int32_t property_remove(PropertyList *list, const char *name)
     return STATUS_OK;
 }
 
-int32_t property_watch(PropertyList *list, const char *name, void *user_data,
-                       PropertyWatchFn callback, PropertyWatcher **handle)
-{
+int32_t property_watch(PropertyList *list, const char *name, void *user_data, PropertyWatchFn callback,
+                       PropertyWatcher **handle) {
     if (list == nullptr || name == nullptr || callback == nullptr || handle == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -246,8 +217,7 @@ int32_t property_watch(PropertyList *list, const char *name, void *user_data,
     return STATUS_OK;
 }
 
-int32_t property_unwatch(PropertyList *list, PropertyWatcher *handle)
-{
+int32_t property_unwatch(PropertyList *list, PropertyWatcher *handle) {
     if (list == nullptr || handle == nullptr) {
         return STATUS_BAD_PARAMETER;
     }

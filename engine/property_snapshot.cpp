@@ -15,19 +15,12 @@ namespace {
 constexpr size_t kMaxSerialisedLength = 0xFFFF;
 
 // The block keeps only the low 8 bits of the kind word; they decide the record's layout.
-uint8_t serialised_kind(const PropertySnapshotEntry &entry)
-{
-    return static_cast<uint8_t>(entry.kind);
-}
+uint8_t serialised_kind(const PropertySnapshotEntry &entry) { return static_cast<uint8_t>(entry.kind); }
 
-size_t text_length(const char *text)
-{
-    return text != nullptr ? std::strlen(text) : 0;
-}
+size_t text_length(const char *text) { return text != nullptr ? std::strlen(text) : 0; }
 
 // Serialised size of one entry, or 0 when the entry cannot be serialised.
-size_t entry_size(const PropertySnapshotEntry &entry)
-{
+size_t entry_size(const PropertySnapshotEntry &entry) {
     if (entry.name == nullptr) {
         return 0;
     }
@@ -53,8 +46,7 @@ size_t entry_size(const PropertySnapshotEntry &entry)
 
 // Calls `visit(entry, size)` for every entry that goes into the block, in order; entries
 // are dropped once the block would pass what a 32-bit size can express.
-template <typename Visit> uint32_t for_each_serialised(const PropertySnapshot &snapshot, Visit visit)
-{
+template <typename Visit> uint32_t for_each_serialised(const PropertySnapshot &snapshot, Visit visit) {
     uint64_t total = 4;
     uint32_t count = 0;
     if (snapshot.entries == nullptr) {
@@ -72,22 +64,19 @@ template <typename Visit> uint32_t for_each_serialised(const PropertySnapshot &s
     return count;
 }
 
-uint8_t *put_u16(uint8_t *out, uint32_t value)
-{
+uint8_t *put_u16(uint8_t *out, uint32_t value) {
     out[0] = static_cast<uint8_t>(value >> 8);
     out[1] = static_cast<uint8_t>(value);
     return out + 2;
 }
 
-uint8_t *put_u32(uint8_t *out, uint32_t value)
-{
+uint8_t *put_u32(uint8_t *out, uint32_t value) {
     out[0] = static_cast<uint8_t>(value >> 24);
     out[1] = static_cast<uint8_t>(value >> 16);
     return put_u16(out + 2, value);
 }
 
-uint8_t *put_text(uint8_t *out, const char *text)
-{
+uint8_t *put_text(uint8_t *out, const char *text) {
     const size_t length = std::strlen(text);
     out = put_u16(out, static_cast<uint32_t>(length));
     std::memcpy(out, text, length + 1);
@@ -98,13 +87,10 @@ uint8_t *put_text(uint8_t *out, const char *text)
 class BlockReader {
 public:
     BlockReader(const uint8_t *bytes, size_t length, uint8_t *storage, size_t storage_size)
-        : bytes_(bytes), length_(length), storage_(storage), storage_size_(storage_size)
-    {
-    }
+        : bytes_(bytes), length_(length), storage_(storage), storage_size_(storage_size) {}
 
     // Bytes consumed, or 0 when the block is malformed, truncated or does not fit.
-    size_t read(PropertySnapshot &out)
-    {
+    size_t read(PropertySnapshot &out) {
         uint32_t count = 0;
         if (!get_u32(count)) {
             return 0;
@@ -130,8 +116,7 @@ public:
 private:
     bool available(size_t n) const { return n <= length_ - offset_; }
 
-    bool get_u8(uint8_t &value)
-    {
+    bool get_u8(uint8_t &value) {
         if (!available(1)) {
             return false;
         }
@@ -139,8 +124,7 @@ private:
         return true;
     }
 
-    bool get_u16(uint32_t &value)
-    {
+    bool get_u16(uint32_t &value) {
         if (!available(2)) {
             return false;
         }
@@ -149,8 +133,7 @@ private:
         return true;
     }
 
-    bool get_u32(uint32_t &value)
-    {
+    bool get_u32(uint32_t &value) {
         uint32_t high = 0;
         uint32_t low = 0;
         if (!available(4) || !get_u16(high) || !get_u16(low)) {
@@ -161,8 +144,7 @@ private:
     }
 
     // A length-prefixed text that must end in its NUL, copied into the text area.
-    bool get_text(const char *&text)
-    {
+    bool get_text(const char *&text) {
         uint32_t length = 0;
         if (!get_u16(length) || !available(size_t{length} + 1) || bytes_[offset_ + length] != 0 ||
             size_t{length} + 1 > storage_size_ - text_offset_) {
@@ -176,8 +158,7 @@ private:
         return true;
     }
 
-    bool read_entry(PropertySnapshotEntry &entry)
-    {
+    bool read_entry(PropertySnapshotEntry &entry) {
         uint8_t kind = 0;
         if (!get_u8(kind) || !get_text(entry.name)) {
             return false;
@@ -204,8 +185,7 @@ private:
     size_t text_offset_ = 0;
 };
 
-bool storage_aligned(const void *storage)
-{
+bool storage_aligned(const void *storage) {
     return reinterpret_cast<uintptr_t>(storage) % alignof(PropertySnapshotEntry) == 0;
 }
 
@@ -213,8 +193,7 @@ bool storage_aligned(const void *storage)
 
 extern "C" {
 
-int32_t property_snapshot(PropertyList *list, PropertySnapshot *out)
-{
+int32_t property_snapshot(PropertyList *list, PropertySnapshot *out) {
     if (list == nullptr || out == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -247,8 +226,7 @@ int32_t property_snapshot(PropertyList *list, PropertySnapshot *out)
     return STATUS_OK;
 }
 
-uint32_t property_snapshot_size(const PropertySnapshot *snapshot)
-{
+uint32_t property_snapshot_size(const PropertySnapshot *snapshot) {
     if (snapshot == nullptr) {
         return 0;
     }
@@ -257,8 +235,7 @@ uint32_t property_snapshot_size(const PropertySnapshot *snapshot)
     return static_cast<uint32_t>(total);
 }
 
-uint32_t property_snapshot_write(const PropertySnapshot *snapshot, uint8_t *out)
-{
+uint32_t property_snapshot_write(const PropertySnapshot *snapshot, uint8_t *out) {
     if (snapshot == nullptr || out == nullptr) {
         return 0;
     }
@@ -276,9 +253,8 @@ uint32_t property_snapshot_write(const PropertySnapshot *snapshot, uint8_t *out)
     return static_cast<uint32_t>(cursor - out);
 }
 
-int32_t property_snapshot_read_bounded(PropertySnapshot *out, const uint8_t *bytes, size_t length,
-                                       void *storage, size_t storage_size)
-{
+int32_t property_snapshot_read_bounded(PropertySnapshot *out, const uint8_t *bytes, size_t length, void *storage,
+                                       size_t storage_size) {
     if (out == nullptr || bytes == nullptr || storage == nullptr || !storage_aligned(storage)) {
         return STATUS_BAD_PARAMETER;
     }
@@ -290,8 +266,7 @@ int32_t property_snapshot_read_bounded(PropertySnapshot *out, const uint8_t *byt
     return static_cast<int32_t>(consumed);
 }
 
-uint32_t property_snapshot_read(PropertySnapshot *out, const uint8_t *bytes, void *storage)
-{
+uint32_t property_snapshot_read(PropertySnapshot *out, const uint8_t *bytes, void *storage) {
     if (out == nullptr || bytes == nullptr || storage == nullptr || !storage_aligned(storage)) {
         return 0;
     }

@@ -25,8 +25,7 @@ struct Property {
     Property &operator=(const Property &) = delete;
     ~Property() { release_text(); }
 
-    void release_text() noexcept
-    {
+    void release_text() noexcept {
         if (kind == PROPERTY_STRING) {
             delete[] value.text;
             value.text = nullptr;

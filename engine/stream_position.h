@@ -12,28 +12,24 @@ namespace sotto {
 
 // A 64-bit byte count in a 32-bit field: as it is, or the largest value when it does
 // not fit.
-inline uint32_t saturated_32(uint64_t value)
-{
+inline uint32_t saturated_32(uint64_t value) {
     constexpr uint64_t largest = std::numeric_limits<uint32_t>::max();
     return static_cast<uint32_t>(value < largest ? value : largest);
 }
 
-inline void set_input_position(InputChannel &input, uint64_t position)
-{
+inline void set_input_position(InputChannel &input, uint64_t position) {
     input.position64 = position;
     input.position = saturated_32(position);
 }
 
-inline void set_input_size(InputChannel &input, uint64_t size)
-{
+inline void set_input_size(InputChannel &input, uint64_t size) {
     input.size64 = size;
     input.size = saturated_32(size);
 }
 
 // The selected codec's progress fraction for an input position, or `fallback` when it
 // cannot tell.
-inline float codec_byte_fraction(Engine *engine, uint64_t position, float fallback)
-{
+inline float codec_byte_fraction(Engine *engine, uint64_t position, float fallback) {
     if (!codec_selected(engine)) {
         return fallback;
     }
@@ -48,8 +44,7 @@ inline float codec_byte_fraction(Engine *engine, uint64_t position, float fallba
 }
 
 // Tells the selected codec that the input moves to `position`.
-inline void codec_seek(Engine *engine, uint64_t position)
-{
+inline void codec_seek(Engine *engine, uint64_t position) {
     if (!codec_selected(engine)) {
         return;
     }

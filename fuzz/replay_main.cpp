@@ -17,8 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const sotto::fuzz::FuzzTarget *find_target(const char *name)
-{
+const sotto::fuzz::FuzzTarget *find_target(const char *name) {
     for (const auto &target : sotto::fuzz::kFuzzTargets) {
         if (std::strcmp(target.name, name) == 0) {
             return &target;
@@ -27,8 +26,7 @@ const sotto::fuzz::FuzzTarget *find_target(const char *name)
     return nullptr;
 }
 
-std::vector<fs::path> inputs_under(const fs::path &path)
-{
+std::vector<fs::path> inputs_under(const fs::path &path) {
     std::vector<fs::path> files;
     if (fs::is_directory(path)) {
         for (const auto &entry : fs::directory_iterator(path)) {
@@ -44,8 +42,7 @@ std::vector<fs::path> inputs_under(const fs::path &path)
 }
 
 // The input in a heap block of exactly its size, as libFuzzer passes it.
-bool replay(const sotto::fuzz::FuzzTarget &target, const fs::path &file)
-{
+bool replay(const sotto::fuzz::FuzzTarget &target, const fs::path &file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return false;
@@ -59,8 +56,7 @@ bool replay(const sotto::fuzz::FuzzTarget &target, const fs::path &file)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s TARGET FILE_OR_DIRECTORY...\n", argv[0]);
         return 2;

@@ -6,12 +6,9 @@
 
 namespace sotto {
 
-inline void report_module_error(Engine *engine, const ModuleEntry *entry, const char *category,
-                                const char *message) {
-    if (engine == nullptr || engine->error_callback == nullptr)
-        return;
-    engine->error_callback(engine->user_data, entry != nullptr ? entry->number : 0, 0, category,
-                           message);
+inline void report_module_error(Engine *engine, const ModuleEntry *entry, const char *category, const char *message) {
+    if (engine == nullptr || engine->error_callback == nullptr) return;
+    engine->error_callback(engine->user_data, entry != nullptr ? entry->number : 0, 0, category, message);
 }
 
 } // namespace sotto

@@ -16,16 +16,14 @@ namespace sotto {
 template <typename Instance>
 int32_t new_named_instance(void **out, const char *name, ModuleEntry *entry, Engine *engine,
                            const char *empty_name_message) {
-    if (out == nullptr)
-        return STATUS_BAD_PARAMETER;
+    if (out == nullptr) return STATUS_BAD_PARAMETER;
     *out = nullptr;
     if (name == nullptr || *name == '\0') {
         report_module_error(engine, entry, "internal error", empty_name_message);
         return STATUS_BAD_PARAMETER;
     }
     auto *instance = new (std::nothrow) Instance;
-    if (instance == nullptr)
-        return STATUS_NO_MEMORY;
+    if (instance == nullptr) return STATUS_NO_MEMORY;
     try {
         instance->name = name;
     } catch (const std::bad_alloc &) {

@@ -18,8 +18,8 @@ struct OpenErrorMeaning {
     int32_t status;
 };
 
-inline int32_t report_open_failure(Engine *engine, const ModuleEntry *entry, const char *category,
-                                   int error, std::span<const OpenErrorMeaning> named_errors) {
+inline int32_t report_open_failure(Engine *engine, const ModuleEntry *entry, const char *category, int error,
+                                   std::span<const OpenErrorMeaning> named_errors) {
     for (const OpenErrorMeaning &meaning : named_errors) {
         if (meaning.error == error) {
             report_module_error(engine, entry, category, meaning.message);

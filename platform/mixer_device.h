@@ -45,8 +45,7 @@ public:
     // The destination line of the given component type.
     virtual PlatformResult line_info(MixerComponent component, MixerLine &line) = 0;
     // The line's first control of the given type.
-    virtual PlatformResult line_control(uint32_t line_id, MixerControlType type,
-                                        MixerControl &control) = 0;
+    virtual PlatformResult line_control(uint32_t line_id, MixerControlType type, MixerControl &control) = 0;
     // One value for all channels of the control.
     virtual PlatformResult control_value(uint32_t control_id, int32_t &value) = 0;
     virtual PlatformResult set_control_value(uint32_t control_id, int32_t value) = 0;

@@ -13,8 +13,8 @@ enum class PlatformResult : int32_t {
     already_allocated = 3, // the device is in use; trying again later may succeed
     no_driver = 4,         // nothing can play on this machine
     no_memory = 5,
-    bad_format = 6,        // the device refuses the sample format
-    still_playing = 7,     // the buffer is queued on the device
+    bad_format = 6,    // the device refuses the sample format
+    still_playing = 7, // the buffer is queued on the device
     not_prepared = 8,
     no_such_line = 9,
     no_such_control = 10,

@@ -23,8 +23,7 @@ public:
     virtual uint32_t device_count() = 0;
     // Product name of device `device_id` (0 to count - 1, or DEFAULT_DEVICE).
     virtual PlatformResult device_name(uint32_t device_id, std::string &name) = 0;
-    virtual PlatformResult open(uint32_t device_id, const PcmFormat &format,
-                                std::unique_ptr<WaveDevice> &device) = 0;
+    virtual PlatformResult open(uint32_t device_id, const PcmFormat &format, std::unique_ptr<WaveDevice> &device) = 0;
     // The mixer that belongs to an open device.
     virtual PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) = 0;
     virtual void sleep(uint32_t milliseconds) = 0;

@@ -23,36 +23,26 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
     MarkerFile marker(marker_file_path());
     RunReport report;
     EngineHandle engine = create_player_engine(report);
-    if (!engine)
-        return exit_failure;
+    if (!engine) return exit_failure;
 
-    ParseResult parsed =
-        parse_options(arguments, [&](int32_t mode) { set_mono_mode(engine.get(), mode); });
-    if (parsed.outcome == ParseOutcome::help)
-        return exit_success;
-    if (parsed.outcome == ParseOutcome::invalid)
-        return exit_failure;
+    ParseResult parsed = parse_options(arguments, [&](int32_t mode) { set_mono_mode(engine.get(), mode); });
+    if (parsed.outcome == ParseOutcome::help) return exit_success;
+    if (parsed.outcome == ParseOutcome::invalid) return exit_failure;
     PlayerOptions &options = parsed.options;
-    if (options.port_flags == 0)
-        options.port_flags = port_line | port_speaker;
+    if (options.port_flags == 0) options.port_flags = port_line | port_speaker;
 
     std::string standard_input(default_stream);
     char *default_names[] = {standard_input.data()};
     std::span<char *> names = arguments.subspan(options.first_stream);
-    if (names.empty())
-        names = default_names;
-    for (char *name : names)
-        substitute_name_characters(name);
+    if (names.empty()) names = default_names;
+    for (char *name : names) substitute_name_characters(name);
     const char *output_name = options.output_name ? options.output_name->c_str() : "";
-    if (output_overwrites_a_stream(output_name, names))
-        return exit_failure;
+    if (output_overwrites_a_stream(output_name, names)) return exit_failure;
 
     // A stop asked for before the output exists leaves the output untouched.
-    if (signals.stop_requested())
-        return exit_success;
+    if (signals.stop_requested()) return exit_success;
     output_open(engine.get(), output_name, -1);
-    if (output_start(engine.get()) != STATUS_OK)
-        return exit_failure;
+    if (output_start(engine.get()) != STATUS_OK) return exit_failure;
     OutputControl control{};
     control.port = static_cast<uint32_t>(options.port_flags);
     uint32_t mask = CONTROL_PORT;
@@ -74,8 +64,7 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
 
 int main(int argc, char **argv) {
     const sotto::StopSignals signals;
-    const int code =
-        run(std::span<char *>(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0), signals);
+    const int code = run(std::span<char *>(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0), signals);
     signals.end_by_signal();
     return code;
 }

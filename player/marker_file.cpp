@@ -12,8 +12,7 @@ namespace sotto {
 std::string marker_file_path() {
     const char *directory = std::getenv("TMPDIR");
     std::string path = directory != nullptr && *directory != '\0' ? directory : "/tmp";
-    if (!path.ends_with('/'))
-        path += '/';
+    if (!path.ends_with('/')) path += '/';
     return path + "WAVETEMP.TMP";
 }
 
@@ -28,8 +27,7 @@ void MarkerFile::clean_up() {
         ::close(descriptor_);
         descriptor_ = -1;
     }
-    if (access(path_.c_str(), F_OK) == 0)
-        std::remove(path_.c_str());
+    if (access(path_.c_str(), F_OK) == 0) std::remove(path_.c_str());
 }
 
 } // namespace sotto

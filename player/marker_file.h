@@ -10,7 +10,7 @@ namespace sotto {
 std::string marker_file_path();
 
 class MarkerFile {
-  public:
+public:
     // Holds the marker open for reading when it exists.
     explicit MarkerFile(std::string path);
     ~MarkerFile();
@@ -20,7 +20,7 @@ class MarkerFile {
     // Removes the marker if it exists now, whether or not it existed at the start.
     void clean_up();
 
-  private:
+private:
     std::string path_;
     int descriptor_ = -1;
 };

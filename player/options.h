@@ -31,7 +31,6 @@ struct ParseResult {
 // is met, and stops at the first argument that is not an option, at "-h"/"-help" and
 // at the first invalid option. `arguments` excludes the program name; an output name
 // is substituted in place before it is kept.
-ParseResult parse_options(std::span<char *> arguments,
-                          const std::function<void(int32_t)> &set_mono_mode);
+ParseResult parse_options(std::span<char *> arguments, const std::function<void(int32_t)> &set_mono_mode);
 
 } // namespace sotto

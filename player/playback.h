@@ -12,7 +12,6 @@ namespace sotto {
 // signal arrives or an output write fails; after a stop signal the output has been
 // told to drop what it still holds. Ends by stopping the output, which plays out the
 // rest unless a stop signal interrupts the engine.
-void play_streams(Engine *engine, std::span<char *> names, const StopSignals &signals,
-                  const RunReport &report);
+void play_streams(Engine *engine, std::span<char *> names, const StopSignals &signals, const RunReport &report);
 
 } // namespace sotto

@@ -8,13 +8,10 @@ namespace {
 // Reports that mean the audio did not all reach its destination.
 constexpr const char *write_failure_categories[] = {"cannot write output file", "cannot write to sound device"};
 
-extern "C" void record_failure(void *user_data, int32_t, int32_t, const char *category,
-                               const char *) {
-    if (user_data == nullptr || category == nullptr)
-        return;
+extern "C" void record_failure(void *user_data, int32_t, int32_t, const char *category, const char *) {
+    if (user_data == nullptr || category == nullptr) return;
     for (const char *failure : write_failure_categories)
-        if (std::strcmp(category, failure) == 0)
-            static_cast<RunReport *>(user_data)->output_write_failed = true;
+        if (std::strcmp(category, failure) == 0) static_cast<RunReport *>(user_data)->output_write_failed = true;
 }
 
 // The order fixes the module numbers, and lookups ask the newest module first: the
@@ -24,8 +21,8 @@ extern "C" void record_failure(void *user_data, int32_t, int32_t, const char *ca
 // Registration copies each descriptor, so one of each kind is filled in turn.
 void register_builtin_modules(Engine *engine) {
     CodecModule codec{};
-    for (auto fill : {mpeg_codec_register, flac_codec_register, vorbis_codec_register, opus_codec_register,
-                      wave_codec_register}) {
+    for (auto fill :
+         {mpeg_codec_register, flac_codec_register, vorbis_codec_register, opus_codec_register, wave_codec_register}) {
         fill(&codec);
         register_codec_module(engine, &codec);
     }
@@ -46,8 +43,7 @@ void register_builtin_modules(Engine *engine) {
 EngineHandle create_player_engine(RunReport &report) {
     Engine *engine = nullptr;
     if (engine_new(&engine) != STATUS_OK) {
-        if (engine != nullptr)
-            engine_delete(engine);
+        if (engine != nullptr) engine_delete(engine);
         return nullptr;
     }
     EngineHandle handle(engine);

@@ -15,7 +15,7 @@
 namespace sotto {
 
 class StopSignals {
-  public:
+public:
     // Makes sure the handlers are installed; they are process-wide.
     StopSignals();
     StopSignals(const StopSignals &) = delete;

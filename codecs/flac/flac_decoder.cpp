@@ -16,8 +16,7 @@ namespace {
 // Samples wider than 16 bits keep their top 16 bits, as WAVE samples do; narrower ones
 // are scaled up to 16 bits.
 int16_t to_pcm16(FLAC__int32 sample, unsigned bits) {
-    if (bits > 16)
-        return static_cast<int16_t>(sample >> (bits - 16));
+    if (bits > 16) return static_cast<int16_t>(sample >> (bits - 16));
     return static_cast<int16_t>(static_cast<uint32_t>(sample) << (16 - bits));
 }
 
@@ -25,8 +24,7 @@ class FlacDecoder final : public FormatDecoder {
 public:
     FlacDecoder(const FlacLibrary &flac, EngineStream &stream) : flac_(flac), stream_(stream) {}
     ~FlacDecoder() override {
-        if (decoder_ != nullptr)
-            flac_.FLAC__stream_decoder_delete(decoder_);
+        if (decoder_ != nullptr) flac_.FLAC__stream_decoder_delete(decoder_);
     }
     FlacDecoder(const FlacDecoder &) = delete;
     FlacDecoder &operator=(const FlacDecoder &) = delete;
@@ -42,8 +40,7 @@ private:
                                                  void *client);
     static FLAC__StreamDecoderSeekStatus on_seek(const FLAC__StreamDecoder *, FLAC__uint64 offset, void *client);
     static FLAC__StreamDecoderTellStatus on_tell(const FLAC__StreamDecoder *, FLAC__uint64 *offset, void *client);
-    static FLAC__StreamDecoderLengthStatus on_length(const FLAC__StreamDecoder *, FLAC__uint64 *length,
-                                                     void *client);
+    static FLAC__StreamDecoderLengthStatus on_length(const FLAC__StreamDecoder *, FLAC__uint64 *length, void *client);
     static FLAC__bool on_eof(const FLAC__StreamDecoder *, void *client);
     static FLAC__StreamDecoderWriteStatus on_write(const FLAC__StreamDecoder *, const FLAC__Frame *frame,
                                                    const FLAC__int32 *const buffer[], void *client);
@@ -57,12 +54,12 @@ private:
     const FlacLibrary &flac_;
     EngineStream &stream_;
     FLAC__StreamDecoder *decoder_ = nullptr;
-    PcmFormat format_;            // from the stream's header
+    PcmFormat format_; // from the stream's header
     unsigned bits_ = 0;
-    uint64_t total_samples_ = 0;  // per channel; 0 when the header does not say
+    uint64_t total_samples_ = 0; // per channel; 0 when the header does not say
     std::vector<std::string> comments_;
-    bool error_ = false;          // the library reported damaged data
-    std::vector<int16_t> queue_;  // decoded samples not yet delivered
+    bool error_ = false;         // the library reported damaged data
+    std::vector<int16_t> queue_; // decoded samples not yet delivered
     std::size_t queue_start_ = 0;
     PcmFormat queue_format_;
 };
@@ -71,8 +68,7 @@ FlacDecoder *client_of(void *client) { return static_cast<FlacDecoder *>(client)
 
 bool FlacDecoder::open() {
     decoder_ = flac_.FLAC__stream_decoder_new();
-    if (decoder_ == nullptr)
-        return false;
+    if (decoder_ == nullptr) return false;
     flac_.FLAC__stream_decoder_set_md5_checking(decoder_, false);
     flac_.FLAC__stream_decoder_set_metadata_respond(decoder_, FLAC__METADATA_TYPE_VORBIS_COMMENT);
     uint8_t magic[4] = {};
@@ -81,8 +77,7 @@ bool FlacDecoder::open() {
     if (init(decoder_, on_read, on_seek, on_tell, on_length, on_eof, on_write, on_metadata, on_error, this) !=
         FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return false;
-    if (!flac_.FLAC__stream_decoder_process_until_end_of_metadata(decoder_))
-        return false;
+    if (!flac_.FLAC__stream_decoder_process_until_end_of_metadata(decoder_)) return false;
     return format_.sample_rate != 0 && format_.channels != 0 && bits_ >= 4 && bits_ <= 32;
 }
 
@@ -96,8 +91,7 @@ int32_t FlacDecoder::read(std::span<int16_t> out, PcmFormat &format) {
     while (queue_start_ == queue_.size()) {
         queue_.clear();
         queue_start_ = 0;
-        if (ended())
-            return 0;
+        if (ended()) return 0;
         error_ = false;
         const bool processed = flac_.FLAC__stream_decoder_process_single(decoder_);
         if (error_) { // lost sync, a bad header or a frame that fails its CRC
@@ -127,7 +121,8 @@ StreamFacts FlacDecoder::facts() {
     if (total_samples_ != 0 && format_.sample_rate != 0)
         facts.total_seconds = static_cast<double>(total_samples_) / format_.sample_rate;
     if (facts.total_seconds > 0 && stream_.size() != 0)
-        facts.bit_rate_kbps = static_cast<uint32_t>(static_cast<double>(stream_.size()) * 8 / facts.total_seconds / 1000);
+        facts.bit_rate_kbps =
+            static_cast<uint32_t>(static_cast<double>(stream_.size()) * 8 / facts.total_seconds / 1000);
     facts.comments = comments_;
     return facts;
 }
@@ -136,10 +131,8 @@ bool FlacDecoder::seek_seconds(double seconds) {
     queue_.clear();
     queue_start_ = 0;
     uint64_t sample = static_cast<uint64_t>(std::max(seconds, 0.0) * format_.sample_rate + 0.5);
-    if (total_samples_ != 0)
-        sample = std::min(sample, total_samples_ - 1);
-    if (flac_.FLAC__stream_decoder_seek_absolute(decoder_, sample))
-        return true;
+    if (total_samples_ != 0) sample = std::min(sample, total_samples_ - 1);
+    if (flac_.FLAC__stream_decoder_seek_absolute(decoder_, sample)) return true;
     if (flac_.FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_SEEK_ERROR)
         flac_.FLAC__stream_decoder_flush(decoder_);
     queue_.clear();
@@ -154,8 +147,7 @@ void FlacDecoder::queue_frame(const FLAC__Frame &frame, const FLAC__int32 *const
     queue_format_ = {frame.header.sample_rate != 0 ? frame.header.sample_rate : format_.sample_rate, channels};
     queue_.resize(std::size_t{samples} * channels);
     for (unsigned c = 0; c < channels; ++c)
-        for (unsigned i = 0; i < samples; ++i)
-            queue_[std::size_t{i} * channels + c] = to_pcm16(buffer[c][i], bits);
+        for (unsigned i = 0; i < samples; ++i) queue_[std::size_t{i} * channels + c] = to_pcm16(buffer[c][i], bits);
 }
 
 FLAC__StreamDecoderReadStatus FlacDecoder::on_read(const FLAC__StreamDecoder *, FLAC__byte buffer[], size_t *bytes,
@@ -166,16 +158,14 @@ FLAC__StreamDecoderReadStatus FlacDecoder::on_read(const FLAC__StreamDecoder *, 
 
 FLAC__StreamDecoderSeekStatus FlacDecoder::on_seek(const FLAC__StreamDecoder *, FLAC__uint64 offset, void *client) {
     EngineStream &stream = client_of(client)->stream_;
-    if (!stream.seekable())
-        return FLAC__STREAM_DECODER_SEEK_STATUS_UNSUPPORTED;
+    if (!stream.seekable()) return FLAC__STREAM_DECODER_SEEK_STATUS_UNSUPPORTED;
     return stream.seek(static_cast<int64_t>(offset), SEEK_SET) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
-                                                                : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+                                                               : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
 }
 
 FLAC__StreamDecoderTellStatus FlacDecoder::on_tell(const FLAC__StreamDecoder *, FLAC__uint64 *offset, void *client) {
     const EngineStream &stream = client_of(client)->stream_;
-    if (!stream.seekable())
-        return FLAC__STREAM_DECODER_TELL_STATUS_UNSUPPORTED;
+    if (!stream.seekable()) return FLAC__STREAM_DECODER_TELL_STATUS_UNSUPPORTED;
     *offset = static_cast<FLAC__uint64>(stream.tell());
     return FLAC__STREAM_DECODER_TELL_STATUS_OK;
 }
@@ -183,8 +173,7 @@ FLAC__StreamDecoderTellStatus FlacDecoder::on_tell(const FLAC__StreamDecoder *, 
 FLAC__StreamDecoderLengthStatus FlacDecoder::on_length(const FLAC__StreamDecoder *, FLAC__uint64 *length,
                                                        void *client) {
     const EngineStream &stream = client_of(client)->stream_;
-    if (!stream.seekable())
-        return FLAC__STREAM_DECODER_LENGTH_STATUS_UNSUPPORTED;
+    if (!stream.seekable()) return FLAC__STREAM_DECODER_LENGTH_STATUS_UNSUPPORTED;
     *length = stream.size();
     return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
 }

@@ -26,16 +26,13 @@ constexpr std::array<Order, largest_channel_count + 1> vorbis_source{{
 } // namespace
 
 void vorbis_to_wave_order(int16_t *samples, uint32_t frames, uint32_t channels) {
-    if (channels < 3 || channels > largest_channel_count || channels == 4)
-        return;
+    if (channels < 3 || channels > largest_channel_count || channels == 4) return;
     const Order &source = vorbis_source[channels];
     std::array<int16_t, largest_channel_count> frame{};
     for (uint32_t f = 0; f < frames; ++f) {
         int16_t *at = samples + static_cast<std::size_t>(f) * channels;
-        for (uint32_t c = 0; c < channels; ++c)
-            frame[c] = at[source[c]];
-        for (uint32_t c = 0; c < channels; ++c)
-            at[c] = frame[c];
+        for (uint32_t c = 0; c < channels; ++c) frame[c] = at[source[c]];
+        for (uint32_t c = 0; c < channels; ++c) at[c] = frame[c];
     }
 }
 

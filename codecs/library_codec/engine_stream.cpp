@@ -16,8 +16,7 @@ std::size_t EngineStream::read(void *buffer, std::size_t count) {
     const std::size_t from_peek = std::min(count, peeked_end_ - peeked_start_);
     std::memcpy(out, peeked_.data() + peeked_start_, from_peek);
     peeked_start_ += from_peek;
-    if (from_peek == count || ended_)
-        return from_peek;
+    if (from_peek == count || ended_) return from_peek;
     return from_peek + read_input(out + from_peek, count - from_peek);
 }
 
@@ -70,8 +69,7 @@ std::size_t EngineStream::peek(uint8_t *buffer, std::size_t count) {
 }
 
 bool EngineStream::seek(int64_t offset, int whence) {
-    if (!seekable())
-        return false;
+    if (!seekable()) return false;
     int64_t target = offset;
     if (whence == SEEK_CUR)
         target += tell();
@@ -79,8 +77,7 @@ bool EngineStream::seek(int64_t offset, int whence) {
         target += static_cast<int64_t>(size());
     else if (whence != SEEK_SET)
         return false;
-    if (target < 0 || static_cast<uint64_t>(target) > size())
-        return false;
+    if (target < 0 || static_cast<uint64_t>(target) > size()) return false;
     seeking_ = true;
     const int32_t status = engine_->services.input_seek64(engine_, static_cast<uint64_t>(target));
     seeking_ = false;
@@ -95,15 +92,12 @@ int64_t EngineStream::tell() const {
 
 uint64_t EngineStream::position() const { return engine_->input->position64; }
 
-bool EngineStream::seekable() const {
-    return (engine_->input->capabilities & INPUT_SEEKABLE) != 0 && size() != 0;
-}
+bool EngineStream::seekable() const { return (engine_->input->capabilities & INPUT_SEEKABLE) != 0 && size() != 0; }
 
 uint64_t EngineStream::size() const { return engine_->input->size64; }
 
 bool EngineStream::at_end() const {
-    if (peeked_end_ > peeked_start_)
-        return false;
+    if (peeked_end_ > peeked_start_) return false;
     return ended_ || (size() != 0 && position() >= size());
 }
 

@@ -24,8 +24,8 @@ struct PcmFormat {
 // One stream of a chain: its format, its tags and the overall figures.
 struct StreamFacts {
     PcmFormat format;
-    double total_seconds = 0;  // the whole input; 0 when unknown
-    uint32_t bit_rate_kbps = 0; // 0 when unknown
+    double total_seconds = 0;          // the whole input; 0 when unknown
+    uint32_t bit_rate_kbps = 0;        // 0 when unknown
     std::vector<std::string> comments; // "NAME=value" as the stream stores them
 };
 

@@ -34,8 +34,8 @@ struct LibraryCodec {
     std::optional<uint64_t> published_link;
     double total_seconds = 0;
     double played_seconds = 0;
-    std::optional<float> time_fraction;   // the time a seek by time asked for
-    std::optional<double> seek_target;    // seconds, applied by the next decode
+    std::optional<float> time_fraction; // the time a seek by time asked for
+    std::optional<double> seek_target;  // seconds, applied by the next decode
     int stuck_errors = 0;
     uint64_t error_position = 0;
 
@@ -51,17 +51,13 @@ struct LibraryCodec {
 
 LibraryCodec *as_codec(void *instance) { return static_cast<LibraryCodec *>(instance); }
 
-bool is_generic_type(std::string_view type) {
-    return type == "audio/unknown" || type == "audio" || type == "unknown";
-}
+bool is_generic_type(std::string_view type) { return type == "audio/unknown" || type == "audio" || type == "unknown"; }
 
 std::string lower_extension(const char *name) {
-    if (name == nullptr)
-        return {};
+    if (name == nullptr) return {};
     const std::string_view text(name);
     const std::size_t dot = text.rfind('.');
-    if (dot == std::string_view::npos || text.find('/', dot) != std::string_view::npos)
-        return {};
+    if (dot == std::string_view::npos || text.find('/', dot) != std::string_view::npos) return {};
     std::string extension(text.substr(dot + 1));
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -90,15 +86,13 @@ int32_t start(void *instance, const char *, const char *) {
     LibraryCodec &codec = *as_codec(instance);
     codec.forget_stream();
     codec.stream.restart();
-    if (codec.engine == nullptr || codec.engine->input == nullptr)
-        return STATUS_INTERNAL;
+    if (codec.engine == nullptr || codec.engine->input == nullptr) return STATUS_INTERNAL;
     try {
         codec.decoder = codec.factory->open(codec.stream);
     } catch (const std::bad_alloc &) {
         return STATUS_NO_MEMORY;
     }
-    if (codec.decoder == nullptr)
-        return STATUS_BAD_STREAM;
+    if (codec.decoder == nullptr) return STATUS_BAD_STREAM;
     const PcmFormat format = codec.decoder->facts().format;
     if (format.sample_rate == 0 || format.channels == 0 || format.channels > largest_channel_count) {
         codec.decoder.reset();
@@ -114,19 +108,16 @@ int32_t stop(void *instance) {
 
 int32_t scan(void *instance, CodecStreamInfo *info) {
     LibraryCodec &codec = *as_codec(instance);
-    if (codec.decoder == nullptr)
-        return STATUS_BAD_STREAM;
+    if (codec.decoder == nullptr) return STATUS_BAD_STREAM;
     publish(codec, info);
     return STATUS_OK;
 }
 
 void apply_pending_seek(LibraryCodec &codec) {
-    if (!codec.seek_target)
-        return;
+    if (!codec.seek_target) return;
     const double target = *codec.seek_target;
     codec.seek_target.reset();
-    if (codec.decoder->seek_seconds(target))
-        codec.played_seconds = target;
+    if (codec.decoder->seek_seconds(target)) codec.played_seconds = target;
 }
 
 // A decode error is passed on so that the player tries again, unless the library keeps
@@ -140,19 +131,15 @@ int32_t decode_failure(LibraryCodec &codec) {
 
 int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
     LibraryCodec &codec = *as_codec(instance);
-    if (codec.decoder == nullptr)
-        return STATUS_BAD_STREAM;
+    if (codec.decoder == nullptr) return STATUS_BAD_STREAM;
     apply_pending_seek(codec);
     auto *samples = static_cast<int16_t *>(pcm->data);
     PcmFormat format;
     const int32_t frames = codec.decoder->read({samples, block_bytes / sample_bytes}, format);
-    if (frames == 0)
-        return STATUS_END_OF_INPUT;
-    if (frames < 0)
-        return decode_failure(codec);
+    if (frames == 0) return STATUS_END_OF_INPUT;
+    if (frames < 0) return decode_failure(codec);
     codec.stuck_errors = 0;
-    if (codec.published_link != codec.decoder->link_id())
-        publish(codec, info);
+    if (codec.published_link != codec.decoder->link_id()) publish(codec, info);
     pcm->bytes_per_sample = sample_bytes;
     pcm->frames = static_cast<uint32_t>(frames);
     pcm->channels = apply_mono_mode(codec.mono_mode, samples, pcm->frames, format.channels);
@@ -166,8 +153,7 @@ int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
 float byte_to_fraction(void *instance, uint64_t position) {
     const LibraryCodec &codec = *as_codec(instance);
     if (codec.total_seconds > 0) {
-        if (codec.time_fraction)
-            return *codec.time_fraction;
+        if (codec.time_fraction) return *codec.time_fraction;
         return static_cast<float>(std::min(codec.played_seconds / codec.total_seconds, 1.0));
     }
     const uint64_t size = codec.engine->input->size64;
@@ -180,15 +166,13 @@ float byte_to_fraction32(void *instance, uint32_t position) { return byte_to_fra
 // seek, made at the next decode, goes to the exact time.
 float time_to_byte_fraction(void *instance, float fraction) {
     LibraryCodec &codec = *as_codec(instance);
-    if (codec.total_seconds > 0 && codec.stream.seekable())
-        codec.time_fraction = fraction;
+    if (codec.total_seconds > 0 && codec.stream.seekable()) codec.time_fraction = fraction;
     return fraction;
 }
 
 int32_t seek(void *instance, uint64_t position) {
     LibraryCodec &codec = *as_codec(instance);
-    if (codec.stream.seeking() || codec.decoder == nullptr)
-        return STATUS_OK; // the library moving the input itself
+    if (codec.stream.seeking() || codec.decoder == nullptr) return STATUS_OK; // the library moving the input itself
     const uint64_t size = codec.engine->input->size64;
     if (codec.time_fraction)
         codec.seek_target = *codec.time_fraction * codec.total_seconds;
@@ -204,37 +188,30 @@ int32_t seek32(void *instance, uint32_t position) { return seek(instance, positi
 
 int32_t reset(void *instance) {
     LibraryCodec &codec = *as_codec(instance);
-    if (codec.decoder != nullptr && !codec.seek_target)
-        codec.seek_target = codec.played_seconds;
+    if (codec.decoder != nullptr && !codec.seek_target) codec.seek_target = codec.played_seconds;
     return STATUS_OK;
 }
 
 int32_t set_settings(void *instance, const CodecSettings *settings, uint32_t mask) {
-    if (settings != nullptr && (mask & SETTINGS_MONO_MODE))
-        as_codec(instance)->mono_mode = settings->mono_mode;
+    if (settings != nullptr && (mask & SETTINGS_MONO_MODE)) as_codec(instance)->mono_mode = settings->mono_mode;
     return STATUS_OK;
 }
 
 int32_t get_settings(void *instance, CodecSettings *settings, uint32_t mask) {
-    if (settings != nullptr && (mask & SETTINGS_MONO_MODE))
-        settings->mono_mode = as_codec(instance)->mono_mode;
+    if (settings != nullptr && (mask & SETTINGS_MONO_MODE)) settings->mono_mode = as_codec(instance)->mono_mode;
     return STATUS_OK;
 }
 
 } // namespace
 
 int32_t library_codec_probe(const CodecFormat &format, const char *mime_type, const char *stream_name) {
-    if (mime_type == nullptr)
-        return STATUS_FAILED;
+    if (mime_type == nullptr) return STATUS_FAILED;
     const std::string_view type(mime_type);
-    if (type == format.mime_type)
-        return STATUS_OK;
-    if (!is_generic_type(type))
-        return STATUS_FAILED;
+    if (type == format.mime_type) return STATUS_OK;
+    if (!is_generic_type(type)) return STATUS_FAILED;
     const std::string extension = lower_extension(stream_name);
     for (const char *known : format.extensions)
-        if (extension == known)
-            return STATUS_OK;
+        if (extension == known) return STATUS_OK;
     return STATUS_FAILED;
 }
 
@@ -245,12 +222,10 @@ int32_t library_codec_query(const CodecFormat &format, ModuleInfo *info, uint32_
 }
 
 int32_t library_codec_new(const CodecFormat &format, void **out, ModuleEntry *entry, Engine *engine) {
-    if (out == nullptr)
-        return STATUS_BAD_PARAMETER;
+    if (out == nullptr) return STATUS_BAD_PARAMETER;
     *out = nullptr;
     auto *codec = new (std::nothrow) LibraryCodec(format, engine);
-    if (codec == nullptr)
-        return STATUS_NO_MEMORY;
+    if (codec == nullptr) return STATUS_NO_MEMORY;
     codec->factory = format.load(format.library_file);
     if (codec->factory == nullptr) {
         report_module_error(engine, entry, "cannot load codec library", format.library_file);

@@ -17,7 +17,7 @@ struct CodecFormat {
     const char *version;
     const char *device_name; // query: the one device
     const char *device_text;
-    const char *mime_type;   // taken by content, and reported for every stream
+    const char *mime_type;                   // taken by content, and reported for every stream
     std::span<const char *const> extensions; // taken by name when the type is generic
     const char *library_file;
     FactoryLoader load;
@@ -44,8 +44,7 @@ template <const CodecFormat &format> CodecModule library_codec_descriptor() {
 }
 
 template <const CodecFormat &format> int32_t register_library_codec(CodecModule *descriptor) {
-    if (descriptor == nullptr)
-        return STATUS_BAD_PARAMETER;
+    if (descriptor == nullptr) return STATUS_BAD_PARAMETER;
     *descriptor = library_codec_descriptor<format>();
     return STATUS_OK;
 }

@@ -14,15 +14,13 @@ template <typename Library, typename Decoder> class LibraryFactory final : publi
 public:
     static std::unique_ptr<DecoderFactory> load(const char *file_name) {
         std::unique_ptr<LibraryFactory> factory(new (std::nothrow) LibraryFactory);
-        if (factory == nullptr || !factory->library_.load(file_name))
-            return nullptr;
+        if (factory == nullptr || !factory->library_.load(file_name)) return nullptr;
         return factory;
     }
 
     std::unique_ptr<FormatDecoder> open(EngineStream &stream) const override {
         auto decoder = std::make_unique<Decoder>(library_, stream);
-        if (!decoder->open())
-            return nullptr;
+        if (!decoder->open()) return nullptr;
         return decoder;
     }
 

@@ -3,8 +3,7 @@
 namespace sotto {
 
 uint32_t apply_mono_mode(int32_t mono_mode, int16_t *samples, uint32_t frames, uint32_t channels) {
-    if (channels < 2 || mono_mode < 1 || mono_mode > 3)
-        return channels;
+    if (channels < 2 || mono_mode < 1 || mono_mode > 3) return channels;
     for (uint32_t frame = 0; frame < frames; ++frame) {
         const int16_t *in = samples + static_cast<std::size_t>(frame) * channels;
         int32_t value = 0;

@@ -37,9 +37,9 @@ private:
 
 #define SOTTO_LIBRARY_POINTER(name) decltype(&::name) name = nullptr;
 #define SOTTO_LIBRARY_RESOLVE(name) &&file.resolve(#name, name)
-#define SOTTO_LIBRARY_TABLE(table, FUNCTIONS)                                              \
-    struct table {                                                                         \
-        ::sotto::SharedLibrary file;                                                       \
-        FUNCTIONS(SOTTO_LIBRARY_POINTER)                                                   \
+#define SOTTO_LIBRARY_TABLE(table, FUNCTIONS)                                                              \
+    struct table {                                                                                         \
+        ::sotto::SharedLibrary file;                                                                       \
+        FUNCTIONS(SOTTO_LIBRARY_POINTER)                                                                   \
         bool load(const char *file_name) { return file.open(file_name) FUNCTIONS(SOTTO_LIBRARY_RESOLVE); } \
     };

@@ -10,5 +10,5 @@
 #else
 #define SOTTO_CPU_SUPPORTS(feature) __builtin_cpu_supports(feature)
 // A copy of the function for each listed target besides "default", chosen at load time.
-#define SOTTO_TARGET_CLONES(...) [[gnu::target_clones(__VA_ARGS__)]]
+#define SOTTO_TARGET_CLONES(...)    [[gnu::target_clones(__VA_ARGS__)]]
 #endif

@@ -30,7 +30,7 @@ void clear_layer3_channels(Layer3State &state);
 // passed twice means "mix both channels into one".
 void decode_layer1(BitStream &stream, MpegFrame &frame, SynthesisState *left, SynthesisState *right);
 void decode_layer2(BitStream &stream, MpegFrame &frame, SynthesisState *left, SynthesisState *right);
-void layer3_decode_frame(BitStream &stream, MpegFrame &frame, Layer3State &state,
-                         SynthesisState *left, SynthesisState *right);
+void layer3_decode_frame(BitStream &stream, MpegFrame &frame, Layer3State &state, SynthesisState *left,
+                         SynthesisState *right);
 
 } // namespace sotto::mpeg

@@ -51,8 +51,8 @@ struct MpegDecoder {
     bool at_stream_start = false;    // no seek or reset since the stream started
     bool first_frame_pending = true; // the next frame is the first since a start, seek or reset
     GaplessTrim trim;
-    uint32_t declared_frames = 0; // audio frames the header frame counts (0 = not known)
-    uint32_t frames_read = 0;     // audio frames read since the last start, seek or reset
+    uint32_t declared_frames = 0;       // audio frames the header frame counts (0 = not known)
+    uint32_t frames_read = 0;           // audio frames read since the last start, seek or reset
     Id3v2Published id3v2_published = 0; // fields an ID3v2 tag of this stream has set
 };
 

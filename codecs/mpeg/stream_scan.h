@@ -15,7 +15,7 @@ namespace sotto::mpeg {
 inline constexpr uint32_t kScanBytes = 152;
 
 struct FirstFrame {
-    FrameInfo info{};           // of the first header; bitrate from the VBR header if any
+    FrameInfo info{}; // of the first header; bitrate from the VBR header if any
     uint32_t duration_ms = 0;
     bool vbr_header_found = false; // duration and bit rate come from a frame count
     std::unique_ptr<VbrTable> vbr_table;

@@ -18,9 +18,7 @@ int read_bytes(void *source, unsigned char *buffer, int count) {
     return static_cast<int>(stream_of(source).read(buffer, static_cast<size_t>(std::max(count, 0))));
 }
 
-int seek_bytes(void *source, opus_int64 offset, int whence) {
-    return stream_of(source).seek(offset, whence) ? 0 : -1;
-}
+int seek_bytes(void *source, opus_int64 offset, int whence) { return stream_of(source).seek(offset, whence) ? 0 : -1; }
 
 opus_int64 tell_bytes(void *source) { return stream_of(source).tell(); }
 
@@ -28,8 +26,7 @@ class OpusDecoder final : public FormatDecoder {
 public:
     OpusDecoder(const OpusLibrary &opus, EngineStream &stream) : opus_(opus), stream_(stream) {}
     ~OpusDecoder() override {
-        if (file_ != nullptr)
-            opus_.op_free(file_);
+        if (file_ != nullptr) opus_.op_free(file_);
     }
     OpusDecoder(const OpusDecoder &) = delete;
     OpusDecoder &operator=(const OpusDecoder &) = delete;
@@ -47,13 +44,10 @@ public:
     int32_t read(std::span<int16_t> out, PcmFormat &format) override {
         int link = 0;
         const int frames = opus_.op_read(file_, out.data(), static_cast<int>(out.size()), &link);
-        if (frames == 0)
-            return 0;
-        if (frames < 0)
-            return STATUS_DECODE_ERROR;
+        if (frames == 0) return 0;
+        if (frames < 0) return STATUS_DECODE_ERROR;
         const OpusHead *head = opus_.op_head(file_, link);
-        if (head == nullptr || head->channel_count < 1 ||
-            head->channel_count > static_cast<int>(largest_channel_count))
+        if (head == nullptr || head->channel_count < 1 || head->channel_count > static_cast<int>(largest_channel_count))
             return STATUS_DECODE_ERROR;
         format = {opus_rate, static_cast<uint32_t>(head->channel_count)};
         vorbis_to_wave_order(out.data(), static_cast<uint32_t>(frames), format.channels);

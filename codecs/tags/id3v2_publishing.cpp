@@ -52,8 +52,10 @@ void publish_id3v2_tag(Engine *engine, std::span<const uint8_t> tag, Id3v2Publis
     p.text(kAlbum, "id3/album", f.album);
     p.text(kYear, "id3/year", f.year);
     p.text(kComment, "id3/comment", f.comment);
-    if (f.genre && f.genre->number) p.number(kGenre, "id3/genre", f.genre->number);
-    else if (f.genre) p.text(kGenre, "id3/genre", f.genre->text);
+    if (f.genre && f.genre->number)
+        p.number(kGenre, "id3/genre", f.genre->number);
+    else if (f.genre)
+        p.text(kGenre, "id3/genre", f.genre->text);
     p.number(kTrack, "id3/track", f.track);
 }
 

@@ -83,7 +83,11 @@ std::string utf8_string(Bytes b, size_t &used) {
     size_t i = 0;
     while (i < b.size() && b[i] != 0) {
         const uint8_t lead = b[i];
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        const size_t length = lead < 0x80         ? 1
+                              : (lead >> 5) == 6  ? 2
+                              : (lead >> 4) == 14 ? 3
+                              : (lead >> 3) == 30 ? 4
+                                                  : 0;
         uint32_t c = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
         bool good = length != 0 && i + length <= b.size();
         for (size_t k = 1; good && k < length; ++k) {
@@ -243,17 +247,25 @@ std::optional<std::string> year_value(Bytes body) {
 // ---- Frames ----
 
 void take_frame(std::string_view id, Bytes body, Id3v2Fields &f, std::optional<std::string> &fallback_comment) {
-    if ((id == "TIT2" || id == "TT2") && !f.title) f.title = text_value(body);
-    else if ((id == "TPE1" || id == "TP1") && !f.artist) f.artist = text_value(body);
-    else if ((id == "TALB" || id == "TAL") && !f.album) f.album = text_value(body);
-    else if ((id == "TYER" || id == "TYE" || id == "TDRC") && !f.year) f.year = year_value(body);
-    else if ((id == "TCON" || id == "TCO") && !f.genre) f.genre = genre_value(body);
-    else if ((id == "TRCK" || id == "TRK") && !f.track) f.track = track_value(body);
+    if ((id == "TIT2" || id == "TT2") && !f.title)
+        f.title = text_value(body);
+    else if ((id == "TPE1" || id == "TP1") && !f.artist)
+        f.artist = text_value(body);
+    else if ((id == "TALB" || id == "TAL") && !f.album)
+        f.album = text_value(body);
+    else if ((id == "TYER" || id == "TYE" || id == "TDRC") && !f.year)
+        f.year = year_value(body);
+    else if ((id == "TCON" || id == "TCO") && !f.genre)
+        f.genre = genre_value(body);
+    else if ((id == "TRCK" || id == "TRK") && !f.track)
+        f.track = track_value(body);
     else if ((id == "COMM" || id == "COM") && !f.comment) {
         const std::optional<Comment> c = comment_value(body);
         if (!c) return;
-        if (c->description.empty()) f.comment = c->text;
-        else if (!fallback_comment && c->description.rfind("iTun", 0) != 0) fallback_comment = c->text;
+        if (c->description.empty())
+            f.comment = c->text;
+        else if (!fallback_comment && c->description.rfind("iTun", 0) != 0)
+            fallback_comment = c->text;
     }
 }
 
@@ -267,7 +279,9 @@ bool frame_id_at(Bytes b, size_t at, size_t width) {
 }
 
 // Where a frame may end: the end of the frames, padding, or the next frame's id.
-bool plausible_end(Bytes b, size_t at) { return at == b.size() || (at < b.size() && (b[at] == 0 || frame_id_at(b, at, 4))); }
+bool plausible_end(Bytes b, size_t at) {
+    return at == b.size() || (at < b.size() && (b[at] == 0 || frame_id_at(b, at, 4)));
+}
 
 // The size of a 2.4 frame. Some writers stored plain sizes there instead of 7 bits per
 // byte: a size byte with its top bit set shows it, or a syncsafe reading that lands
@@ -276,7 +290,8 @@ uint32_t frame_size_24(Bytes frames, size_t at) {
     const uint32_t plain = big_endian(frames, at + 4, 4);
     const uint32_t safe = syncsafe(frames, at + 4);
     if ((plain & 0x80808080u) != 0) return plain;
-    if (plain != safe && !plausible_end(frames, at + 10 + size_t(safe)) && plausible_end(frames, at + 10 + size_t(plain)))
+    if (plain != safe && !plausible_end(frames, at + 10 + size_t(safe)) &&
+        plausible_end(frames, at + 10 + size_t(plain)))
         return plain;
     return safe;
 }

@@ -23,8 +23,7 @@ constexpr std::array<TagName, 7> tag_names{{
 }};
 
 bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
@@ -37,10 +36,8 @@ bool joined_values(const std::vector<std::string> &comments, std::string_view na
     out.clear();
     for (const std::string &comment : comments) {
         const std::size_t equals = comment.find('=');
-        if (equals == std::string::npos || !same_name(std::string_view(comment).substr(0, equals), name))
-            continue;
-        if (found)
-            out += "; ";
+        if (equals == std::string::npos || !same_name(std::string_view(comment).substr(0, equals), name)) continue;
+        if (found) out += "; ";
         out.append(comment, equals + 1);
         found = true;
     }

@@ -20,8 +20,7 @@ void publish_vorbis_comments(Engine *engine, const std::vector<std::string> &com
 // OpusTags: `comments` entries of `user_comments` with their `comment_lengths`).
 template <typename Tags> std::vector<std::string> comment_list(const Tags *tags) {
     std::vector<std::string> list;
-    if (tags == nullptr)
-        return list;
+    if (tags == nullptr) return list;
     for (int i = 0; i < tags->comments; ++i)
         if (tags->user_comments[i] != nullptr && tags->comment_lengths[i] >= 0)
             list.emplace_back(tags->user_comments[i], static_cast<std::size_t>(tags->comment_lengths[i]));

@@ -15,14 +15,11 @@ namespace {
 EngineStream &stream_of(void *source) { return *static_cast<EngineStream *>(source); }
 
 size_t read_bytes(void *buffer, size_t size, size_t count, void *source) {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     return stream_of(source).read(buffer, size * count) / size;
 }
 
-int seek_bytes(void *source, ogg_int64_t offset, int whence) {
-    return stream_of(source).seek(offset, whence) ? 0 : -1;
-}
+int seek_bytes(void *source, ogg_int64_t offset, int whence) { return stream_of(source).seek(offset, whence) ? 0 : -1; }
 
 long tell_bytes(void *source) { return static_cast<long>(stream_of(source).tell()); }
 
@@ -30,8 +27,7 @@ class VorbisDecoder final : public FormatDecoder {
 public:
     VorbisDecoder(const VorbisLibrary &vorbis, EngineStream &stream) : vorbis_(vorbis), stream_(stream) {}
     ~VorbisDecoder() override {
-        if (opened_)
-            vorbis_.ov_clear(&file_);
+        if (opened_) vorbis_.ov_clear(&file_);
     }
     VorbisDecoder(const VorbisDecoder &) = delete;
     VorbisDecoder &operator=(const VorbisDecoder &) = delete;
@@ -45,8 +41,7 @@ public:
         opened_ = vorbis_.ov_open_callbacks(&stream, &file_, nullptr, 0, callbacks) == 0;
         // After scanning a seekable input, libvorbisfile can be left at the start of the
         // last stream of a chain, or past a damaged page, and would skip all before it.
-        if (opened_ && stream.seekable())
-            return vorbis_.ov_raw_seek(&file_, 0) == 0;
+        if (opened_ && stream.seekable()) return vorbis_.ov_raw_seek(&file_, 0) == 0;
         return opened_;
     }
 
@@ -58,10 +53,8 @@ public:
                                  : static_cast<uint32_t>(out.size());
         const long bytes = vorbis_.ov_read(&file_, reinterpret_cast<char *>(out.data()),
                                            static_cast<int>(fit * sizeof(int16_t)), 0, 2, 1, &link_);
-        if (bytes == 0)
-            return 0;
-        if (bytes < 0)
-            return STATUS_DECODE_ERROR;
+        if (bytes == 0) return 0;
+        if (bytes < 0) return STATUS_DECODE_ERROR;
         const vorbis_info *info = vorbis_.ov_info(&file_, -1);
         if (info == nullptr || info->channels < 1 || info->channels > static_cast<int>(largest_channel_count))
             return STATUS_DECODE_ERROR;

@@ -10,8 +10,7 @@ namespace sotto {
 
 enum class ByteOrder { little, big };
 
-inline uint64_t read_unsigned(std::span<const uint8_t> bytes, std::size_t at, std::size_t width,
-                              ByteOrder order) {
+inline uint64_t read_unsigned(std::span<const uint8_t> bytes, std::size_t at, std::size_t width, ByteOrder order) {
     uint64_t value = 0;
     for (std::size_t i = 0; i < width; ++i) {
         const std::size_t index = order == ByteOrder::little ? at + width - 1 - i : at + i;

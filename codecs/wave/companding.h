@@ -13,8 +13,7 @@ constexpr int16_t expand_alaw(uint8_t code) {
     const uint8_t a = code ^ 0x55;
     const int32_t segment = (a >> 4) & 7;
     const int32_t mantissa = a & 0x0F;
-    const int32_t magnitude =
-        segment == 0 ? (mantissa << 4) + 8 : ((mantissa << 4) + 0x108) << (segment - 1);
+    const int32_t magnitude = segment == 0 ? (mantissa << 4) + 8 : ((mantissa << 4) + 0x108) << (segment - 1);
     return static_cast<int16_t>((a & 0x80) ? magnitude : -magnitude);
 }
 
@@ -30,8 +29,7 @@ constexpr int16_t expand_mulaw(uint8_t code) {
 
 template <int16_t (*Expand)(uint8_t)> constexpr std::array<int16_t, 256> expansion_table() {
     std::array<int16_t, 256> table{};
-    for (int code = 0; code < 256; ++code)
-        table[static_cast<std::size_t>(code)] = Expand(static_cast<uint8_t>(code));
+    for (int code = 0; code < 256; ++code) table[static_cast<std::size_t>(code)] = Expand(static_cast<uint8_t>(code));
     return table;
 }
 

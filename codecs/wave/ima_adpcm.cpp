@@ -20,12 +20,9 @@ struct ImaChannel {
     int16_t expand(uint8_t code) {
         const int32_t step = ima_step_sizes[static_cast<std::size_t>(index)];
         int32_t difference = step >> 3;
-        if (code & 1)
-            difference += step >> 2;
-        if (code & 2)
-            difference += step >> 1;
-        if (code & 4)
-            difference += step;
+        if (code & 1) difference += step >> 2;
+        if (code & 2) difference += step >> 1;
+        if (code & 4) difference += step;
         sample += (code & 8) ? -difference : difference;
         sample = std::clamp(sample, -32768, 32767);
         index = std::clamp(index + ima_index_changes[code & 7], 0, largest_index);
@@ -36,8 +33,7 @@ struct ImaChannel {
 } // namespace
 
 uint32_t decode_ima_block(std::span<const uint8_t> block, uint32_t channels, int16_t *out) {
-    if (channels == 0 || block.size() < header_bytes * channels)
-        return 0;
+    if (channels == 0 || block.size() < header_bytes * channels) return 0;
     std::array<ImaChannel, 8> state{};
     for (uint32_t c = 0; c < channels; ++c) {
         const uint8_t *h = block.data() + header_bytes * c;

@@ -5,8 +5,7 @@
 namespace sotto {
 
 MpegInWave::~MpegInWave() {
-    if (instance_ != nullptr)
-        module_.delete_instance(instance_);
+    if (instance_ != nullptr) module_.delete_instance(instance_);
 }
 
 int32_t MpegInWave::start(Engine *engine, const CodecSettings &settings) {
@@ -25,18 +24,14 @@ int32_t MpegInWave::start(Engine *engine, const CodecSettings &settings) {
     return module_.start(instance_, "audio/mpeg", nullptr);
 }
 
-int32_t MpegInWave::decode(PcmBlock &block, CodecStreamInfo *info) {
-    return module_.decode(instance_, &block, info);
-}
+int32_t MpegInWave::decode(PcmBlock &block, CodecStreamInfo *info) { return module_.decode(instance_, &block, info); }
 
 void MpegInWave::set_settings(const CodecSettings &settings, uint32_t mask) {
-    if (instance_ != nullptr)
-        module_.set_settings(instance_, &settings, mask);
+    if (instance_ != nullptr) module_.set_settings(instance_, &settings, mask);
 }
 
 void MpegInWave::seek(uint64_t position) {
-    if (instance_ != nullptr)
-        module_.seek64(instance_, position);
+    if (instance_ != nullptr) module_.seek64(instance_, position);
 }
 
 } // namespace sotto

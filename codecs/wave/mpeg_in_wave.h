@@ -10,7 +10,7 @@
 namespace sotto {
 
 class MpegInWave {
-  public:
+public:
     MpegInWave() = default;
     MpegInWave(const MpegInWave &) = delete;
     MpegInWave &operator=(const MpegInWave &) = delete;
@@ -27,7 +27,7 @@ class MpegInWave {
     void set_settings(const CodecSettings &settings, uint32_t mask);
     void seek(uint64_t position);
 
-  private:
+private:
     CodecModule module_{};
     void *instance_ = nullptr;
     uint32_t block_bytes_ = 0;

@@ -23,8 +23,7 @@ struct MsChannel {
 
     int16_t expand(uint8_t code) {
         const int32_t signed_code = code >= 8 ? code - 16 : code;
-        const int64_t predicted =
-            (int64_t{last} * weights.first + int64_t{before_last} * weights.second) >> 8;
+        const int64_t predicted = (int64_t{last} * weights.first + int64_t{before_last} * weights.second) >> 8;
         const int32_t sample =
             static_cast<int32_t>(std::clamp<int64_t>(predicted + int64_t{signed_code} * step, -32768, 32767));
         before_last = last;
@@ -41,15 +40,13 @@ int16_t le16_at(const uint8_t *bytes) { return static_cast<int16_t>(bytes[0] | (
 
 int32_t decode_ms_block(std::span<const uint8_t> block, uint32_t channels,
                         std::span<const AdpcmCoefficients> predictors, int16_t *out) {
-    if (channels == 0 || block.size() < header_bytes * channels)
-        return 0;
+    if (channels == 0 || block.size() < header_bytes * channels) return 0;
     // The header holds all channels' predictor numbers, then all steps, then all last
     // samples, then all samples before the last.
     std::array<MsChannel, 8> state{};
     const uint8_t *h = block.data();
     for (uint32_t c = 0; c < channels; ++c) {
-        if (h[c] >= predictors.size())
-            return -1;
+        if (h[c] >= predictors.size()) return -1;
         state[c].weights = predictors[h[c]];
         state[c].step = le16_at(h + channels + 2 * c);
         state[c].last = le16_at(h + 3 * channels + 2 * c);

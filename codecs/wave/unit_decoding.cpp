@@ -14,7 +14,8 @@ DecodedUnits decode_wave_units(const WaveCoding &coding, std::span<const uint8_t
         return result;
     }
     for (std::size_t at = 0; at < data.size(); at += coding.unit_bytes) {
-        const std::span<const uint8_t> block = data.subspan(at, std::min<std::size_t>(coding.unit_bytes, data.size() - at));
+        const std::span<const uint8_t> block =
+            data.subspan(at, std::min<std::size_t>(coding.unit_bytes, data.size() - at));
         int16_t *block_out = out + std::size_t{result.frames} * coding.channels;
         const int32_t decoded = coding.encoding == WaveEncoding::ima_adpcm
                                     ? static_cast<int32_t>(decode_ima_block(block, coding.channels, block_out))

@@ -60,51 +60,39 @@ struct WaveCodec {
     // the data chunk, or of the input when that comes first.
     std::optional<uint64_t> data_end() const {
         std::optional<uint64_t> end;
-        if (data_size)
-            end = data_offset + *data_size;
+        if (data_size) end = data_offset + *data_size;
         const uint64_t size = input_size(engine);
-        if (size != 0)
-            end = std::min(end.value_or(size), size);
+        if (size != 0) end = std::min(end.value_or(size), size);
         return end;
     }
 };
 
 WaveCodec *as_codec(void *instance) { return static_cast<WaveCodec *>(instance); }
 
-bool is_generic_type(std::string_view type) {
-    return type == "audio/unknown" || type == "audio" || type == "unknown";
-}
+bool is_generic_type(std::string_view type) { return type == "audio/unknown" || type == "audio" || type == "unknown"; }
 
 bool has_wav_extension(const char *name) {
-    if (name == nullptr)
-        return false;
+    if (name == nullptr) return false;
     const std::string_view text(name);
     const std::size_t dot = text.rfind('.');
     return dot != std::string_view::npos && text.substr(dot + 1) == "wav";
 }
 
 int32_t probe(const char *mime_type, const char *stream_name) {
-    if (mime_type == nullptr)
-        return STATUS_FAILED;
+    if (mime_type == nullptr) return STATUS_FAILED;
     const std::string_view type(mime_type);
-    if (type == "audio/wave" || type == "audio/x-wave")
-        return STATUS_OK;
-    if (is_generic_type(type) && has_wav_extension(stream_name))
-        return STATUS_OK;
+    if (type == "audio/wave" || type == "audio/x-wave") return STATUS_OK;
+    if (is_generic_type(type) && has_wav_extension(stream_name)) return STATUS_OK;
     return STATUS_FAILED;
 }
 
-int32_t query(ModuleInfo *info, uint32_t flags) {
-    return answer_codec_query(identity, info, flags, block_bytes, 0);
-}
+int32_t query(ModuleInfo *info, uint32_t flags) { return answer_codec_query(identity, info, flags, block_bytes, 0); }
 
 int32_t new_instance(void **out, const char *, const char *, ModuleEntry *, Engine *engine) {
-    if (out == nullptr)
-        return STATUS_BAD_PARAMETER;
+    if (out == nullptr) return STATUS_BAD_PARAMETER;
     auto *codec = new (std::nothrow) WaveCodec;
     *out = codec;
-    if (codec == nullptr)
-        return STATUS_NO_MEMORY;
+    if (codec == nullptr) return STATUS_NO_MEMORY;
     codec->engine = engine;
     return STATUS_OK;
 }
@@ -131,15 +119,11 @@ bool prepare_buffers(WaveCodec &codec) {
 }
 
 int32_t start_mpeg(WaveCodec &codec) {
-    if (codec.mpeg == nullptr)
-        codec.mpeg.reset(new (std::nothrow) MpegInWave);
-    if (codec.mpeg == nullptr)
-        return STATUS_NO_MEMORY;
+    if (codec.mpeg == nullptr) codec.mpeg.reset(new (std::nothrow) MpegInWave);
+    if (codec.mpeg == nullptr) return STATUS_NO_MEMORY;
     int32_t status = advance_input_to(codec.engine, codec.data_offset);
-    if (status == STATUS_OK)
-        status = codec.mpeg->start(codec.engine, codec.settings);
-    if (status != STATUS_OK)
-        return status;
+    if (status == STATUS_OK) status = codec.mpeg->start(codec.engine, codec.settings);
+    if (status != STATUS_OK) return status;
     codec.pending.samples.resize(codec.mpeg->block_bytes() / output_sample_bytes);
     return STATUS_OK;
 }
@@ -148,24 +132,19 @@ int32_t start(void *instance, const char *, const char *) {
     WaveCodec &codec = *as_codec(instance);
     codec.started = false;
     codec.pending.clear();
-    if (codec.engine == nullptr || codec.engine->input == nullptr)
-        return STATUS_INTERNAL;
+    if (codec.engine == nullptr || codec.engine->input == nullptr) return STATUS_INTERNAL;
     WaveLayout layout;
     int32_t status = walk_riff_chunks(codec.engine, layout);
-    if (status != STATUS_OK)
-        return status;
-    if (!layout.format)
-        return STATUS_BAD_STREAM;
+    if (status != STATUS_OK) return status;
+    if (!layout.format) return STATUS_BAD_STREAM;
     const std::optional<WaveCoding> coding = plan_wave_coding(*layout.format, layout.order);
-    if (!coding)
-        return STATUS_BAD_STREAM;
+    if (!coding) return STATUS_BAD_STREAM;
     codec.format = *layout.format;
     codec.coding = *coding;
     codec.data_size = layout.data_size;
     codec.data_offset = layout.data_offset;
     status = codec.is_mpeg() ? start_mpeg(codec) : (prepare_buffers(codec) ? STATUS_OK : STATUS_NO_MEMORY);
-    if (status != STATUS_OK)
-        return status;
+    if (status != STATUS_OK) return status;
     codec.started = true;
     return STATUS_OK;
 }
@@ -173,15 +152,13 @@ int32_t start(void *instance, const char *, const char *) {
 // The header's byte rate; when it gives none, the rate the coding implies (none for
 // MPEG, whose rate only the frames tell).
 uint64_t byte_rate(const WaveCodec &codec) {
-    if (codec.format.byte_rate != 0 || codec.is_mpeg())
-        return codec.format.byte_rate;
+    if (codec.format.byte_rate != 0 || codec.is_mpeg()) return codec.format.byte_rate;
     return uint64_t{codec.format.sample_rate} * codec.coding.unit_bytes / codec.coding.unit_frames;
 }
 
 int32_t scan(void *instance, CodecStreamInfo *info) {
     const WaveCodec &codec = *as_codec(instance);
-    if (!codec.started)
-        return STATUS_BAD_STREAM;
+    if (!codec.started) return STATUS_BAD_STREAM;
     const uint64_t end = codec.data_end().value_or(codec.data_offset);
     const uint64_t data_bytes = end > codec.data_offset ? end - codec.data_offset : 0;
     const uint64_t rate = byte_rate(codec);
@@ -204,8 +181,7 @@ int32_t read_source(WaveCodec &codec, uint64_t wanted, std::size_t &got) {
     got = 0;
     if (input_size(engine) != 0) {
         const int32_t status = engine->services.input_read(engine, codec.source.data(), static_cast<uint32_t>(wanted));
-        if (status == STATUS_OK)
-            got = static_cast<std::size_t>(wanted);
+        if (status == STATUS_OK) got = static_cast<std::size_t>(wanted);
         return status;
     }
     int32_t status = STATUS_OK;
@@ -213,13 +189,11 @@ int32_t read_source(WaveCodec &codec, uint64_t wanted, std::size_t &got) {
         uint32_t arrived = 0;
         status = engine->services.input_read_some(engine, codec.source.data() + got,
                                                   static_cast<uint32_t>(wanted - got), &arrived);
-        if (status != STATUS_OK || arrived == 0)
-            break;
+        if (status != STATUS_OK || arrived == 0) break;
         got += arrived;
     }
     got -= got % codec.coding.granule_bytes;
-    if (got == 0)
-        return status == STATUS_OK ? STATUS_END_OF_INPUT : status;
+    if (got == 0) return status == STATUS_OK ? STATUS_END_OF_INPUT : status;
     return STATUS_OK;
 }
 
@@ -227,8 +201,7 @@ int32_t read_source(WaveCodec &codec, uint64_t wanted, std::size_t &got) {
 int32_t align_to_unit(WaveCodec &codec) {
     const uint64_t position = input_position(codec.engine);
     const uint64_t into_unit = (position - codec.data_offset) % codec.coding.unit_bytes;
-    if (into_unit == 0)
-        return STATUS_OK;
+    if (into_unit == 0) return STATUS_OK;
     return advance_input_to(codec.engine, position + (codec.coding.unit_bytes - into_unit));
 }
 
@@ -237,12 +210,10 @@ int32_t align_to_unit(WaveCodec &codec) {
 uint64_t bytes_to_read(const WaveCodec &codec) {
     const uint64_t full = uint64_t{codec.units_per_decode} * codec.coding.unit_bytes;
     const std::optional<uint64_t> end = codec.data_end();
-    if (!end)
-        return full;
+    if (!end) return full;
     const uint64_t position = input_position(codec.engine);
     const uint64_t left = *end > position ? *end - position : 0;
-    if (left >= full)
-        return full;
+    if (left >= full) return full;
     const uint64_t whole_units = left / codec.coding.unit_bytes * codec.coding.unit_bytes;
     const uint64_t rest = left - whole_units;
     return whole_units + rest / codec.coding.granule_bytes * codec.coding.granule_bytes;
@@ -250,21 +221,16 @@ uint64_t bytes_to_read(const WaveCodec &codec) {
 
 int32_t refill_from_samples(WaveCodec &codec) {
     int32_t status = advance_input_to(codec.engine, codec.data_offset);
-    if (status == STATUS_OK)
-        status = align_to_unit(codec);
-    if (status != STATUS_OK)
-        return status;
+    if (status == STATUS_OK) status = align_to_unit(codec);
+    if (status != STATUS_OK) return status;
     const uint64_t wanted = bytes_to_read(codec);
-    if (wanted == 0)
-        return STATUS_END_OF_INPUT;
+    if (wanted == 0) return STATUS_END_OF_INPUT;
     std::size_t got = 0;
     status = read_source(codec, wanted, got);
-    if (status != STATUS_OK)
-        return status;
+    if (status != STATUS_OK) return status;
     const DecodedUnits units =
         decode_wave_units(codec.coding, std::span(codec.source.data(), got), codec.pending.samples.data());
-    if (units.frames == 0 && units.damaged != 0)
-        return STATUS_DECODE_ERROR;
+    if (units.frames == 0 && units.damaged != 0) return STATUS_DECODE_ERROR;
     codec.pending.next = 0;
     codec.pending.end = std::size_t{units.frames} * codec.coding.channels;
     codec.pending.channels = codec.coding.channels;
@@ -275,14 +241,12 @@ int32_t refill_from_samples(WaveCodec &codec) {
 int32_t refill_from_mpeg(WaveCodec &codec, CodecStreamInfo *info) {
     // A seek before the data lands on the data's first byte.
     const int32_t skipped = advance_input_to(codec.engine, codec.data_offset);
-    if (skipped != STATUS_OK)
-        return skipped;
+    if (skipped != STATUS_OK) return skipped;
     PcmBlock frame{};
     frame.data = codec.pending.samples.data();
     frame.bytes_per_sample = output_sample_bytes;
     const int32_t status = codec.mpeg->decode(frame, info);
-    if (status != STATUS_OK)
-        return status;
+    if (status != STATUS_OK) return status;
     codec.pending.next = 0;
     codec.pending.end = std::size_t{frame.frames} * frame.channels;
     codec.pending.channels = frame.channels;
@@ -291,8 +255,8 @@ int32_t refill_from_mpeg(WaveCodec &codec, CodecStreamInfo *info) {
 }
 
 void deliver_pending(PendingPcm &pending, PcmBlock &pcm) {
-    const std::size_t frames = std::min<std::size_t>((pending.end - pending.next) / pending.channels,
-                                                     frames_per_block(pending.channels));
+    const std::size_t frames =
+        std::min<std::size_t>((pending.end - pending.next) / pending.channels, frames_per_block(pending.channels));
     const std::size_t samples = frames * pending.channels;
     std::memcpy(pcm.data, pending.samples.data() + pending.next, samples * output_sample_bytes);
     pending.next += samples;
@@ -304,16 +268,14 @@ void deliver_pending(PendingPcm &pending, PcmBlock &pcm) {
 
 int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
     WaveCodec &codec = *as_codec(instance);
-    if (!codec.started)
-        return STATUS_BAD_STREAM;
+    if (!codec.started) return STATUS_BAD_STREAM;
     if (!codec.is_mpeg()) {
         info->mime_type = stream_type;
         info->changes = 0;
     }
     while (codec.pending.empty()) {
         const int32_t status = codec.is_mpeg() ? refill_from_mpeg(codec, info) : refill_from_samples(codec);
-        if (status != STATUS_OK)
-            return status;
+        if (status != STATUS_OK) return status;
     }
     deliver_pending(codec.pending, *pcm);
     return STATUS_OK;
@@ -322,25 +284,19 @@ int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
 int32_t seek(void *instance, uint64_t position) {
     WaveCodec &codec = *as_codec(instance);
     codec.pending.clear();
-    if (codec.mpeg != nullptr && codec.is_mpeg())
-        codec.mpeg->seek(position);
+    if (codec.mpeg != nullptr && codec.is_mpeg()) codec.mpeg->seek(position);
     return STATUS_OK;
 }
 
 int32_t seek32(void *instance, uint32_t position) { return seek(instance, position); }
 
 int32_t set_settings(void *instance, const CodecSettings *settings, uint32_t mask) {
-    if (settings == nullptr)
-        return STATUS_OK;
+    if (settings == nullptr) return STATUS_OK;
     WaveCodec &codec = *as_codec(instance);
-    if (mask & SETTINGS_MONO_MODE)
-        codec.settings.mono_mode = settings->mono_mode;
-    if (mask & SETTINGS_RATE_REDUCTION)
-        codec.settings.rate_reduction = settings->rate_reduction;
-    if (mask & SETTINGS_EQUALIZER)
-        codec.settings.equalizer = settings->equalizer;
-    if (codec.mpeg != nullptr)
-        codec.mpeg->set_settings(codec.settings, mask);
+    if (mask & SETTINGS_MONO_MODE) codec.settings.mono_mode = settings->mono_mode;
+    if (mask & SETTINGS_RATE_REDUCTION) codec.settings.rate_reduction = settings->rate_reduction;
+    if (mask & SETTINGS_EQUALIZER) codec.settings.equalizer = settings->equalizer;
+    if (codec.mpeg != nullptr) codec.mpeg->set_settings(codec.settings, mask);
     return STATUS_OK;
 }
 
@@ -354,8 +310,7 @@ int32_t get_settings(void *instance, CodecSettings *settings, uint32_t mask) {
 } // namespace sotto
 
 extern "C" int32_t wave_codec_register(CodecModule *descriptor) {
-    if (descriptor == nullptr)
-        return STATUS_BAD_PARAMETER;
+    if (descriptor == nullptr) return STATUS_BAD_PARAMETER;
     *descriptor = CodecModule{};
     descriptor->version = MODULE_INTERFACE_VERSION;
     descriptor->probe = sotto::probe;

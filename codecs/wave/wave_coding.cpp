@@ -5,9 +5,9 @@
 namespace sotto {
 namespace {
 
-constexpr uint32_t ima_header_bytes = 4;  // per channel: first sample, step index, reserved
-constexpr uint32_t ima_group_bytes = 4;   // per channel: eight 4-bit codes
-constexpr uint32_t ms_header_bytes = 7;   // per channel: predictor, delta, two samples
+constexpr uint32_t ima_header_bytes = 4; // per channel: first sample, step index, reserved
+constexpr uint32_t ima_group_bytes = 4;  // per channel: eight 4-bit codes
+constexpr uint32_t ms_header_bytes = 7;  // per channel: predictor, delta, two samples
 constexpr uint32_t largest_sample_bytes = 8;
 
 WaveCoding per_sample(WaveEncoding encoding, const WaveFormat &format, uint32_t bytes, ByteOrder order) {
@@ -26,24 +26,19 @@ WaveCoding per_sample(WaveEncoding encoding, const WaveFormat &format, uint32_t 
 // extensible header names the container width, and the valid bits sit at its top.
 std::optional<WaveCoding> integer_coding(const WaveFormat &format, ByteOrder order) {
     const uint32_t bits = format.bits_per_sample;
-    if (bits == 0 || bits > 8 * largest_sample_bytes)
-        return std::nullopt;
-    if (format.format_tag == WAVE_FORMAT_EXTENSIBLE && (bits % 8 != 0 || format.valid_bits > bits))
-        return std::nullopt;
+    if (bits == 0 || bits > 8 * largest_sample_bytes) return std::nullopt;
+    if (format.format_tag == WAVE_FORMAT_EXTENSIBLE && (bits % 8 != 0 || format.valid_bits > bits)) return std::nullopt;
     const uint32_t bytes = (bits + 7) / 8;
-    return per_sample(bytes == 1 ? WaveEncoding::unsigned_integer : WaveEncoding::signed_integer, format,
-                      bytes, order);
+    return per_sample(bytes == 1 ? WaveEncoding::unsigned_integer : WaveEncoding::signed_integer, format, bytes, order);
 }
 
 std::optional<WaveCoding> float_coding(const WaveFormat &format, ByteOrder order) {
-    if (format.bits_per_sample != 32 && format.bits_per_sample != 64)
-        return std::nullopt;
+    if (format.bits_per_sample != 32 && format.bits_per_sample != 64) return std::nullopt;
     return per_sample(WaveEncoding::ieee_float, format, format.bits_per_sample / 8u, order);
 }
 
 std::optional<WaveCoding> companded_coding(WaveEncoding encoding, const WaveFormat &format) {
-    if (format.bits_per_sample != 8)
-        return std::nullopt;
+    if (format.bits_per_sample != 8) return std::nullopt;
     return per_sample(encoding, format, 1, ByteOrder::little);
 }
 
@@ -71,8 +66,7 @@ std::optional<WaveCoding> ima_coding(const WaveFormat &format) {
 // in turn; the header's two samples come first.
 std::optional<WaveCoding> ms_coding(const WaveFormat &format) {
     const uint32_t header = ms_header_bytes * format.channels;
-    if (format.bits_per_sample != 4 || format.block_align < header)
-        return std::nullopt;
+    if (format.bits_per_sample != 4 || format.block_align < header) return std::nullopt;
     const uint32_t frames = (format.block_align - header) * 2 / format.channels + 2;
     WaveCoding coding = block_coding(WaveEncoding::ms_adpcm, format, frames, format.channels);
     coding.predictors = format.predictors;
@@ -91,29 +85,19 @@ WaveCoding mpeg_coding(const WaveFormat &format) {
 } // namespace
 
 std::optional<WaveCoding> plan_wave_coding(const WaveFormat &format, ByteOrder order) {
-    if (format.channels == 0 || format.channels > largest_channel_count || format.sample_rate == 0)
-        return std::nullopt;
+    if (format.channels == 0 || format.channels > largest_channel_count || format.sample_rate == 0) return std::nullopt;
     const std::optional<uint16_t> code = format.code();
-    if (!code)
-        return std::nullopt;
+    if (!code) return std::nullopt;
     switch (*code) {
-    case WAVE_FORMAT_PCM:
-        return integer_coding(format, order);
-    case WAVE_FORMAT_IEEE_FLOAT:
-        return float_coding(format, order);
-    case WAVE_FORMAT_ALAW:
-        return companded_coding(WaveEncoding::alaw, format);
-    case WAVE_FORMAT_MULAW:
-        return companded_coding(WaveEncoding::mulaw, format);
-    case WAVE_FORMAT_IMA_ADPCM:
-        return ima_coding(format);
-    case WAVE_FORMAT_MS_ADPCM:
-        return ms_coding(format);
+    case WAVE_FORMAT_PCM: return integer_coding(format, order);
+    case WAVE_FORMAT_IEEE_FLOAT: return float_coding(format, order);
+    case WAVE_FORMAT_ALAW: return companded_coding(WaveEncoding::alaw, format);
+    case WAVE_FORMAT_MULAW: return companded_coding(WaveEncoding::mulaw, format);
+    case WAVE_FORMAT_IMA_ADPCM: return ima_coding(format);
+    case WAVE_FORMAT_MS_ADPCM: return ms_coding(format);
     case WAVE_FORMAT_MPEG:
-    case WAVE_FORMAT_MPEGLAYER3:
-        return mpeg_coding(format);
-    default:
-        return std::nullopt;
+    case WAVE_FORMAT_MPEGLAYER3: return mpeg_coding(format);
+    default: return std::nullopt;
     }
 }
 

@@ -18,8 +18,7 @@ constexpr std::array<uint8_t, 14> guid_suffix{0x00, 0x00, 0x00, 0x00, 0x10, 0x00
                                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 void parse_extensible(std::span<const uint8_t> body, ByteOrder order, WaveFormat &format) {
-    if (body.size() < extensible_body_bytes)
-        return;
+    if (body.size() < extensible_body_bytes) return;
     format.valid_bits = read_u16(body, extension_at, order);
     const auto suffix = body.subspan(sub_format_at + 2, guid_suffix.size());
     if (std::equal(suffix.begin(), suffix.end(), guid_suffix.begin()))
@@ -29,8 +28,7 @@ void parse_extensible(std::span<const uint8_t> body, ByteOrder order, WaveFormat
 // MS ADPCM's extension: samples per block, the number of predictors, then each
 // predictor's two weights.
 void parse_ms_adpcm(std::span<const uint8_t> body, ByteOrder order, WaveFormat &format) {
-    if (body.size() < extension_at + 4)
-        return;
+    if (body.size() < extension_at + 4) return;
     format.samples_per_block = read_u16(body, extension_at, order);
     const std::size_t count = read_u16(body, extension_at + 2, order);
     const std::size_t first = extension_at + 4;
@@ -43,8 +41,7 @@ void parse_ms_adpcm(std::span<const uint8_t> body, ByteOrder order, WaveFormat &
 } // namespace
 
 std::optional<WaveFormat> parse_wave_format(std::span<const uint8_t> body, ByteOrder order) {
-    if (body.size() < basic_body_bytes)
-        return std::nullopt;
+    if (body.size() < basic_body_bytes) return std::nullopt;
     WaveFormat format;
     format.format_tag = read_u16(body, 0, order);
     format.channels = read_u16(body, 2, order);
@@ -52,8 +49,7 @@ std::optional<WaveFormat> parse_wave_format(std::span<const uint8_t> body, ByteO
     format.byte_rate = read_u32(body, 8, order);
     format.block_align = read_u16(body, 12, order);
     format.bits_per_sample = read_u16(body, 14, order);
-    if (body.size() < extension_at)
-        return format;
+    if (body.size() < extension_at) return format;
     const std::size_t extension_bytes = read_u16(body, extension_size_at, order);
     const auto extension = body.first(std::min(body.size(), extension_at + extension_bytes));
     if (format.format_tag == WAVE_FORMAT_EXTENSIBLE)

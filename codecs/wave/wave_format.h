@@ -48,8 +48,7 @@ struct WaveFormat {
 
     // The format code that decides the decoder: the sub-format's for extensible files.
     std::optional<uint16_t> code() const {
-        if (format_tag == WAVE_FORMAT_EXTENSIBLE)
-            return sub_format;
+        if (format_tag == WAVE_FORMAT_EXTENSIBLE) return sub_format;
         return format_tag;
     }
 };

@@ -12,8 +12,7 @@ public:
     FuzzBytes(const uint8_t *data, size_t size) : rest_(data, size) {}
 
     // The next byte, or 0 once the input is used up.
-    uint8_t take_byte()
-    {
+    uint8_t take_byte() {
         if (rest_.empty()) {
             return 0;
         }
@@ -23,8 +22,7 @@ public:
     }
 
     // Up to `count` bytes (fewer at the end of the input).
-    std::span<const uint8_t> take(size_t count)
-    {
+    std::span<const uint8_t> take(size_t count) {
         const size_t n = count < rest_.size() ? count : rest_.size();
         const std::span<const uint8_t> taken = rest_.first(n);
         rest_ = rest_.subspan(n);

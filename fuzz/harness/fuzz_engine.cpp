@@ -15,8 +15,7 @@ constexpr int kMaxStepsWithoutProgress = 16;
 // (255 packets of 120 ms at 48 kHz) decodes to.
 constexpr uint64_t kMaxFramesWithoutInput = uint64_t{1} << 22;
 
-bool keeps_playing(int32_t status)
-{
+bool keeps_playing(int32_t status) {
     return status == STATUS_OK || status == STATUS_DECODE_ERROR || status == STATUS_AGAIN;
 }
 
@@ -24,8 +23,7 @@ void ignore_report(void *, int32_t, int32_t, const char *, const char *) {}
 
 } // namespace
 
-FuzzEngine::FuzzEngine(std::initializer_list<CodecRegistration> codecs)
-{
+FuzzEngine::FuzzEngine(std::initializer_list<CodecRegistration> codecs) {
     if (engine_new(&engine_) != STATUS_OK || engine_ == nullptr) {
         engine_ = nullptr;
         return;
@@ -46,23 +44,20 @@ FuzzEngine::FuzzEngine(std::initializer_list<CodecRegistration> codecs)
     ready_ = output_start(engine_) == STATUS_OK;
 }
 
-FuzzEngine::~FuzzEngine()
-{
+FuzzEngine::~FuzzEngine() {
     if (engine_ != nullptr) {
         engine_delete(engine_);
     }
 }
 
-int32_t FuzzEngine::start_stream(const MemorySource &source, const char *name)
-{
+int32_t FuzzEngine::start_stream(const MemorySource &source, const char *name) {
     source_ = source;
     const std::string stream_name = std::string(kMemoryInputPrefix) + name;
     input_open(engine_, stream_name.c_str(), -1);
     return input_start(engine_);
 }
 
-int32_t FuzzEngine::play(size_t max_steps)
-{
+int32_t FuzzEngine::play(size_t max_steps) {
     uint64_t last_position = engine_->input->position64;
     int without_progress = 0;
     uint64_t frames_without_input = 0;
@@ -88,8 +83,7 @@ int32_t FuzzEngine::play(size_t max_steps)
     return STATUS_OK;
 }
 
-void FuzzEngine::stop_stream()
-{
+void FuzzEngine::stop_stream() {
     output_control(engine_, nullptr, CONTROL_STREAM_END);
     input_stop(engine_);
 }

@@ -6,8 +6,7 @@
 // seekable streams (an input that cannot seek leaks nothing): the libraries' own leaks,
 // not ours. What libvorbisfile loses is often allocated inside libvorbis, whose frames
 // stop the leak report's stack before it reaches libvorbisfile, so both are named.
-extern "C" const char *__lsan_default_suppressions()
-{
+extern "C" const char *__lsan_default_suppressions() {
     return "leak:libvorbisfile.so\nleak:libvorbis.so\nleak:libopusfile.so\n";
 }
 
@@ -18,8 +17,7 @@ constexpr size_t kStepsBeforeSeek = 3;
 
 } // namespace
 
-int fuzz_library_codec(CodecRegistration codec, const char *stream_name, const uint8_t *data, size_t size)
-{
+int fuzz_library_codec(CodecRegistration codec, const char *stream_name, const uint8_t *data, size_t size) {
     FuzzBytes bytes(data, size);
     const uint8_t options = bytes.take_byte();
     const bool seeks = (options & 0x10) != 0;

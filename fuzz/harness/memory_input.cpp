@@ -16,14 +16,12 @@ struct MemoryInput {
 
 MemoryInput &as_input(void *instance) { return *static_cast<MemoryInput *>(instance); }
 
-int32_t probe(const char *name)
-{
+int32_t probe(const char *name) {
     const size_t prefix = std::strlen(kMemoryInputPrefix);
     return name != nullptr && std::strncmp(name, kMemoryInputPrefix, prefix) == 0 ? 0 : -1;
 }
 
-int32_t new_instance(void **instance, const char *, ModuleEntry *, Engine *engine)
-{
+int32_t new_instance(void **instance, const char *, ModuleEntry *, Engine *engine) {
     if (instance == nullptr || engine == nullptr || engine->user_data == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -36,28 +34,24 @@ int32_t new_instance(void **instance, const char *, ModuleEntry *, Engine *engin
     return STATUS_OK;
 }
 
-int32_t delete_instance(void *instance)
-{
+int32_t delete_instance(void *instance) {
     delete static_cast<MemoryInput *>(instance);
     return STATUS_OK;
 }
 
-int32_t open(void *instance)
-{
+int32_t open(void *instance) {
     as_input(instance).position = 0;
     as_input(instance).open = true;
     return STATUS_OK;
 }
 
-int32_t close(void *instance)
-{
+int32_t close(void *instance) {
     as_input(instance).open = false;
     return STATUS_OK;
 }
 
 // All or nothing, as the file input reads.
-int32_t read(void *instance, void *buffer, uint32_t count)
-{
+int32_t read(void *instance, void *buffer, uint32_t count) {
     MemoryInput &input = as_input(instance);
     if (!input.open) {
         __builtin_trap(); // the engine read a stream it had not opened
@@ -73,8 +67,7 @@ int32_t read(void *instance, void *buffer, uint32_t count)
 }
 
 // What is left, up to `count`, as the file input hands over a file's bytes.
-int32_t read_some(void *instance, void *buffer, uint32_t count)
-{
+int32_t read_some(void *instance, void *buffer, uint32_t count) {
     MemoryInput &input = as_input(instance);
     if (!input.open) {
         __builtin_trap();
@@ -87,8 +80,7 @@ int32_t read_some(void *instance, void *buffer, uint32_t count)
     return static_cast<int32_t>(given);
 }
 
-int32_t seek(void *instance, uint32_t position)
-{
+int32_t seek(void *instance, uint32_t position) {
     MemoryInput &input = as_input(instance);
     if (!input.source->seekable || position > input.source->size) {
         return STATUS_FAILED;
@@ -99,16 +91,14 @@ int32_t seek(void *instance, uint32_t position)
 
 uint32_t seekable(void *instance) { return as_input(instance).source->seekable ? INPUT_SEEKABLE : 0; }
 
-uint32_t size(void *instance)
-{
+uint32_t size(void *instance) {
     const MemorySource &source = *as_input(instance).source;
     return source.seekable ? static_cast<uint32_t>(source.size) : 0;
 }
 
 } // namespace
 
-InputModule memory_input_module()
-{
+InputModule memory_input_module() {
     InputModule module{};
     module.version = MODULE_INTERFACE_VERSION;
     module.probe = probe;

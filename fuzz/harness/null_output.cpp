@@ -20,8 +20,7 @@ NullOutput &as_output(void *instance) { return *static_cast<NullOutput *>(instan
 
 int32_t probe(const char *name) { return name != nullptr && std::strcmp(name, kNullOutputName) == 0 ? 0 : -1; }
 
-int32_t new_instance(void **instance, const char *, ModuleEntry *, Engine *)
-{
+int32_t new_instance(void **instance, const char *, ModuleEntry *, Engine *) {
     auto *output = new (std::nothrow) NullOutput;
     if (output == nullptr) {
         return STATUS_NO_MEMORY;
@@ -30,28 +29,24 @@ int32_t new_instance(void **instance, const char *, ModuleEntry *, Engine *)
     return STATUS_OK;
 }
 
-int32_t delete_instance(void *instance)
-{
+int32_t delete_instance(void *instance) {
     delete static_cast<NullOutput *>(instance);
     return STATUS_OK;
 }
 
-int32_t open(void *instance)
-{
+int32_t open(void *instance) {
     as_output(instance).open = true;
     return STATUS_OK;
 }
 
-int32_t close(void *instance)
-{
+int32_t close(void *instance) {
     as_output(instance).open = false;
     return STATUS_OK;
 }
 
 // Reads every byte written, so that a block reaching past its buffer is reported.
 int32_t write(void *instance, const void *data, uint32_t bytes, uint32_t bytes_per_sample, uint32_t channels,
-              uint32_t)
-{
+              uint32_t) {
     NullOutput &output = as_output(instance);
     if (!output.open) {
         __builtin_trap(); // PCM written to an output that is not open
@@ -69,8 +64,7 @@ int32_t write(void *instance, const void *data, uint32_t bytes, uint32_t bytes_p
     return STATUS_OK;
 }
 
-void *get_buffer(void *instance, uint32_t min_bytes)
-{
+void *get_buffer(void *instance, uint32_t min_bytes) {
     NullOutput &output = as_output(instance);
     if (min_bytes == 0) {
         return nullptr;
@@ -84,8 +78,7 @@ void *get_buffer(void *instance, uint32_t min_bytes)
 
 int32_t control(void *, const OutputControl *, uint32_t) { return STATUS_OK; }
 
-int32_t delay(void *, uint32_t *delay)
-{
+int32_t delay(void *, uint32_t *delay) {
     *delay = 0;
     return STATUS_OK;
 }
@@ -94,8 +87,7 @@ uint32_t capabilities(void *) { return OUTPUT_HAS_DELAY; }
 
 } // namespace
 
-OutputModule null_output_module()
-{
+OutputModule null_output_module() {
     OutputModule module{};
     module.version = MODULE_INTERFACE_VERSION;
     module.probe = probe;

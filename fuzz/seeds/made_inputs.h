@@ -16,26 +16,22 @@ namespace sotto::seeds {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void put_le16(Bytes &out, uint32_t value)
-{
+inline void put_le16(Bytes &out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-inline void put_le32(Bytes &out, uint32_t value)
-{
+inline void put_le32(Bytes &out, uint32_t value) {
     put_le16(out, value & 0xFFFF);
     put_le16(out, value >> 16);
 }
 
-inline void put_be16(Bytes &out, uint32_t value)
-{
+inline void put_be16(Bytes &out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value >> 8));
     out.push_back(static_cast<uint8_t>(value));
 }
 
-inline void put_be32(Bytes &out, uint32_t value)
-{
+inline void put_be32(Bytes &out, uint32_t value) {
     put_be16(out, value >> 16);
     put_be16(out, value & 0xFFFF);
 }
@@ -60,10 +56,9 @@ struct WaveFormat {
     std::optional<uint16_t> block_align{}; // derived when absent
 };
 
-inline Bytes fmt_body(const WaveFormat &format)
-{
-    const uint16_t align = format.block_align.value_or(
-        static_cast<uint16_t>(format.channels * ((format.bits_per_sample + 7) / 8)));
+inline Bytes fmt_body(const WaveFormat &format) {
+    const uint16_t align =
+        format.block_align.value_or(static_cast<uint16_t>(format.channels * ((format.bits_per_sample + 7) / 8)));
     Bytes body;
     put_le16(body, format.format_tag);
     put_le16(body, format.channels);
@@ -72,10 +67,10 @@ inline Bytes fmt_body(const WaveFormat &format)
     put_le16(body, align);
     put_le16(body, format.bits_per_sample);
     if (format.format_tag == 0xFFFE) {
-        put_le16(body, 22);                      // extension size
-        put_le16(body, format.bits_per_sample);  // valid bits
+        put_le16(body, 22);                                 // extension size
+        put_le16(body, format.bits_per_sample);             // valid bits
         put_le32(body, format.channels == 1 ? 0x4u : 0x3u); // speaker positions
-        put_le32(body, 1);                       // sub-format GUID: PCM
+        put_le32(body, 1);                                  // sub-format GUID: PCM
         put_le32(body, 0x00100000);
         put_le32(body, 0xAA000080);
         put_le32(body, 0x719B3800);
@@ -84,8 +79,7 @@ inline Bytes fmt_body(const WaveFormat &format)
 }
 
 // "RIFF" size "WAVE" followed by the chunks as given.
-inline Bytes riff(std::initializer_list<Chunk> chunks, std::string_view form = "WAVE")
-{
+inline Bytes riff(std::initializer_list<Chunk> chunks, std::string_view form = "WAVE") {
     Bytes body;
     put_text(body, form);
     for (const Chunk &chunk : chunks) {
@@ -101,8 +95,7 @@ inline Bytes riff(std::initializer_list<Chunk> chunks, std::string_view form = "
 }
 
 // Deterministic bytes that look like sample data.
-inline Bytes sample_bytes(size_t count, uint32_t seed = 1)
-{
+inline Bytes sample_bytes(size_t count, uint32_t seed = 1) {
     Bytes out(count);
     uint32_t state = seed * 2654435761u + 1;
     for (uint8_t &byte : out) {
@@ -112,22 +105,19 @@ inline Bytes sample_bytes(size_t count, uint32_t seed = 1)
     return out;
 }
 
-inline Bytes wave_file(const WaveFormat &format, size_t data_bytes)
-{
+inline Bytes wave_file(const WaveFormat &format, size_t data_bytes) {
     return riff({{"fmt ", fmt_body(format)}, {"data", sample_bytes(data_bytes)}});
 }
 
 // A 10-byte ID3v2 header whose four size bytes are given as they are stored (each
 // normally carries 7 bits).
-inline Bytes id3v2_header(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3)
-{
+inline Bytes id3v2_header(uint8_t s0, uint8_t s1, uint8_t s2, uint8_t s3) {
     return Bytes{'I', 'D', '3', 3, 0, 0, s0, s1, s2, s3};
 }
 
 // A 128-byte ID3v1 tag with the given fields (cut to their widths) and genre.
-inline Bytes id3v1_tag(std::string_view title, std::string_view artist, std::string_view album,
-                       std::string_view year, std::string_view comment, uint8_t genre)
-{
+inline Bytes id3v1_tag(std::string_view title, std::string_view artist, std::string_view album, std::string_view year,
+                       std::string_view comment, uint8_t genre) {
     Bytes tag(128, 0);
     std::memcpy(tag.data(), "TAG", 3);
     const auto field = [&](size_t offset, size_t width, std::string_view text) {
@@ -143,8 +133,7 @@ inline Bytes id3v1_tag(std::string_view title, std::string_view artist, std::str
 }
 
 // Where a "Xing", "Info", "Lame" or "VBRI" tag sits within the first `limit` bytes.
-inline std::optional<size_t> find_vbr_tag(const Bytes &stream, size_t limit = 200)
-{
+inline std::optional<size_t> find_vbr_tag(const Bytes &stream, size_t limit = 200) {
     for (size_t i = 0; i + 4 <= std::min(limit, stream.size()); ++i) {
         for (const char *tag : {"Xing", "Info", "Lame", "VBRI"}) {
             if (std::memcmp(stream.data() + i, tag, 4) == 0) {
@@ -155,8 +144,7 @@ inline std::optional<size_t> find_vbr_tag(const Bytes &stream, size_t limit = 20
     return std::nullopt;
 }
 
-inline void store_be32(Bytes &out, size_t offset, uint32_t value)
-{
+inline void store_be32(Bytes &out, size_t offset, uint32_t value) {
     if (offset + 4 <= out.size()) {
         out[offset] = static_cast<uint8_t>(value >> 24);
         out[offset + 1] = static_cast<uint8_t>(value >> 16);
@@ -168,8 +156,7 @@ inline void store_be32(Bytes &out, size_t offset, uint32_t value)
 // Rewrites a "Xing"-style header found in the first frame: its tag, flags and the
 // frame and byte counts that follow the flags.
 inline std::optional<Bytes> with_xing(Bytes stream, std::string_view tag, uint32_t flags, uint32_t frames,
-                                      uint32_t byte_count)
-{
+                                      uint32_t byte_count) {
     const auto at = find_vbr_tag(stream);
     if (!at || *at + 16 > stream.size()) {
         return std::nullopt;
@@ -182,8 +169,7 @@ inline std::optional<Bytes> with_xing(Bytes stream, std::string_view tag, uint32
 }
 
 // Turns the first frame's VBR header into a "VBRI" one with the given frame count.
-inline std::optional<Bytes> with_vbri(Bytes stream, uint32_t frames)
-{
+inline std::optional<Bytes> with_vbri(Bytes stream, uint32_t frames) {
     const auto at = find_vbr_tag(stream);
     if (!at || *at + 18 > stream.size()) {
         return std::nullopt;
@@ -201,8 +187,7 @@ struct PropertyRecord {
     int32_t integer = 0;
 };
 
-inline Bytes property_block(std::initializer_list<PropertyRecord> records, std::optional<uint32_t> count = {})
-{
+inline Bytes property_block(std::initializer_list<PropertyRecord> records, std::optional<uint32_t> count = {}) {
     Bytes out;
     put_be32(out, count.value_or(static_cast<uint32_t>(records.size())));
     for (const PropertyRecord &record : records) {

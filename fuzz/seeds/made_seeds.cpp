@@ -3,46 +3,39 @@
 namespace sotto::seeds {
 namespace {
 
-Bytes with_options(std::initializer_list<uint8_t> options, const Bytes &payload)
-{
+Bytes with_options(std::initializer_list<uint8_t> options, const Bytes &payload) {
     Bytes out(options);
     append(out, payload);
     return out;
 }
 
 // A "fmt " body with the extension bytes of a compressed format appended.
-Bytes fmt_with_extension(const WaveFormat &format, const Bytes &extension)
-{
+Bytes fmt_with_extension(const WaveFormat &format, const Bytes &extension) {
     Bytes body = fmt_body(format);
     put_le16(body, static_cast<uint32_t>(extension.size()));
     append(body, extension);
     return body;
 }
 
-Bytes ima_adpcm_fmt()
-{
+Bytes ima_adpcm_fmt() {
     Bytes extension;
     put_le16(extension, 505); // samples per block
-    return fmt_with_extension({.format_tag = 0x11, .bits_per_sample = 4, .byte_rate = 22050u,
-                               .block_align = uint16_t{256}},
-                              extension);
+    return fmt_with_extension(
+        {.format_tag = 0x11, .bits_per_sample = 4, .byte_rate = 22050u, .block_align = uint16_t{256}}, extension);
 }
 
-Bytes ms_adpcm_fmt()
-{
+Bytes ms_adpcm_fmt() {
     Bytes extension;
     put_le16(extension, 244); // samples per block
     put_le16(extension, 7);
     for (const int pair : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232})
         put_le16(extension, static_cast<uint32_t>(pair) & 0xFFFF);
-    return fmt_with_extension({.format_tag = 2, .bits_per_sample = 4, .byte_rate = 22050u,
-                               .block_align = uint16_t{256}},
-                              extension);
+    return fmt_with_extension(
+        {.format_tag = 2, .bits_per_sample = 4, .byte_rate = 22050u, .block_align = uint16_t{256}}, extension);
 }
 
 // RF64: the sizes in a "ds64" chunk, 0xFFFFFFFF in the RIFF and data size fields.
-Bytes rf64_file(const Bytes &pcm)
-{
+Bytes rf64_file(const Bytes &pcm) {
     Bytes ds64;
     put_le32(ds64, 0);
     put_le32(ds64, 0);
@@ -56,11 +49,9 @@ Bytes rf64_file(const Bytes &pcm)
 }
 
 // RIFX: every number of the header big-endian.
-Bytes rifx_file(const Bytes &pcm)
-{
+Bytes rifx_file(const Bytes &pcm) {
     Bytes fmt;
-    for (const uint32_t half : {1u, 2u})
-        put_be16(fmt, half);
+    for (const uint32_t half : {1u, 2u}) put_be16(fmt, half);
     put_be32(fmt, 44100);
     put_be32(fmt, 44100 * 4);
     put_be16(fmt, 4);
@@ -78,8 +69,7 @@ Bytes rifx_file(const Bytes &pcm)
 }
 
 // Layer III frame headers (MPEG-1, 128 kbit/s, 44.1 kHz) with empty bodies.
-Bytes mpeg_frames(int count)
-{
+Bytes mpeg_frames(int count) {
     Bytes frames;
     for (int i = 0; i < count; ++i) {
         append(frames, Bytes{0xFF, 0xFB, 0x90, 0x64});
@@ -88,8 +78,7 @@ Bytes mpeg_frames(int count)
     return frames;
 }
 
-std::vector<NamedSeed> wave_shapes()
-{
+std::vector<NamedSeed> wave_shapes() {
     const Bytes pcm = sample_bytes(9000);
     std::vector<NamedSeed> shapes{
         {"pcm8-mono", wave_file({.channels = 1, .sample_rate = 8000, .bits_per_sample = 8}, 9000)},
@@ -115,12 +104,14 @@ std::vector<NamedSeed> wave_shapes()
         {"six-channels", wave_file({.channels = 6}, 9000)},
         {"ima-adpcm-stereo", riff({{"fmt ", ima_adpcm_fmt()}, {"fact", Bytes(4, 0)}, {"data", pcm}})},
         {"ms-adpcm-stereo", riff({{"fmt ", ms_adpcm_fmt()}, {"data", pcm}})},
-        {"ms-adpcm-no-predictors", riff({{"fmt ", fmt_with_extension({.format_tag = 2, .bits_per_sample = 4,
-                                                                    .block_align = uint16_t{64}}, {})},
-                                         {"data", pcm}})},
-        {"mpeg-layer3", riff({{"fmt ", fmt_body({.format_tag = 0x55, .bits_per_sample = 0, .byte_rate = 16000u,
-                                                 .block_align = uint16_t{1}})},
-                              {"data", mpeg_frames(6)}, {"LIST", Bytes(30, 0xFF)}})},
+        {"ms-adpcm-no-predictors",
+         riff({{"fmt ", fmt_with_extension({.format_tag = 2, .bits_per_sample = 4, .block_align = uint16_t{64}}, {})},
+               {"data", pcm}})},
+        {"mpeg-layer3",
+         riff({{"fmt ",
+                fmt_body({.format_tag = 0x55, .bits_per_sample = 0, .byte_rate = 16000u, .block_align = uint16_t{1}})},
+               {"data", mpeg_frames(6)},
+               {"LIST", Bytes(30, 0xFF)}})},
         {"gsm", wave_file({.format_tag = 0x31, .channels = 1, .sample_rate = 8000, .bits_per_sample = 0}, 650)},
         {"rf64", rf64_file(pcm)},
         {"rifx", rifx_file(pcm)},
@@ -130,8 +121,7 @@ std::vector<NamedSeed> wave_shapes()
     return shapes;
 }
 
-std::vector<NamedSeed> wave_seeds()
-{
+std::vector<NamedSeed> wave_seeds() {
     std::vector<NamedSeed> seeds;
     for (const NamedSeed &shape : wave_shapes()) {
         seeds.push_back({shape.name + "-seekable", with_options({0x01}, shape.bytes)});
@@ -141,8 +131,7 @@ std::vector<NamedSeed> wave_seeds()
 }
 
 // Bytes that hold many MPEG sync patterns and frame-header-like words.
-Bytes sync_soup()
-{
+Bytes sync_soup() {
     Bytes out = sample_bytes(6000, 7);
     for (size_t i = 0; i + 4 < out.size(); i += 97) {
         out[i] = 0xFF;
@@ -151,15 +140,13 @@ Bytes sync_soup()
     return out;
 }
 
-Bytes concat(const Bytes &head, const Bytes &rest)
-{
+Bytes concat(const Bytes &head, const Bytes &rest) {
     Bytes out = head;
     append(out, rest);
     return out;
 }
 
-std::vector<NamedSeed> mpeg_seeds()
-{
+std::vector<NamedSeed> mpeg_seeds() {
     const Bytes soup = sync_soup();
     return {
         {"sync-soup", with_options({0x00}, soup)},
@@ -171,8 +158,7 @@ std::vector<NamedSeed> mpeg_seeds()
     };
 }
 
-std::vector<NamedSeed> scan_seeds()
-{
+std::vector<NamedSeed> scan_seeds() {
     const Bytes soup = sync_soup();
     return {
         {"id3v2-past-end", with_options({0, 0, 128, 255}, concat(id3v2_header(0x7F, 0x7F, 0x7F, 0x7F), soup))},
@@ -182,8 +168,7 @@ std::vector<NamedSeed> scan_seeds()
     };
 }
 
-std::vector<NamedSeed> id3v1_seeds()
-{
+std::vector<NamedSeed> id3v1_seeds() {
     const Bytes full = id3v1_tag(std::string(30, 'T'), "Artist", "Album", "1999", std::string(30, 'c'), 255);
     const Bytes blanks = id3v1_tag("Hello                         ", "  ", "", "    ", "comment", 17);
     Bytes track = id3v1_tag("t", "a", "b", "2001", std::string(28, 'x'), 3);
@@ -204,8 +189,7 @@ std::vector<NamedSeed> id3v1_seeds()
     };
 }
 
-std::vector<NamedSeed> property_seeds()
-{
+std::vector<NamedSeed> property_seeds() {
     const auto sized = [](uint16_t storage, const Bytes &block) {
         return with_options({static_cast<uint8_t>(storage >> 8), static_cast<uint8_t>(storage)}, block);
     };
@@ -226,8 +210,7 @@ std::vector<NamedSeed> property_seeds()
 }
 
 // Heads of streams of each format the recogniser knows, and near misses.
-std::vector<NamedSeed> content_seeds()
-{
+std::vector<NamedSeed> content_seeds() {
     const auto text = [](std::string_view t) { return Bytes(t.begin(), t.end()); };
     const auto ogg_page = [&](std::string_view packet) {
         Bytes page = text("OggS");
@@ -253,7 +236,8 @@ std::vector<NamedSeed> content_seeds()
         {"wave", wave_file({}, 64)},
         {"rf64", rf64},
         {"flac", text("fLaC\x80\0\0\x22")},
-        {"ogg-flac", ogg_page("\x7f" "FLAC\x01\0")},
+        {"ogg-flac", ogg_page("\x7f"
+                              "FLAC\x01\0")},
         {"ogg-vorbis", ogg_page("\x01vorbis")},
         {"ogg-opus", ogg_page("OpusHead")},
         {"mpeg-frames", frames},
@@ -265,11 +249,17 @@ std::vector<NamedSeed> content_seeds()
 
 // An ID3v2 tag of `version` and `flags` around `frames` (syncsafe size, 8 bytes of
 // padding).
-Bytes id3v2_tag(uint8_t version, uint8_t flags, const Bytes &frames)
-{
+Bytes id3v2_tag(uint8_t version, uint8_t flags, const Bytes &frames) {
     const uint32_t n = static_cast<uint32_t>(frames.size() + 8);
-    Bytes tag{'I', 'D', '3', version, 0, flags, static_cast<uint8_t>(n >> 21 & 0x7F),
-              static_cast<uint8_t>(n >> 14 & 0x7F), static_cast<uint8_t>(n >> 7 & 0x7F),
+    Bytes tag{'I',
+              'D',
+              '3',
+              version,
+              0,
+              flags,
+              static_cast<uint8_t>(n >> 21 & 0x7F),
+              static_cast<uint8_t>(n >> 14 & 0x7F),
+              static_cast<uint8_t>(n >> 7 & 0x7F),
               static_cast<uint8_t>(n & 0x7F)};
     append(tag, frames);
     append(tag, Bytes(8, 0));
@@ -277,8 +267,7 @@ Bytes id3v2_tag(uint8_t version, uint8_t flags, const Bytes &frames)
 }
 
 // A 2.3/2.4 frame (size as stored, flag bytes given) or, for version 2, a 2.2 frame.
-Bytes id3v2_frame(uint8_t version, std::string_view id, const Bytes &body, uint8_t flags = 0)
-{
+Bytes id3v2_frame(uint8_t version, std::string_view id, const Bytes &body, uint8_t flags = 0) {
     Bytes frame;
     put_text(frame, id);
     const auto n = static_cast<uint32_t>(body.size());
@@ -300,15 +289,13 @@ Bytes id3v2_frame(uint8_t version, std::string_view id, const Bytes &body, uint8
     return frame;
 }
 
-Bytes encoded(uint8_t encoding, std::string_view text)
-{
+Bytes encoded(uint8_t encoding, std::string_view text) {
     Bytes body{encoding};
     put_text(body, text);
     return body;
 }
 
-std::vector<NamedSeed> id3v2_seeds()
-{
+std::vector<NamedSeed> id3v2_seeds() {
     const Bytes utf16{1, 0xFF, 0xFE, 'H', 0, 'i', 0, 0x3C, 0xD8, 0x00, 0xDF, 0, 0};
     Bytes comment = encoded(0, "eng");
     put_text(comment, std::string_view("\0text", 5));
@@ -316,21 +303,25 @@ std::vector<NamedSeed> id3v2_seeds()
     Bytes extended{0, 0, 0, 6, 0, 0, 0, 0, 0, 0};
     append(extended, id3v2_frame(3, "TIT2", encoded(0, "ext")));
     return {
-        {"v22", id3v2_tag(2, 0, concat(id3v2_frame(2, "TT2", encoded(0, "Title")),
-                                         id3v2_frame(2, "TCO", encoded(0, "(17)Rock"))))},
+        {"v22",
+         id3v2_tag(2, 0,
+                   concat(id3v2_frame(2, "TT2", encoded(0, "Title")), id3v2_frame(2, "TCO", encoded(0, "(17)Rock"))))},
         {"v23-utf16", id3v2_tag(3, 0, concat(id3v2_frame(3, "TPE1", utf16), id3v2_frame(3, "COMM", comment)))},
         {"v23-unsynchronised", id3v2_tag(3, 0x80, id3v2_frame(3, "TIT2", unsynchronised))},
         {"v23-extended", id3v2_tag(3, 0x40, extended)},
         {"v24-utf8-values", id3v2_tag(4, 0, id3v2_frame(4, "TCON", encoded(3, std::string_view("8\0Pop", 5))))},
-        {"v24-frame-flags", id3v2_tag(4, 0, concat(id3v2_frame(4, "TIT2", unsynchronised, 0x03),
-                                                     id3v2_frame(4, "TRCK", encoded(2, std::string_view("\0" "3", 2)))))},
+        {"v24-frame-flags",
+         id3v2_tag(4, 0,
+                   concat(id3v2_frame(4, "TIT2", unsynchronised, 0x03), id3v2_frame(4, "TRCK",
+                                                                                    encoded(2, std::string_view("\0"
+                                                                                                                "3",
+                                                                                                                2)))))},
     };
 }
 
 // A FLAC stream head: the marker and a STREAMINFO block (last when `more` is empty),
 // then `more`.
-Bytes flac_head(uint32_t sample_rate, uint32_t channels, uint32_t bits, uint64_t total_samples, const Bytes &more)
-{
+Bytes flac_head(uint32_t sample_rate, uint32_t channels, uint32_t bits, uint64_t total_samples, const Bytes &more) {
     Bytes out;
     put_text(out, "fLaC");
     out.push_back(more.empty() ? 0x80 : 0x00);
@@ -348,8 +339,7 @@ Bytes flac_head(uint32_t sample_rate, uint32_t channels, uint32_t bits, uint64_t
 }
 
 // A Vorbis comment metadata block (the last one) that claims `count` comments.
-Bytes flac_comment_block(uint32_t count)
-{
+Bytes flac_comment_block(uint32_t count) {
     Bytes body;
     put_le32(body, 4);
     put_text(body, "seed");
@@ -361,8 +351,7 @@ Bytes flac_comment_block(uint32_t count)
     return out;
 }
 
-std::vector<NamedSeed> flac_seeds()
-{
+std::vector<NamedSeed> flac_seeds() {
     const Bytes frames = concat({0xFF, 0xF8, 0x69, 0x08, 0x00, 0x00}, sample_bytes(600));
     return {
         {"streaminfo-only", with_options({0x01}, flac_head(44100, 2, 16, 0, {}))},
@@ -375,8 +364,7 @@ std::vector<NamedSeed> flac_seeds()
 }
 
 // The CRC of an Ogg page (polynomial 0x04C11DB7, not reflected, starting from 0).
-uint32_t ogg_crc(const Bytes &page)
-{
+uint32_t ogg_crc(const Bytes &page) {
     uint32_t crc = 0;
     for (const uint8_t byte : page) {
         crc ^= uint32_t{byte} << 24;
@@ -388,8 +376,7 @@ uint32_t ogg_crc(const Bytes &page)
 }
 
 // One Ogg page holding one packet (shorter than 255 × 255 bytes), with a correct CRC.
-Bytes ogg_page(const Bytes &packet, uint8_t flags, uint32_t sequence, uint64_t granule = 0)
-{
+Bytes ogg_page(const Bytes &packet, uint8_t flags, uint32_t sequence, uint64_t granule = 0) {
     Bytes page;
     put_text(page, "OggS");
     page.push_back(0);
@@ -411,8 +398,7 @@ Bytes ogg_page(const Bytes &packet, uint8_t flags, uint32_t sequence, uint64_t g
     return page;
 }
 
-Bytes vorbis_identification(uint8_t channels, uint32_t rate, uint8_t block_sizes)
-{
+Bytes vorbis_identification(uint8_t channels, uint32_t rate, uint8_t block_sizes) {
     Bytes packet{0x01};
     put_text(packet, "vorbis");
     put_le32(packet, 0);
@@ -426,8 +412,7 @@ Bytes vorbis_identification(uint8_t channels, uint32_t rate, uint8_t block_sizes
     return packet;
 }
 
-std::vector<NamedSeed> vorbis_seeds()
-{
+std::vector<NamedSeed> vorbis_seeds() {
     Bytes comments{0x03};
     put_text(comments, "vorbis");
     append(comments, {4, 0, 0, 0, 's', 'e', 'e', 'd', 1, 0, 0, 0, 7, 0, 0, 0, 'A', '=', 'b', 'c', 'd', 'e', 'f', 1});
@@ -441,8 +426,7 @@ std::vector<NamedSeed> vorbis_seeds()
     };
 }
 
-Bytes opus_head(uint8_t channels, uint8_t mapping_family)
-{
+Bytes opus_head(uint8_t channels, uint8_t mapping_family) {
     Bytes packet;
     put_text(packet, "OpusHead");
     packet.push_back(1);
@@ -461,8 +445,7 @@ Bytes opus_head(uint8_t channels, uint8_t mapping_family)
     return packet;
 }
 
-std::vector<NamedSeed> opus_seeds()
-{
+std::vector<NamedSeed> opus_seeds() {
     Bytes tags;
     put_text(tags, "OpusTags");
     append(tags, {4, 0, 0, 0, 's', 'e', 'e', 'd', 1, 0, 0, 0, 11, 0, 0, 0});
@@ -473,17 +456,16 @@ std::vector<NamedSeed> opus_seeds()
     return {
         {"head-only", with_options({0x01}, ogg_page(opus_head(2, 0), 0x02, 0))},
         {"headers-then-audio", with_options({0x00}, concat(stereo, ogg_page(audio, 0x04, 2, 960)))},
-        {"six-channels-family-1", with_options({0x11, 0xC0}, concat(ogg_page(opus_head(6, 1), 0x02, 0),
-                                                                     ogg_page(tags, 0, 1)))},
-        {"many-channels-family-255", with_options({0x01}, concat(ogg_page(opus_head(12, 255), 0x02, 0),
-                                                                 ogg_page(tags, 0, 1)))},
+        {"six-channels-family-1",
+         with_options({0x11, 0xC0}, concat(ogg_page(opus_head(6, 1), 0x02, 0), ogg_page(tags, 0, 1)))},
+        {"many-channels-family-255",
+         with_options({0x01}, concat(ogg_page(opus_head(12, 255), 0x02, 0), ogg_page(tags, 0, 1)))},
     };
 }
 
 } // namespace
 
-std::vector<NamedSeed> made_seeds(std::string_view target)
-{
+std::vector<NamedSeed> made_seeds(std::string_view target) {
     if (target == "content_recogniser") {
         return content_seeds();
     }

@@ -16,8 +16,8 @@ struct NamedSeed {
 };
 
 inline constexpr std::array<const char *, 10> kSeededTargets{
-    "mpeg_engine", "wave_engine", "id3v1_reader", "stream_scan", "property_snapshot", "content_recogniser",
-    "id3v2_reader", "flac_engine", "vorbis_engine", "opus_engine"};
+    "mpeg_engine",        "wave_engine",  "id3v1_reader", "stream_scan",   "property_snapshot",
+    "content_recogniser", "id3v2_reader", "flac_engine",  "vorbis_engine", "opus_engine"};
 
 // Seeds for the target of that name (see fuzz/targets/targets.h); none for an unknown one.
 std::vector<NamedSeed> made_seeds(std::string_view target);

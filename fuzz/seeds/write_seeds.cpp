@@ -6,8 +6,7 @@
 
 #include "fuzz/seeds/made_seeds.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     namespace fs = std::filesystem;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
@@ -18,7 +17,8 @@ int main(int argc, char **argv)
         fs::create_directories(folder);
         for (const auto &seed : sotto::seeds::made_seeds(target)) {
             std::ofstream out(folder / ("made-" + seed.name), std::ios::binary);
-            out.write(reinterpret_cast<const char *>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
+            out.write(reinterpret_cast<const char *>(seed.bytes.data()),
+                      static_cast<std::streamsize>(seed.bytes.size()));
             if (!out) {
                 std::fprintf(stderr, "cannot write %s\n", (folder / seed.name).c_str());
                 return 1;

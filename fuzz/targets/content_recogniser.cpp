@@ -11,8 +11,7 @@
 namespace sotto::fuzz {
 namespace {
 
-bool is_known_type(const char *type)
-{
+bool is_known_type(const char *type) {
     const std::string_view t(type);
     const bool in_signatures = std::any_of(content::signatures.begin(), content::signatures.end(),
                                            [&](const content::Signature &s) { return t == s.mime_type; });
@@ -21,8 +20,7 @@ bool is_known_type(const char *type)
 
 } // namespace
 
-int fuzz_content_recogniser(const uint8_t *data, size_t size)
-{
+int fuzz_content_recogniser(const uint8_t *data, size_t size) {
     const std::span<const uint8_t> head(data, std::min(size, content_peek_bytes));
     const char *type = recognise_content(head);
     if (type != nullptr && !is_known_type(type)) {

@@ -4,8 +4,7 @@
 
 namespace sotto::fuzz {
 
-int fuzz_flac_engine(const uint8_t *data, size_t size)
-{
+int fuzz_flac_engine(const uint8_t *data, size_t size) {
     return fuzz_library_codec(flac_codec_register, "fuzz.flac", data, size);
 }
 

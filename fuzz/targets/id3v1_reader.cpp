@@ -22,14 +22,12 @@ struct EngineDeleter {
 struct Descriptor {
     int number;
     ~Descriptor() {
-        if (number >= 0)
-            ::close(number);
+        if (number >= 0) ::close(number);
     }
 };
 
 // Published texts never exceed their field, and a file without a tag publishes nothing.
-void check_published(PropertyList *properties, bool has_tag)
-{
+void check_published(PropertyList *properties, bool has_tag) {
     PropertySnapshot snapshot{};
     if (property_snapshot(properties, &snapshot) != STATUS_OK) {
         return;
@@ -47,8 +45,7 @@ void check_published(PropertyList *properties, bool has_tag)
 
 } // namespace
 
-int fuzz_id3v1_reader(const uint8_t *data, size_t size)
-{
+int fuzz_id3v1_reader(const uint8_t *data, size_t size) {
     Engine *raw_engine = nullptr;
     if (engine_new(&raw_engine) != STATUS_OK || raw_engine == nullptr) {
         return 0;

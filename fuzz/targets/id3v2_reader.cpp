@@ -19,8 +19,7 @@ struct EngineDeleter {
 };
 
 // Every text the reader gives is well-formed UTF-8 without a NUL.
-void check_utf8(const std::optional<std::string> &text)
-{
+void check_utf8(const std::optional<std::string> &text) {
     if (!text) {
         return;
     }
@@ -28,7 +27,11 @@ void check_utf8(const std::optional<std::string> &text)
     const size_t n = text->size();
     for (size_t i = 0; i < n;) {
         const unsigned char lead = s[i];
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        const size_t length = lead < 0x80         ? 1
+                              : (lead >> 5) == 6  ? 2
+                              : (lead >> 4) == 14 ? 3
+                              : (lead >> 3) == 30 ? 4
+                                                  : 0;
         if (length == 0 || lead == 0 || i + length > n) {
             __builtin_trap();
         }
@@ -43,8 +46,7 @@ void check_utf8(const std::optional<std::string> &text)
 
 } // namespace
 
-int fuzz_id3v2_reader(const uint8_t *data, size_t size)
-{
+int fuzz_id3v2_reader(const uint8_t *data, size_t size) {
     const std::span<const uint8_t> tag(data, size);
     const mpeg::Id3v2Fields fields = mpeg::read_id3v2_tag(tag);
     for (const auto *text : {&fields.title, &fields.artist, &fields.album, &fields.year, &fields.comment}) {

@@ -10,8 +10,7 @@
 
 namespace sotto::fuzz {
 
-int fuzz_mpeg_engine(const uint8_t *data, size_t size)
-{
+int fuzz_mpeg_engine(const uint8_t *data, size_t size) {
     FuzzBytes bytes(data, size);
     const uint8_t options = bytes.take_byte();
     FuzzEngine fuzz({mpeg_codec_register});

@@ -4,8 +4,7 @@
 
 namespace sotto::fuzz {
 
-int fuzz_opus_engine(const uint8_t *data, size_t size)
-{
+int fuzz_opus_engine(const uint8_t *data, size_t size) {
     return fuzz_library_codec(opus_codec_register, "fuzz.opus", data, size);
 }
 

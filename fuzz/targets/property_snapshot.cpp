@@ -17,29 +17,25 @@ struct ListDeleter {
     void operator()(PropertyList *list) const { property_list_free(list); }
 };
 
-void require(bool condition)
-{
+void require(bool condition) {
     if (!condition) {
         __builtin_trap();
     }
 }
 
-bool inside(const void *pointer, const uint8_t *begin, size_t size)
-{
+bool inside(const void *pointer, const uint8_t *begin, size_t size) {
     const auto *p = static_cast<const uint8_t *>(pointer);
     return p >= begin && p < begin + size;
 }
 
 // A text lies in storage and ends there.
-void require_text_in(const char *text, const uint8_t *storage, size_t size)
-{
+void require_text_in(const char *text, const uint8_t *storage, size_t size) {
     require(inside(text, storage, size));
     const size_t room = storage + size - reinterpret_cast<const uint8_t *>(text);
     require(std::memchr(text, 0, room) != nullptr);
 }
 
-void require_well_formed(const PropertySnapshot &snapshot, const uint8_t *storage, size_t size)
-{
+void require_well_formed(const PropertySnapshot &snapshot, const uint8_t *storage, size_t size) {
     require(snapshot.count == 0 || static_cast<const void *>(snapshot.entries) == storage);
     require(uint64_t{snapshot.count} * sizeof(PropertySnapshotEntry) <= size);
     for (uint32_t i = 0; i < snapshot.count; ++i) {
@@ -51,8 +47,7 @@ void require_well_formed(const PropertySnapshot &snapshot, const uint8_t *storag
     }
 }
 
-bool same_entries(const PropertySnapshot &a, const PropertySnapshot &b)
-{
+bool same_entries(const PropertySnapshot &a, const PropertySnapshot &b) {
     if (a.count != b.count) {
         return false;
     }
@@ -74,8 +69,7 @@ bool same_entries(const PropertySnapshot &a, const PropertySnapshot &b)
 
 // Writing what was read and reading it back gives the same entries, through the
 // bounded reader and through the unbounded one given the storage it documents.
-void require_round_trip(const PropertySnapshot &snapshot)
-{
+void require_round_trip(const PropertySnapshot &snapshot) {
     const uint32_t length = property_snapshot_size(&snapshot);
     auto block = std::make_unique<uint8_t[]>(length);
     require(property_snapshot_write(&snapshot, block.get()) == length);
@@ -83,8 +77,7 @@ void require_round_trip(const PropertySnapshot &snapshot)
     const size_t storage_size = size_t{snapshot.count} * sizeof(PropertySnapshotEntry) + length;
     auto storage = std::make_unique<uint8_t[]>(storage_size);
     PropertySnapshot again{};
-    const int32_t consumed =
-        property_snapshot_read_bounded(&again, block.get(), length, storage.get(), storage_size);
+    const int32_t consumed = property_snapshot_read_bounded(&again, block.get(), length, storage.get(), storage_size);
     require(consumed == static_cast<int32_t>(length));
     require(same_entries(snapshot, again));
 
@@ -96,8 +89,7 @@ void require_round_trip(const PropertySnapshot &snapshot)
 
 // Loads the entries into a list (later duplicates replace or clash with earlier ones)
 // and takes the list's own snapshot and serialised form.
-void load_into_list(const PropertySnapshot &snapshot)
-{
+void load_into_list(const PropertySnapshot &snapshot) {
     PropertyList *raw = nullptr;
     if (property_list_new(&raw) != STATUS_OK) {
         return;
@@ -120,8 +112,7 @@ void load_into_list(const PropertySnapshot &snapshot)
 
 } // namespace
 
-int fuzz_property_snapshot(const uint8_t *data, size_t size)
-{
+int fuzz_property_snapshot(const uint8_t *data, size_t size) {
     FuzzBytes bytes(data, size);
     const size_t storage_size = size_t{bytes.take_byte()} << 8 | bytes.take_byte();
     const auto block = bytes.rest();

@@ -14,8 +14,7 @@ namespace {
 constexpr size_t kSeekPoints = 3;
 constexpr size_t kStepsPerSeek = 4;
 
-void check_progress(const Engine *engine)
-{
+void check_progress(const Engine *engine) {
     const float progress = engine->stream->progress;
     if (!(progress >= 0.0f && progress <= 1.0f)) {
         __builtin_trap(); // a progress fraction outside 0..1 (or not a number)
@@ -24,8 +23,7 @@ void check_progress(const Engine *engine)
 
 } // namespace
 
-int fuzz_stream_scan(const uint8_t *data, size_t size)
-{
+int fuzz_stream_scan(const uint8_t *data, size_t size) {
     FuzzBytes bytes(data, size);
     const uint8_t options = bytes.take_byte();
     const auto seek_points = bytes.take(kSeekPoints);

@@ -4,8 +4,7 @@
 
 namespace sotto::fuzz {
 
-int fuzz_vorbis_engine(const uint8_t *data, size_t size)
-{
+int fuzz_vorbis_engine(const uint8_t *data, size_t size) {
     return fuzz_library_codec(vorbis_codec_register, "fuzz.ogg", data, size);
 }
 

@@ -6,8 +6,7 @@
 
 namespace sotto::fuzz {
 
-int fuzz_wave_engine(const uint8_t *data, size_t size)
-{
+int fuzz_wave_engine(const uint8_t *data, size_t size) {
     FuzzBytes bytes(data, size);
     const uint8_t options = bytes.take_byte();
     FuzzEngine fuzz({wave_codec_register});

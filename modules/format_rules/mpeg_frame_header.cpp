@@ -15,8 +15,14 @@ int32_t field(uint32_t word, int shift, uint32_t mask) { return int32_t((word >>
 bool layer2_rate_mode_allowed(const FrameHeader &h) {
     const bool single = h.mode == kModeSingleChannel;
     switch (h.bitrate_index) {
-    case 1: case 2: case 3: case 5: return single;
-    case 11: case 12: case 13: case 14: return !single;
+    case 1:
+    case 2:
+    case 3:
+    case 5: return single;
+    case 11:
+    case 12:
+    case 13:
+    case 14: return !single;
     default: return true;
     }
 }

@@ -16,12 +16,9 @@ using Bytes = std::span<const uint8_t>;
 // Where an anchor lies in the stream, or nothing when the head is too short to say.
 bool anchor_offset(Bytes head, content::Anchor anchor, std::size_t &offset) {
     switch (anchor) {
-    case content::Anchor::stream_start:
-        offset = 0;
-        return true;
+    case content::Anchor::stream_start: offset = 0; return true;
     case content::Anchor::first_ogg_packet:
-        if (head.size() <= content::ogg_segment_count_offset)
-            return false;
+        if (head.size() <= content::ogg_segment_count_offset) return false;
         offset = content::ogg_page_header_bytes + head[content::ogg_segment_count_offset];
         return true;
     }
@@ -29,41 +26,34 @@ bool anchor_offset(Bytes head, content::Anchor anchor, std::size_t &offset) {
 }
 
 bool matches(Bytes head, const content::Magic &magic) {
-    if (magic.bytes.empty())
-        return true;
+    if (magic.bytes.empty()) return true;
     std::size_t base = 0;
-    if (!anchor_offset(head, magic.anchor, base))
-        return false;
+    if (!anchor_offset(head, magic.anchor, base)) return false;
     const std::size_t at = base + magic.offset;
-    if (at > head.size() || head.size() - at < magic.bytes.size())
-        return false;
+    if (at > head.size() || head.size() - at < magic.bytes.size()) return false;
     return std::equal(magic.bytes.begin(), magic.bytes.end(), head.begin() + std::ptrdiff_t(at),
                       [](char want, uint8_t got) { return uint8_t(want) == got; });
 }
 
 const char *signature_type(Bytes head) {
     for (const content::Signature &signature : content::signatures) {
-        if (matches(head, signature.first) && matches(head, signature.second))
-            return signature.mime_type;
+        if (matches(head, signature.first) && matches(head, signature.second)) return signature.mime_type;
     }
     return nullptr;
 }
 
 // The frame header at `at`, when the head holds one that the decoder would take.
 bool frame_header_at(Bytes head, std::size_t at, mpeg::FrameHeader &header) {
-    if (head.size() < 4 || at > head.size() - 4)
-        return false;
-    const uint32_t word = uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 |
-                          uint32_t(head[at + 2]) << 8 | uint32_t(head[at + 3]);
-    if (!mpeg::has_sync(word))
-        return false;
+    if (head.size() < 4 || at > head.size() - 4) return false;
+    const uint32_t word =
+        uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | uint32_t(head[at + 3]);
+    if (!mpeg::has_sync(word)) return false;
     header = mpeg::parse_header(word);
     return mpeg::header_valid(header);
 }
 
 bool same_stream(const mpeg::FrameHeader &a, const mpeg::FrameHeader &b) {
-    return a.version == b.version && a.layer_code == b.layer_code &&
-           a.sampling_frequency == b.sampling_frequency;
+    return a.version == b.version && a.layer_code == b.layer_code && a.sampling_frequency == b.sampling_frequency;
 }
 
 // A frame header at `at` whose frame is followed by the header of another frame of the
@@ -71,22 +61,18 @@ bool same_stream(const mpeg::FrameHeader &a, const mpeg::FrameHeader &b) {
 // confirmed only at the first byte, where a stream of a single short frame would end.
 bool confirmed_frame_at(Bytes head, std::size_t at) {
     mpeg::FrameHeader header;
-    if (!frame_header_at(head, at, header))
-        return false;
+    if (!frame_header_at(head, at, header)) return false;
     const std::size_t next = at + mpeg::frame_length(header);
-    if (next + 4 > head.size())
-        return at == 0;
+    if (next + 4 > head.size()) return at == 0;
     mpeg::FrameHeader following;
     return frame_header_at(head, next, following) && same_stream(header, following);
 }
 
 bool holds_mpeg_frames(Bytes head) {
     mpeg::FrameHeader header;
-    if (frame_header_at(head, 0, header))
-        return true;
+    if (frame_header_at(head, 0, header)) return true;
     for (std::size_t at = 1; at + 4 <= head.size(); ++at) {
-        if (head[at] == 0xFF && confirmed_frame_at(head, at))
-            return true;
+        if (head[at] == 0xFF && confirmed_frame_at(head, at)) return true;
     }
     return false;
 }
@@ -100,8 +86,7 @@ uint64_t id3v2_tag_bytes(Bytes head) {
         return 0;
     uint64_t body = 0;
     for (std::size_t i = 6; i < 10; ++i) {
-        if (head[i] & 0x80)
-            return 0; // not a 7-bit size: not a tag
+        if (head[i] & 0x80) return 0; // not a 7-bit size: not a tag
         body = body << 7 | head[i];
     }
     const uint64_t footer = (head[5] & content::id3v2_footer_flag) ? content::id3v2_header_bytes : 0;
@@ -113,36 +98,29 @@ const char *recognise_content(Bytes head) {
     bool tagged = false;
     for (uint64_t tag = id3v2_tag_bytes(head); tag != 0; tag = id3v2_tag_bytes(head)) {
         tagged = true;
-        if (tag >= head.size())
-            return content::mpeg_type;
+        if (tag >= head.size()) return content::mpeg_type;
         head = head.subspan(std::size_t(tag));
     }
-    if (const char *type = signature_type(head))
-        return type;
-    if (tagged || holds_mpeg_frames(head))
-        return content::mpeg_type;
+    if (const char *type = signature_type(head)) return type;
+    if (tagged || holds_mpeg_frames(head)) return content::mpeg_type;
     return nullptr;
 }
 
 const char *recognise_extension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos)
-        return nullptr;
+    if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) return nullptr;
     std::string extension(name.substr(dot + 1));
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     for (const content::Extension &known : content::extensions) {
-        if (known.name == extension)
-            return known.mime_type;
+        if (known.name == extension) return known.mime_type;
     }
     return nullptr;
 }
 
 const char *offered_mime_type(Bytes head, std::string_view name) {
-    if (const char *type = recognise_content(head))
-        return type;
-    if (const char *type = recognise_extension(name))
-        return type;
+    if (const char *type = recognise_content(head)) return type;
+    if (const char *type = recognise_extension(name)) return type;
     return content::unknown_content_type;
 }
 

@@ -22,8 +22,8 @@ inline constexpr const char *unknown_content_type = "application/octet-stream";
 
 // Where a magic string is looked for.
 enum class Anchor {
-    stream_start,      // at `offset` from the first byte
-    first_ogg_packet,  // at `offset` into the body of the first Ogg page
+    stream_start,     // at `offset` from the first byte
+    first_ogg_packet, // at `offset` into the body of the first Ogg page
 };
 
 struct Magic {
@@ -47,7 +47,11 @@ inline constexpr std::array signatures{
     Signature{{Anchor::stream_start, 0, "RF64"sv}, {Anchor::stream_start, 8, "WAVE"sv}, wave_type},
     Signature{{Anchor::stream_start, 0, "RIFX"sv}, {Anchor::stream_start, 8, "WAVE"sv}, wave_type},
     Signature{{Anchor::stream_start, 0, "fLaC"sv}, {}, flac_type},
-    Signature{{Anchor::stream_start, 0, "OggS"sv}, {Anchor::first_ogg_packet, 0, "\x7f" "FLAC"sv}, flac_type},
+    Signature{{Anchor::stream_start, 0, "OggS"sv},
+              {Anchor::first_ogg_packet, 0,
+               "\x7f"
+               "FLAC"sv},
+              flac_type},
     Signature{{Anchor::stream_start, 0, "OggS"sv}, {Anchor::first_ogg_packet, 0, "\x01vorbis"sv}, ogg_vorbis_type},
     Signature{{Anchor::stream_start, 0, "OggS"sv}, {Anchor::first_ogg_packet, 0, "OpusHead"sv}, ogg_opus_type},
     Signature{{Anchor::stream_start, 0, "OggS"sv}, {}, ogg_type},
@@ -74,10 +78,10 @@ struct Extension {
 };
 
 inline constexpr std::array extensions{
-    Extension{"wav"sv, wave_type},   Extension{"wave"sv, wave_type}, Extension{"mp3"sv, mpeg_type},
-    Extension{"mp2"sv, mpeg_type},   Extension{"mp1"sv, mpeg_type},  Extension{"mpa"sv, mpeg_type},
-    Extension{"mpga"sv, mpeg_type},  Extension{"flac"sv, flac_type}, Extension{"ogg"sv, ogg_type},
-    Extension{"oga"sv, ogg_type},    Extension{"opus"sv, ogg_opus_type},
+    Extension{"wav"sv, wave_type},  Extension{"wave"sv, wave_type},     Extension{"mp3"sv, mpeg_type},
+    Extension{"mp2"sv, mpeg_type},  Extension{"mp1"sv, mpeg_type},      Extension{"mpa"sv, mpeg_type},
+    Extension{"mpga"sv, mpeg_type}, Extension{"flac"sv, flac_type},     Extension{"ogg"sv, ogg_type},
+    Extension{"oga"sv, ogg_type},   Extension{"opus"sv, ogg_opus_type},
 };
 
 } // namespace sotto::content

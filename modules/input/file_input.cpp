@@ -57,8 +57,7 @@ struct FileInput {
     ~FileInput() { close_stream(); }
 
     void close_stream() {
-        if (descriptor >= 0 && !standard_input)
-            ::close(descriptor);
+        if (descriptor >= 0 && !standard_input) ::close(descriptor);
         descriptor = -1;
         standard_input = false;
         may_wait = false;
@@ -80,19 +79,16 @@ struct FileInput {
     // Copies up to `count` buffered bytes not yet delivered into `out`; returns how many.
     std::size_t take_buffered(uint8_t *out, std::size_t count) {
         const std::size_t taken = std::min(count, buffered_end - buffered_taken);
-        if (taken != 0)
-            std::memcpy(out, buffered.data() + buffered_taken, taken);
+        if (taken != 0) std::memcpy(out, buffered.data() + buffered_taken, taken);
         buffered_taken += taken;
-        if (buffered_taken == buffered_end)
-            forget_buffered();
+        if (buffered_taken == buffered_end) forget_buffered();
         return taken;
     }
 
     // Reads what the descriptor has, up to one block, into the emptied buffer. False at
     // the end of the stream or on a failed read.
     bool refill(std::size_t block_bytes) {
-        if (buffered.size() < block_bytes)
-            buffered.resize(block_bytes);
+        if (buffered.size() < block_bytes) buffered.resize(block_bytes);
         buffered_end = read_once(buffered.data(), block_bytes);
         return buffered_end != 0;
     }
@@ -117,8 +113,7 @@ std::size_t read_fully(const FileInput &input, uint8_t *out, std::size_t count) 
     std::size_t done = 0;
     while (done < count) {
         const std::size_t n = input.read_once(out + done, count - done);
-        if (n == 0)
-            break;
+        if (n == 0) break;
         done += n;
     }
     return done;
@@ -130,8 +125,7 @@ std::vector<uint8_t> read_head_at(int descriptor, off_t position) {
     std::size_t done = 0;
     while (done < head.size()) {
         const ssize_t n = ::pread(descriptor, head.data() + done, head.size() - done, position + off_t(done));
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
     head.resize(done);
@@ -142,8 +136,7 @@ std::vector<uint8_t> read_head_at(int descriptor, off_t position) {
 // tag, so that the format behind the tag decides.
 const char *recognise_past_long_tag(int descriptor, std::span<const uint8_t> head) {
     const uint64_t tag = id3v2_tag_bytes(head);
-    if (tag < head.size() || tag > uint64_t(std::numeric_limits<off_t>::max()))
-        return nullptr;
+    if (tag < head.size() || tag > uint64_t(std::numeric_limits<off_t>::max())) return nullptr;
     return recognise_content(read_head_at(descriptor, off_t(tag)));
 }
 
@@ -162,15 +155,13 @@ void offer_content_type(FileInput &input) {
         head.resize(content_peek_bytes);
         head.resize(read_fully(input, head.data(), head.size()));
     }
-    if (type == nullptr)
-        type = offered_mime_type(head, input.name);
+    if (type == nullptr) type = offered_mime_type(head, input.name);
     if (!seekable) {
         input.buffered_end = head.size();
         input.buffered = std::move(head);
     }
     // The input channel hands this to the codecs; the text is a constant.
-    if (input.engine != nullptr && input.engine->input != nullptr)
-        input.engine->input->mime_type = type;
+    if (input.engine != nullptr && input.engine->input != nullptr) input.engine->input->mime_type = type;
 }
 
 int32_t probe(const char *) { return 0; }
@@ -181,8 +172,7 @@ int32_t query(ModuleInfo *info, uint32_t flags) {
 }
 
 int32_t new_instance(void **out, const char *name, ModuleEntry *entry, Engine *engine) {
-    return new_named_instance<FileInput>(out, name, entry, engine,
-                                         "null params or null/empty input name");
+    return new_named_instance<FileInput>(out, name, entry, engine, "null params or null/empty input name");
 }
 
 int32_t delete_instance(void *instance) {
@@ -199,8 +189,7 @@ int open_stream(const FileInput &input) {
     if (stat(input.name.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode))
         return ::open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
     const int descriptor = ::open(input.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return -1;
+    if (descriptor < 0) return -1;
     if (!await_readable(descriptor, input.engine)) {
         ::close(descriptor);
         errno = EINTR;
@@ -227,10 +216,8 @@ int32_t open(void *instance) {
     }
     input.descriptor = open_stream(input);
     if (input.descriptor < 0)
-        return report_open_failure(input.engine, input.entry, "cannot open input file", errno,
-                                   open_errors);
-    if (names_mp3_file(input.name))
-        read_id3v1_tag(input.descriptor, input.engine);
+        return report_open_failure(input.engine, input.entry, "cannot open input file", errno, open_errors);
+    if (names_mp3_file(input.name)) read_id3v1_tag(input.descriptor, input.engine);
     offer_content_type(input);
     return STATUS_OK;
 }
@@ -252,12 +239,10 @@ int32_t read(void *instance, void *buffer, uint32_t count) {
     while (done < count) {
         const std::size_t rest = count - done;
         if (rest >= read_block_bytes) {
-            if (read_fully(input, out + done, rest) != rest)
-                return 0;
+            if (read_fully(input, out + done, rest) != rest) return 0;
             break;
         }
-        if (!input.refill(read_block_bytes))
-            return 0;
+        if (!input.refill(read_block_bytes)) return 0;
         done += input.take_buffered(out + done, rest);
     }
     return static_cast<int32_t>(count);
@@ -266,15 +251,12 @@ int32_t read(void *instance, void *buffer, uint32_t count) {
 // What is at hand: a file delivers up to its end, a pipe what its writer has sent.
 int32_t read_some(void *instance, void *buffer, uint32_t count) {
     FileInput &input = *as_input(instance);
-    if (input.descriptor < 0 || buffer == nullptr || count == 0)
-        return 0;
+    if (input.descriptor < 0 || buffer == nullptr || count == 0) return 0;
     count = std::min<uint32_t>(count, std::numeric_limits<int32_t>::max());
     auto *out = static_cast<uint8_t *>(buffer);
     if (!input.has_buffered()) {
-        if (count >= read_block_bytes)
-            return static_cast<int32_t>(input.read_once(out, count));
-        if (!input.refill(read_block_bytes))
-            return 0;
+        if (count >= read_block_bytes) return static_cast<int32_t>(input.read_once(out, count));
+        if (!input.refill(read_block_bytes)) return 0;
     }
     return static_cast<int32_t>(input.take_buffered(out, count));
 }
@@ -294,11 +276,9 @@ uint32_t seekable(void *instance) { return can_seek(*as_input(instance)) ? INPUT
 
 uint64_t size64(void *instance) {
     FileInput &input = *as_input(instance);
-    if (input.descriptor < 0 || input.standard_input)
-        return 0;
+    if (input.descriptor < 0 || input.standard_input) return 0;
     struct stat status {};
-    if (descriptor_status(input.descriptor, status) != 0 || status.st_size <= 0)
-        return 0;
+    if (descriptor_status(input.descriptor, status) != 0 || status.st_size <= 0) return 0;
     return static_cast<uint64_t>(status.st_size);
 }
 
@@ -312,8 +292,7 @@ uint32_t size(void *instance) {
 } // namespace sotto
 
 extern "C" int32_t file_input_register(InputModule *descriptor) {
-    if (descriptor == nullptr)
-        return STATUS_BAD_PARAMETER;
+    if (descriptor == nullptr) return STATUS_BAD_PARAMETER;
     *descriptor = InputModule{};
     descriptor->version = MODULE_INTERFACE_VERSION;
     descriptor->probe = sotto::probe;

@@ -52,13 +52,11 @@ void publish(const std::array<unsigned char, tag_size> &tag, Engine *engine) {
 
 void read_id3v1_tag(int descriptor, Engine *engine) {
     struct stat status {};
-    if (descriptor_status(descriptor, status) != 0 || status.st_size < tag_size)
-        return;
+    if (descriptor_status(descriptor, status) != 0 || status.st_size < tag_size) return;
     std::array<unsigned char, tag_size> tag{};
     const bool complete = pread(descriptor, tag.data(), tag.size(), status.st_size - tag_size) == tag_size;
     if (complete && std::memcmp(tag.data(), "TAG", 3) == 0 && engine != nullptr &&
-        engine->services.stream_set_string != nullptr &&
-        engine->services.stream_set_integer != nullptr)
+        engine->services.stream_set_string != nullptr && engine->services.stream_set_integer != nullptr)
         publish(tag, engine);
 }
 

@@ -19,28 +19,22 @@ constexpr int slice_ms = 20;
 bool await_readable(int descriptor, const Engine *engine) {
     pollfd readable{descriptor, POLLIN, 0};
     for (;;) {
-        if (engine_interrupted(engine))
-            return false;
+        if (engine_interrupted(engine)) return false;
         readable.revents = 0;
         const int ready = ::poll(&readable, 1, slice_ms);
-        if (ready > 0 && readable.revents != 0)
-            return !engine_interrupted(engine);
-        if (ready < 0 && errno != EINTR)
-            return true; // the read itself reports the fault
+        if (ready > 0 && readable.revents != 0) return !engine_interrupted(engine);
+        if (ready < 0 && errno != EINTR) return true; // the read itself reports the fault
     }
 }
 
 std::size_t read_once(int descriptor, uint8_t *out, std::size_t count, const Engine *engine, bool may_wait) {
     for (;;) {
-        if (may_wait && !await_readable(descriptor, engine))
-            return 0;
+        if (may_wait && !await_readable(descriptor, engine)) return 0;
         const ssize_t got = ::read(descriptor, out, count);
-        if (got > 0)
-            return static_cast<std::size_t>(got);
+        if (got > 0) return static_cast<std::size_t>(got);
         // A signal that asked for no stop, or a descriptor that another process made
         // non-blocking, is waited out; the end and every other error end the stream.
-        if (got == 0 || !may_wait || (errno != EINTR && errno != EAGAIN))
-            return 0;
+        if (got == 0 || !may_wait || (errno != EINTR && errno != EAGAIN)) return 0;
     }
 }
 

@@ -17,7 +17,7 @@ constexpr uint32_t aiff_header_rest = 46; // FORM size = data + everything after
 uint64_t frame_bytes(uint32_t channels) { return uint64_t{channels} * 2; }
 
 class ByteWriter {
-  public:
+public:
     explicit ByteWriter(std::vector<uint8_t> &out) : out_(out) {}
 
     void tag(std::string_view four) { out_.insert(out_.end(), four.begin(), four.end()); }
@@ -29,7 +29,7 @@ class ByteWriter {
     void zeros(std::size_t count) { out_.insert(out_.end(), count, 0); }
     void bytes(const std::array<uint8_t, 10> &b) { out_.insert(out_.end(), b.begin(), b.end()); }
 
-  private:
+private:
     // Out of line: inlined at every field, it made the header builder, which every run
     // of the file output calls, many times its size.
     [[gnu::noinline]] void put(uint64_t value, int count, bool big_endian) {
@@ -43,16 +43,14 @@ class ByteWriter {
 
 // A 32-bit size field, or none when the value does not fit below the "unknown" value.
 std::optional<uint32_t> as_size_field(uint64_t value) {
-    if (value >= unknown_size)
-        return std::nullopt;
+    if (value >= unknown_size) return std::nullopt;
     return static_cast<uint32_t>(value);
 }
 
 // Data plus the header bytes a size field also counts, or "unknown" when the amount is
 // not known or does not fit.
 uint32_t size_or_unknown(std::optional<uint64_t> data, uint64_t counted_header_bytes) {
-    if (!data)
-        return unknown_size;
+    if (!data) return unknown_size;
     return as_size_field(*data + counted_header_bytes).value_or(unknown_size);
 }
 
@@ -103,8 +101,7 @@ void write_rf64(ByteWriter &w, const AudioFileHeaderFields &f) {
 }
 
 bool needs_rf64(const AudioFileHeaderFields &f) {
-    if (!f.room_for_large_sizes || !f.data_bytes)
-        return false;
+    if (!f.room_for_large_sizes || !f.data_bytes) return false;
     return !as_size_field(*f.data_bytes + wav_header_rest + 8 + ds64_body_bytes);
 }
 
@@ -145,15 +142,13 @@ void write_sun(ByteWriter &w, const AudioFileHeaderFields &f) {
 
 std::array<uint8_t, 10> extended_from_integer(uint32_t value) {
     std::array<uint8_t, 10> out{};
-    if (value == 0)
-        return out;
+    if (value == 0) return out;
     const int top_bit = std::bit_width(value) - 1;
     const uint32_t exponent = 16383u + static_cast<uint32_t>(top_bit);
     const uint64_t mantissa = uint64_t{value} << (63 - top_bit);
     out[0] = static_cast<uint8_t>(exponent >> 8);
     out[1] = static_cast<uint8_t>(exponent);
-    for (int i = 0; i < 8; ++i)
-        out[2 + i] = static_cast<uint8_t>(mantissa >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i) out[2 + i] = static_cast<uint8_t>(mantissa >> (56 - 8 * i));
     return out;
 }
 
@@ -167,21 +162,15 @@ std::vector<uint8_t> build_audio_file_header(const AudioFileHeaderFields &fields
         else
             write_wav(writer, fields);
         break;
-    case OutputFileFormat::aiff:
-        write_aiff(writer, fields);
-        break;
-    case OutputFileFormat::sun:
-        write_sun(writer, fields);
-        break;
-    case OutputFileFormat::raw:
-        break;
+    case OutputFileFormat::aiff: write_aiff(writer, fields); break;
+    case OutputFileFormat::sun: write_sun(writer, fields); break;
+    case OutputFileFormat::raw: break;
     }
     return out;
 }
 
 std::optional<uint64_t> largest_data_bytes(OutputFileFormat format, uint32_t channels) {
-    if (format != OutputFileFormat::aiff || channels == 0)
-        return std::nullopt;
+    if (format != OutputFileFormat::aiff || channels == 0) return std::nullopt;
     const uint64_t largest = unknown_size - 1 - aiff_header_rest;
     return largest - largest % frame_bytes(channels);
 }

@@ -25,8 +25,7 @@ bool ready_for_writing(int descriptor) {
 void BlockWriter::start(int descriptor, std::function<bool()> stopping) {
     descriptor_ = descriptor;
     stopping_ = std::move(stopping);
-    if (!block_)
-        block_ = std::make_unique_for_overwrite<uint8_t[]>(block_bytes);
+    if (!block_) block_ = std::make_unique_for_overwrite<uint8_t[]>(block_bytes);
     queued_bytes_ = 0;
     written_ = 0;
     error_ = 0;
@@ -34,8 +33,7 @@ void BlockWriter::start(int descriptor, std::function<bool()> stopping) {
 }
 
 bool BlockWriter::append(const void *data, std::size_t bytes) {
-    if (error_ != 0)
-        return false;
+    if (error_ != 0) return false;
     const auto *in = static_cast<const uint8_t *>(data);
     while (bytes > 0) {
         const std::size_t taken = std::min(bytes, block_bytes - queued_bytes_);
@@ -47,8 +45,7 @@ bool BlockWriter::append(const void *data, std::size_t bytes) {
         // for a whole block.
         if (queued_bytes_ == block_bytes || !wrote_first_block_) {
             wrote_first_block_ = true;
-            if (!write_queued())
-                return false;
+            if (!write_queued()) return false;
         }
     }
     return true;
@@ -59,8 +56,7 @@ bool BlockWriter::flush() { return error_ == 0 && write_queued(); }
 bool BlockWriter::write_queued() {
     std::size_t done = 0;
     while (done < queued_bytes_) {
-        if (stopping() && !ready_for_writing(descriptor_))
-            return fail(EINTR);
+        if (stopping() && !ready_for_writing(descriptor_)) return fail(EINTR);
         const ssize_t n = ::write(descriptor_, block_.get() + done, queued_bytes_ - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
@@ -68,8 +64,7 @@ bool BlockWriter::write_queued() {
             continue;
         }
         // A signal interrupts a write without losing it, unless it asks for a stop.
-        if (n < 0 && errno == EINTR && !stopping())
-            continue;
+        if (n < 0 && errno == EINTR && !stopping()) continue;
         return fail(n < 0 ? errno : EIO);
     }
     queued_bytes_ = 0;

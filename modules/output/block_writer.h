@@ -12,7 +12,7 @@
 namespace sotto {
 
 class BlockWriter {
-  public:
+public:
     // Starts writing to `descriptor` (not owned), forgetting any earlier state. Once
     // `stopping` answers true, a write that a signal interrupts is not taken up again and
     // a reader that takes nothing for a while (a stalled pipe) is no longer waited for:
@@ -32,7 +32,7 @@ class BlockWriter {
     // The system error of the first failed write, 0 while none failed.
     int error() const { return error_; }
 
-  private:
+private:
     bool write_queued();
     bool fail(int error);
 

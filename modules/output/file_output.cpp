@@ -65,8 +65,7 @@ struct FileOutput {
     std::vector<uint8_t> swapped;
 
     ~FileOutput() {
-        if (descriptor >= 0)
-            ::close(descriptor);
+        if (descriptor >= 0) ::close(descriptor);
     }
 };
 
@@ -75,8 +74,7 @@ FileOutput *as_output(void *instance) { return static_cast<FileOutput *>(instanc
 // A failed write is described once per opened output; later failures are the same
 // problem and would only repeat the report.
 void report_write_failure(FileOutput &output, const char *message) {
-    if (output.failure_reported)
-        return;
+    if (output.failure_reported) return;
     output.failure_reported = true;
     report_module_error(output.engine, output.entry, write_failure, message);
 }
@@ -89,11 +87,9 @@ void report_write_error(FileOutput &output, int error) {
 // files that really write where they are positioned are rewritten.
 std::optional<off_t> rewritable_position(int descriptor) {
     const int status_flags = fcntl(descriptor, F_GETFL);
-    if (status_flags < 0 || (status_flags & O_APPEND) != 0)
-        return std::nullopt;
+    if (status_flags < 0 || (status_flags & O_APPEND) != 0) return std::nullopt;
     const off_t position = lseek(descriptor, 0, SEEK_CUR);
-    if (position < 0)
-        return std::nullopt;
+    if (position < 0) return std::nullopt;
     return position;
 }
 
@@ -104,8 +100,7 @@ AudioFileHeaderFields header_fields(const FileOutput &output, std::optional<uint
 }
 
 bool queue(FileOutput &output, const void *data, std::size_t bytes) {
-    if (output.writer.append(data, bytes))
-        return true;
+    if (output.writer.append(data, bytes)) return true;
     report_write_error(output, output.writer.error());
     return false;
 }
@@ -126,10 +121,8 @@ uint64_t data_bytes_on_file(const FileOutput &output) {
 
 // Rewrites the header with the sizes of what the file holds, where it was first written.
 void patch_header(FileOutput &output) {
-    if (output.format == OutputFileFormat::raw || !output.header_position)
-        return;
-    const std::vector<uint8_t> header =
-        build_audio_file_header(header_fields(output, data_bytes_on_file(output)));
+    if (output.format == OutputFileFormat::raw || !output.header_position) return;
+    const std::vector<uint8_t> header = build_audio_file_header(header_fields(output, data_bytes_on_file(output)));
     errno = 0;
     if (pwrite(output.descriptor, header.data(), header.size(), *output.header_position) !=
         static_cast<ssize_t>(header.size()))
@@ -137,12 +130,10 @@ void patch_header(FileOutput &output) {
 }
 
 const void *in_file_byte_order(FileOutput &output, const void *data, std::size_t bytes) {
-    if (!stores_big_endian_samples(output.format))
-        return data;
+    if (!stores_big_endian_samples(output.format)) return data;
     const auto *in = static_cast<const uint8_t *>(data);
     output.swapped.assign(in, in + bytes);
-    for (std::size_t i = 0; i + 1 < output.swapped.size(); i += 2)
-        std::swap(output.swapped[i], output.swapped[i + 1]);
+    for (std::size_t i = 0; i + 1 < output.swapped.size(); i += 2) std::swap(output.swapped[i], output.swapped[i + 1]);
     return output.swapped.data();
 }
 
@@ -153,8 +144,7 @@ bool queue_samples(FileOutput &output, const void *data, std::size_t bytes) {
     const std::optional<uint64_t> largest = largest_data_bytes(output.format, output.channels);
     if (largest && output.accepted_bytes + bytes > *largest)
         taken = static_cast<std::size_t>(*largest - std::min(*largest, output.accepted_bytes));
-    if (taken > 0 && !queue(output, in_file_byte_order(output, data, taken), taken))
-        return false;
+    if (taken > 0 && !queue(output, in_file_byte_order(output, data, taken), taken)) return false;
     output.accepted_bytes += taken;
     if (taken < bytes) {
         report_write_error(output, EFBIG);
@@ -169,8 +159,7 @@ bool queue_converted(FileOutput &output) {
 
 // Gives out what an earlier conversion still holds, before samples of another format.
 bool finish_conversion(FileOutput &output) {
-    if (!output.converter)
-        return true;
+    if (!output.converter) return true;
     output.converted.clear();
     const bool drained = output.converter->drain(output.converted);
     output.converter.reset();
@@ -178,8 +167,7 @@ bool finish_conversion(FileOutput &output) {
 }
 
 bool queue_converting(FileOutput &output, const void *data, std::size_t bytes, PcmShape incoming) {
-    if (output.converter && output.converter->from() != incoming && !finish_conversion(output))
-        return false;
+    if (output.converter && output.converter->from() != incoming && !finish_conversion(output)) return false;
     if (!output.converter) {
         output.converter = FormatConverter::create(incoming, {output.rate, output.channels});
         if (!output.converter) {
@@ -205,8 +193,7 @@ int32_t query(ModuleInfo *info, uint32_t flags) {
 }
 
 int32_t new_instance(void **out, const char *name, ModuleEntry *entry, Engine *engine) {
-    return new_named_instance<FileOutput>(out, name, entry, engine,
-                                          "null params or null/empty output name");
+    return new_named_instance<FileOutput>(out, name, entry, engine, "null params or null/empty output name");
 }
 
 int32_t delete_instance(void *instance) {
@@ -232,29 +219,23 @@ int32_t open(void *instance) {
     if (target.path == "-") {
         output.descriptor = STDOUT_FILENO;
     } else {
-        output.descriptor =
-            ::open(std::string(target.path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        output.descriptor = ::open(std::string(target.path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (output.descriptor < 0)
-            return report_open_failure(output.engine, output.entry, "cannot open output file",
-                                       errno, open_errors);
+            return report_open_failure(output.engine, output.entry, "cannot open output file", errno, open_errors);
     }
     output.header_position = rewritable_position(output.descriptor);
     // A stop signal interrupts the engine; the writer then no longer waits for a reader.
     Engine *engine = output.engine;
-    output.writer.start(output.descriptor,
-                        [engine] { return engine != nullptr && engine_interrupted(engine) != 0; });
+    output.writer.start(output.descriptor, [engine] { return engine != nullptr && engine_interrupted(engine) != 0; });
     return STATUS_OK;
 }
 
 int32_t close(void *instance) {
     FileOutput &output = *as_output(instance);
-    if (output.descriptor < 0)
-        return STATUS_OK;
-    if (!output.header_done)
-        write_first_header(output);
+    if (output.descriptor < 0) return STATUS_OK;
+    if (!output.header_done) write_first_header(output);
     finish_conversion(output);
-    if (!output.writer.flush())
-        report_write_error(output, output.writer.error());
+    if (!output.writer.flush()) report_write_error(output, output.writer.error());
     patch_header(output);
     const int descriptor = output.descriptor;
     output.descriptor = -1;
@@ -265,22 +246,18 @@ int32_t close(void *instance) {
     return output.failure_reported ? STATUS_FAILED : STATUS_OK;
 }
 
-int32_t write(void *instance, const void *data, uint32_t bytes, uint32_t, uint32_t channels,
-              uint32_t sample_rate) {
+int32_t write(void *instance, const void *data, uint32_t bytes, uint32_t, uint32_t channels, uint32_t sample_rate) {
     FileOutput &output = *as_output(instance);
-    if (output.descriptor < 0)
-        return 0;
+    if (output.descriptor < 0) return 0;
     if (!output.header_done) {
         output.rate = sample_rate;
         output.channels = channels;
         output.header_done = true;
         write_first_header(output);
     }
-    if (data == nullptr || bytes > static_cast<uint32_t>(INT32_MAX))
-        return 0;
+    if (data == nullptr || bytes > static_cast<uint32_t>(INT32_MAX)) return 0;
     const PcmShape incoming{sample_rate, channels};
-    const bool converts = output.format != OutputFileFormat::raw &&
-                          incoming != PcmShape{output.rate, output.channels};
+    const bool converts = output.format != OutputFileFormat::raw && incoming != PcmShape{output.rate, output.channels};
     const bool queued = converts ? queue_converting(output, data, bytes, incoming)
                                  : finish_conversion(output) && queue_samples(output, data, bytes);
     return queued ? static_cast<int32_t>(bytes) : 0;
@@ -290,8 +267,7 @@ int32_t write(void *instance, const void *data, uint32_t bytes, uint32_t, uint32
 } // namespace sotto
 
 extern "C" int32_t file_output_register(OutputModule *descriptor) {
-    if (descriptor == nullptr)
-        return STATUS_BAD_PARAMETER;
+    if (descriptor == nullptr) return STATUS_BAD_PARAMETER;
     *descriptor = OutputModule{};
     descriptor->version = MODULE_INTERFACE_VERSION;
     descriptor->probe = sotto::probe;

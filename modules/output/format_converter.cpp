@@ -5,8 +5,7 @@ namespace {
 
 int16_t mean_of(std::span<const int16_t> frame) {
     int64_t sum = 0;
-    for (int16_t sample : frame)
-        sum += sample;
+    for (int16_t sample : frame) sum += sample;
     // Rounded half away from zero, in integers.
     const auto count = static_cast<int64_t>(frame.size());
     const int64_t mean = sum >= 0 ? (sum + count / 2) / count : -((-sum + count / 2) / count);
@@ -33,13 +32,11 @@ void mix_channels(std::span<const int16_t> in, uint32_t from_channels, uint32_t 
 }
 
 std::unique_ptr<FormatConverter> FormatConverter::create(PcmShape from, PcmShape to) {
-    if (from.channels == 0 || to.channels == 0)
-        return nullptr;
+    if (from.channels == 0 || to.channels == 0) return nullptr;
     std::unique_ptr<Resampler> resampler;
     if (from.sample_rate != to.sample_rate) {
         resampler = Resampler::create(from.sample_rate, to.sample_rate, to.channels);
-        if (!resampler)
-            return nullptr;
+        if (!resampler) return nullptr;
     }
     return std::unique_ptr<FormatConverter>(new FormatConverter(from, to, std::move(resampler)));
 }
@@ -54,8 +51,6 @@ bool FormatConverter::convert(std::span<const int16_t> in, std::vector<int16_t> 
     return resampler_->process(mixed_, out);
 }
 
-bool FormatConverter::drain(std::vector<int16_t> &out) {
-    return !resampler_ || resampler_->drain(out);
-}
+bool FormatConverter::drain(std::vector<int16_t> &out) { return !resampler_ || resampler_->drain(out); }
 
 } // namespace sotto

@@ -19,7 +19,7 @@ struct PcmShape {
 };
 
 class FormatConverter {
-  public:
+public:
     // None when the rates differ and no resampler is available.
     static std::unique_ptr<FormatConverter> create(PcmShape from, PcmShape to);
 
@@ -30,7 +30,7 @@ class FormatConverter {
     // Appends what the resampler still holds; the converter is done afterwards.
     bool drain(std::vector<int16_t> &out);
 
-  private:
+private:
     FormatConverter(PcmShape from, PcmShape to, std::unique_ptr<Resampler> resampler)
         : from_(from), to_(to), resampler_(std::move(resampler)) {}
 
@@ -44,7 +44,6 @@ class FormatConverter {
 // the mean of all input channels, one input channel goes to every output channel, and
 // otherwise each output channel takes the input channel of its number, silence where
 // the input has none.
-void mix_channels(std::span<const int16_t> in, uint32_t from_channels, uint32_t to_channels,
-                  std::vector<int16_t> &out);
+void mix_channels(std::span<const int16_t> in, uint32_t from_channels, uint32_t to_channels, std::vector<int16_t> &out);
 
 } // namespace sotto

@@ -6,14 +6,12 @@ namespace sotto {
 
 using platform::PlatformResult;
 
-int32_t mixer_value_for_level(const platform::MixerControl &control, uint32_t level)
-{
+int32_t mixer_value_for_level(const platform::MixerControl &control, uint32_t level) {
     const double range = static_cast<double>(control.maximum) - control.minimum;
     return static_cast<int32_t>(control.minimum + range * level * 0.01);
 }
 
-uint32_t mixer_level_for_value(const platform::MixerControl &control, int32_t value)
-{
+uint32_t mixer_level_for_value(const platform::MixerControl &control, int32_t value) {
     const double range = static_cast<double>(control.maximum) - control.minimum;
     if (range == 0.0) {
         return 100;
@@ -22,9 +20,7 @@ uint32_t mixer_level_for_value(const platform::MixerControl &control, int32_t va
     return level > 0.0 ? static_cast<uint32_t>(level) : 0;
 }
 
-int32_t MasterVolume::open(platform::SoundSystem &system, platform::WaveDevice &device,
-                           const Reporter &report)
-{
+int32_t MasterVolume::open(platform::SoundSystem &system, platform::WaveDevice &device, const Reporter &report) {
     mixer_.reset();
     std::unique_ptr<platform::MixerDevice> mixer;
     PlatformResult result = system.open_mixer(device, mixer);
@@ -53,9 +49,9 @@ int32_t MasterVolume::open(platform::SoundSystem &system, platform::WaveDevice &
     if (result != PlatformResult::ok) {
         return platform::result_code(result);
     }
-    std::snprintf(text, sizeof text, "mixer control: name=%s, min=%d, max=%d, steps=%d",
-                  control.name.c_str(), static_cast<int>(control.minimum),
-                  static_cast<int>(control.maximum), static_cast<int>(control.steps));
+    std::snprintf(text, sizeof text, "mixer control: name=%s, min=%d, max=%d, steps=%d", control.name.c_str(),
+                  static_cast<int>(control.minimum), static_cast<int>(control.maximum),
+                  static_cast<int>(control.steps));
     report(text);
 
     control_ = control;
@@ -65,15 +61,13 @@ int32_t MasterVolume::open(platform::SoundSystem &system, platform::WaveDevice &
 
 void MasterVolume::close() { mixer_.reset(); }
 
-void MasterVolume::set_level(uint32_t level)
-{
+void MasterVolume::set_level(uint32_t level) {
     if (mixer_ != nullptr) {
         mixer_->set_control_value(control_.control_id, mixer_value_for_level(control_, level));
     }
 }
 
-void MasterVolume::read_level(uint32_t &level)
-{
+void MasterVolume::read_level(uint32_t &level) {
     if (mixer_ == nullptr) {
         return;
     }

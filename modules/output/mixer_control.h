@@ -25,8 +25,7 @@ public:
     // Finds the mixer of `device` and its speakers volume control, reporting the
     // mixer's capabilities and the control found. Returns 0, or the platform's result
     // code of the step that failed (the mixer is then closed again).
-    int32_t open(platform::SoundSystem &system, platform::WaveDevice &device,
-                 const Reporter &report);
+    int32_t open(platform::SoundSystem &system, platform::WaveDevice &device, const Reporter &report);
     void close();
     bool is_open() const { return mixer_ != nullptr; }
 

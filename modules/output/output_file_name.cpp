@@ -21,8 +21,7 @@ constexpr std::array<Prefix, 4> prefixes{{
 
 OutputFileName parse_output_file_name(std::string_view name) {
     for (const Prefix &prefix : prefixes) {
-        if (name.starts_with(prefix.text))
-            return {prefix.format, name.substr(prefix.text.size())};
+        if (name.starts_with(prefix.text)) return {prefix.format, name.substr(prefix.text.size())};
     }
     return {OutputFileFormat::raw, name};
 }

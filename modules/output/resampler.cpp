@@ -27,8 +27,7 @@ const SoxrFunctions &soxr() {
     static const SoxrFunctions functions = [] {
         SoxrFunctions f;
         void *handle = dlopen(library_file, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (handle == nullptr)
-            return f;
+        if (handle == nullptr) return f;
         resolve(handle, "soxr_create", f.create);
         resolve(handle, "soxr_process", f.process);
         resolve(handle, "soxr_delete", f.destroy);
@@ -45,8 +44,7 @@ constexpr std::size_t chunk_frames = 4096;
 
 std::unique_ptr<Resampler> Resampler::create(uint32_t from_rate, uint32_t to_rate, uint32_t channels) {
     const SoxrFunctions &f = soxr();
-    if (!f.loaded() || from_rate == 0 || to_rate == 0 || channels == 0)
-        return nullptr;
+    if (!f.loaded() || from_rate == 0 || to_rate == 0 || channels == 0) return nullptr;
     // The decoders round without dither, and so does the conversion.
     const soxr_io_spec_t io = f.io_spec(SOXR_INT16_I, SOXR_INT16_I);
     soxr_io_spec_t io_no_dither = io;
@@ -55,8 +53,7 @@ std::unique_ptr<Resampler> Resampler::create(uint32_t from_rate, uint32_t to_rat
     soxr_error_t error = nullptr;
     soxr_t state = f.create(from_rate, to_rate, channels, &error, &io_no_dither, &quality, nullptr);
     if (state == nullptr || error != nullptr) {
-        if (state != nullptr)
-            f.destroy(state);
+        if (state != nullptr) f.destroy(state);
         return nullptr;
     }
     return std::unique_ptr<Resampler>(new Resampler(state, channels));
@@ -84,11 +81,9 @@ bool Resampler::run(const int16_t *in, std::size_t in_frames, std::vector<int16_
         const soxr_error_t error =
             f.process(state, next, in_frames - taken, &used, out.data() + at, chunk_frames, &made);
         out.resize(at + made * channels_);
-        if (error != nullptr)
-            return false;
+        if (error != nullptr) return false;
         taken += used;
-        if (in == nullptr ? made == 0 : taken == in_frames && made < chunk_frames)
-            return true;
+        if (in == nullptr ? made == 0 : taken == in_frames && made < chunk_frames) return true;
     }
 }
 

@@ -11,7 +11,7 @@
 namespace sotto {
 
 class Resampler {
-  public:
+public:
     // None when libsoxr cannot be loaded or refuses the rates.
     static std::unique_ptr<Resampler> create(uint32_t from_rate, uint32_t to_rate, uint32_t channels);
     ~Resampler();
@@ -23,7 +23,7 @@ class Resampler {
     bool process(std::span<const int16_t> in, std::vector<int16_t> &out);
     bool drain(std::vector<int16_t> &out);
 
-  private:
+private:
     Resampler(void *state, uint32_t channels) : state_(state), channels_(channels) {}
     bool run(const int16_t *in, std::size_t in_frames, std::vector<int16_t> &out);
 

@@ -23,23 +23,20 @@ constexpr uint32_t FLUSH_SETTLE_MS = 100;
 constexpr uint32_t QUEUED = 1; // the user word of a header queued on the device
 constexpr char DEVICE_LOST_CATEGORY[] = "cannot write to sound device";
 
-void on_playback_rate(void *user_data, const char *name, const void *value)
-{
+void on_playback_rate(void *user_data, const char *name, const void *value) {
     (void)name;
     static_cast<WaveOutput *>(user_data)->playback_rate_changed(static_cast<const int32_t *>(value));
 }
 
 } // namespace
 
-WaveOutput::WaveOutput(std::unique_ptr<platform::SoundSystem> system, uint32_t device_id,
-                       ModuleEntry *entry, Engine *engine)
-    : entry_(entry), engine_(engine), system_(std::move(system)), device_id_(device_id)
-{
+WaveOutput::WaveOutput(std::unique_ptr<platform::SoundSystem> system, uint32_t device_id, ModuleEntry *entry,
+                       Engine *engine)
+    : entry_(entry), engine_(engine), system_(std::move(system)), device_id_(device_id) {
     watch_playback_rate();
 }
 
-WaveOutput::~WaveOutput()
-{
+WaveOutput::~WaveOutput() {
     if (engine_ != nullptr && rate_watch_ != nullptr && engine_->services.engine_unwatch != nullptr) {
         engine_->services.engine_unwatch(engine_, rate_watch_);
     }
@@ -48,17 +45,14 @@ WaveOutput::~WaveOutput()
     mixer_.close();
 }
 
-void WaveOutput::watch_playback_rate()
-{
+void WaveOutput::watch_playback_rate() {
     if (engine_ == nullptr || engine_->services.engine_watch == nullptr) {
         return;
     }
-    engine_->services.engine_watch(engine_, PLAYBACK_RATE_PROPERTY, this, on_playback_rate,
-                                   &rate_watch_);
+    engine_->services.engine_watch(engine_, PLAYBACK_RATE_PROPERTY, this, on_playback_rate, &rate_watch_);
 }
 
-void WaveOutput::playback_rate_changed(const int32_t *rate)
-{
+void WaveOutput::playback_rate_changed(const int32_t *rate) {
     if (device_ == nullptr) {
         return;
     }
@@ -77,17 +71,14 @@ void WaveOutput::playback_rate_changed(const int32_t *rate)
     playback_rate_ = factor == 0 ? platform::NORMAL_RATE : factor;
 }
 
-void WaveOutput::report(const char *category, const char *message) const
-{
+void WaveOutput::report(const char *category, const char *message) const {
     if (engine_ == nullptr || engine_->error_callback == nullptr) {
         return;
     }
-    engine_->error_callback(engine_->user_data, entry_ != nullptr ? entry_->number : 0, 0, category,
-                            message);
+    engine_->error_callback(engine_->user_data, entry_ != nullptr ? entry_->number : 0, 0, category, message);
 }
 
-int32_t WaveOutput::open()
-{
+int32_t WaveOutput::open() {
     close_device();
     mixer_.close();
     next_header_ = 0;
@@ -116,15 +107,13 @@ int32_t WaveOutput::open()
     return STATUS_OK;
 }
 
-int32_t WaveOutput::close()
-{
+int32_t WaveOutput::close() {
     close_device();
     mixer_.close();
     return STATUS_OK;
 }
 
-int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels)
-{
+int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels) {
     if (device_ != nullptr) {
         if (sample_rate == sample_rate_ && channels == channels_) {
             return STATUS_OK;
@@ -173,8 +162,7 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels)
 
 bool WaveOutput::interrupted() const { return engine_ != nullptr && engine_interrupted(engine_) != 0; }
 
-void WaveOutput::device_failed()
-{
+void WaveOutput::device_failed() {
     if (!device_lost_) {
         device_lost_ = true;
         report(DEVICE_LOST_CATEGORY, "the sound device was lost");
@@ -183,15 +171,13 @@ void WaveOutput::device_failed()
 
 // The longest a queued buffer can take to come back: the audio queued up to the end of
 // the queue, at the current playback rate, plus the margin.
-uint32_t WaveOutput::wait_limit_ms()
-{
+uint32_t WaveOutput::wait_limit_ms() {
     uint32_t queued_ms = 0;
     delay(queued_ms);
     return static_cast<uint32_t>(uint64_t{queued_ms} * platform::NORMAL_RATE / playback_rate_) + WAIT_MARGIN_MS;
 }
 
-bool WaveOutput::awaiting(const platform::WaveHeader &header) const
-{
+bool WaveOutput::awaiting(const platform::WaveHeader &header) const {
     return device_ != nullptr && header.has(HEADER_PREPARED) && header.user == QUEUED && !header.has(HEADER_DONE);
 }
 
@@ -199,8 +185,7 @@ bool WaveOutput::awaiting(const platform::WaveHeader &header) const
 // waiting unless it interrupted the engine. A device that does not give it back within
 // the limit (or an interrupted engine) is stopped, so that it lets go of every buffer
 // before one is reused, reallocated or freed.
-void WaveOutput::await(const platform::WaveHeader &header)
-{
+void WaveOutput::await(const platform::WaveHeader &header) {
     PlatformResult result = PlatformResult::interrupted;
     while (result == PlatformResult::interrupted && !interrupted()) {
         result = device_->wait(header, wait_limit_ms());
@@ -214,8 +199,7 @@ void WaveOutput::await(const platform::WaveHeader &header)
     }
 }
 
-void WaveOutput::wait_for(DeviceBuffer &buffer)
-{
+void WaveOutput::wait_for(DeviceBuffer &buffer) {
     platform::WaveHeader &header = buffer.header;
     if (awaiting(header)) {
         await(header);
@@ -226,8 +210,7 @@ void WaveOutput::wait_for(DeviceBuffer &buffer)
     }
 }
 
-void WaveOutput::drain()
-{
+void WaveOutput::drain() {
     if (paused_) {
         if (device_ != nullptr) {
             device_->restart();
@@ -242,16 +225,14 @@ void WaveOutput::drain()
     }
 }
 
-void WaveOutput::unprepare(DeviceBuffer &buffer)
-{
+void WaveOutput::unprepare(DeviceBuffer &buffer) {
     if (buffer.header.has(HEADER_PREPARED) && device_ != nullptr) {
         device_->unprepare(buffer.header);
     }
     buffer.header.flags.store(0);
 }
 
-void WaveOutput::close_device()
-{
+void WaveOutput::close_device() {
     if (device_ == nullptr) {
         return;
     }
@@ -269,8 +250,7 @@ void WaveOutput::close_device()
 // With every buffer queued, waits until a batch of them is free rather than the next
 // one only: the decoder then fills them in a burst, and the device wakes this thread
 // once per batch instead of once per buffer. The rest of the ring stays queued.
-void WaveOutput::wait_for_batch()
-{
+void WaveOutput::wait_for_batch() {
     const platform::WaveHeader &last = buffers_[(next_header_ + REFILL_BATCH - 1) % BUFFER_COUNT].header;
     // The ring is written in order, so a queued buffer there is newer than the next one.
     if (awaiting(buffers_[next_header_].header) && awaiting(last)) {
@@ -278,8 +258,7 @@ void WaveOutput::wait_for_batch()
     }
 }
 
-void *WaveOutput::get_buffer(uint32_t min_bytes)
-{
+void *WaveOutput::get_buffer(uint32_t min_bytes) {
     DeviceBuffer &buffer = buffers_[next_header_];
     platform::WaveHeader &header = buffer.header;
     if (header.has(HEADER_PREPARED)) {
@@ -303,9 +282,7 @@ void *WaveOutput::get_buffer(uint32_t min_bytes)
     return header.data;
 }
 
-int32_t WaveOutput::write(const void *data, uint32_t bytes, uint32_t bytes_per_sample,
-                          uint32_t channels)
-{
+int32_t WaveOutput::write(const void *data, uint32_t bytes, uint32_t bytes_per_sample, uint32_t channels) {
     if (data == nullptr || device_ == nullptr || interrupted()) {
         return -1;
     }
@@ -342,8 +319,7 @@ int32_t WaveOutput::write(const void *data, uint32_t bytes, uint32_t bytes_per_s
     return static_cast<int32_t>(bytes);
 }
 
-void WaveOutput::flush()
-{
+void WaveOutput::flush() {
     if (device_ != nullptr) {
         device_->reset();
     }
@@ -355,15 +331,13 @@ void WaveOutput::flush()
     drain();
 }
 
-void WaveOutput::set_device_volume(uint32_t word)
-{
+void WaveOutput::set_device_volume(uint32_t word) {
     if (device_ != nullptr) {
         device_->set_volume(word);
     }
 }
 
-void WaveOutput::apply_volume(const OutputControl &record, uint32_t mask)
-{
+void WaveOutput::apply_volume(const OutputControl &record, uint32_t mask) {
     if (mask & CONTROL_BALANCE) {
         balance_ = balance_from_percent(record.balance);
     }
@@ -377,8 +351,7 @@ void WaveOutput::apply_volume(const OutputControl &record, uint32_t mask)
     }
 }
 
-int32_t WaveOutput::control(const OutputControl *record, uint32_t mask)
-{
+int32_t WaveOutput::control(const OutputControl *record, uint32_t mask) {
     if (mask & CONTROL_FLUSH) {
         flush();
     }
@@ -419,8 +392,7 @@ int32_t WaveOutput::control(const OutputControl *record, uint32_t mask)
     return STATUS_OK;
 }
 
-int32_t WaveOutput::inquire(OutputControl *record, uint32_t mask)
-{
+int32_t WaveOutput::inquire(OutputControl *record, uint32_t mask) {
     if (record == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -436,8 +408,7 @@ int32_t WaveOutput::inquire(OutputControl *record, uint32_t mask)
     return STATUS_OK;
 }
 
-int32_t WaveOutput::delay(uint32_t &milliseconds)
-{
+int32_t WaveOutput::delay(uint32_t &milliseconds) {
     milliseconds = 0;
     uint32_t played = 0;
     if (device_ == nullptr || sample_rate_ == 0) {

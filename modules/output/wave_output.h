@@ -25,8 +25,7 @@ public:
     static constexpr std::size_t REFILL_BATCH = 8;
 
     // `engine` may be null (no reports, no playback-rate watcher).
-    WaveOutput(std::unique_ptr<platform::SoundSystem> system, uint32_t device_id,
-               ModuleEntry *entry, Engine *engine);
+    WaveOutput(std::unique_ptr<platform::SoundSystem> system, uint32_t device_id, ModuleEntry *entry, Engine *engine);
     ~WaveOutput();
     WaveOutput(const WaveOutput &) = delete;
     WaveOutput &operator=(const WaveOutput &) = delete;

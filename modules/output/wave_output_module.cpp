@@ -20,9 +20,7 @@ constexpr uint32_t DEFAULT_DEVICE_FLAG = 2;
 WaveOutput *as_output(void *instance) { return static_cast<WaveOutput *>(instance); }
 
 // Nothing may leave through the C interface: a failure there is the given status.
-template <typename Operation>
-auto guarded(Operation operation, decltype(operation()) on_failure) noexcept
-{
+template <typename Operation> auto guarded(Operation operation, decltype(operation()) on_failure) noexcept {
     try {
         return operation();
     } catch (...) {
@@ -32,27 +30,27 @@ auto guarded(Operation operation, decltype(operation()) on_failure) noexcept
 
 int32_t wave_probe(const char *name) { return probe_wave_device_name(name); }
 
-int32_t wave_delete(void *instance)
-{
-    guarded([&] { delete as_output(instance); return 0; }, 0);
+int32_t wave_delete(void *instance) {
+    guarded(
+        [&] {
+            delete as_output(instance);
+            return 0;
+        },
+        0);
     return STATUS_OK;
 }
 
-int32_t wave_open(void *instance)
-{
+int32_t wave_open(void *instance) {
     return instance == nullptr ? STATUS_INTERNAL
                                : guarded([&] { return as_output(instance)->open(); }, STATUS_OPEN_FAILED);
 }
 
-int32_t wave_close(void *instance)
-{
-    return instance == nullptr ? STATUS_INTERNAL
-                               : guarded([&] { return as_output(instance)->close(); }, STATUS_OK);
+int32_t wave_close(void *instance) {
+    return instance == nullptr ? STATUS_INTERNAL : guarded([&] { return as_output(instance)->close(); }, STATUS_OK);
 }
 
-int32_t wave_write(void *instance, const void *data, uint32_t bytes, uint32_t bytes_per_sample,
-                   uint32_t channels, uint32_t sample_rate)
-{
+int32_t wave_write(void *instance, const void *data, uint32_t bytes, uint32_t bytes_per_sample, uint32_t channels,
+                   uint32_t sample_rate) {
     (void)sample_rate;
     if (instance == nullptr) {
         return -1;
@@ -60,43 +58,37 @@ int32_t wave_write(void *instance, const void *data, uint32_t bytes, uint32_t by
     return guarded([&] { return as_output(instance)->write(data, bytes, bytes_per_sample, channels); }, -1);
 }
 
-void *wave_get_buffer(void *instance, uint32_t min_bytes)
-{
+void *wave_get_buffer(void *instance, uint32_t min_bytes) {
     if (instance == nullptr) {
         return nullptr;
     }
     return guarded([&] { return as_output(instance)->get_buffer(min_bytes); }, static_cast<void *>(nullptr));
 }
 
-int32_t wave_control(void *instance, const OutputControl *record, uint32_t mask)
-{
+int32_t wave_control(void *instance, const OutputControl *record, uint32_t mask) {
     return instance == nullptr ? STATUS_INTERNAL
                                : guarded([&] { return as_output(instance)->control(record, mask); }, STATUS_OK);
 }
 
-int32_t wave_inquire(void *instance, OutputControl *record, uint32_t mask)
-{
+int32_t wave_inquire(void *instance, OutputControl *record, uint32_t mask) {
     return instance == nullptr ? STATUS_INTERNAL
                                : guarded([&] { return as_output(instance)->inquire(record, mask); }, STATUS_OK);
 }
 
-int32_t wave_delay(void *instance, uint32_t *milliseconds)
-{
+int32_t wave_delay(void *instance, uint32_t *milliseconds) {
     if (instance == nullptr || milliseconds == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
     return guarded([&] { return as_output(instance)->delay(*milliseconds); }, STATUS_OK);
 }
 
-uint32_t wave_capabilities(void *instance)
-{
+uint32_t wave_capabilities(void *instance) {
     return instance == nullptr ? WaveOutput::CAPABILITIES : as_output(instance)->capabilities();
 }
 
 } // namespace
 
-int32_t wave_output_query(platform::SoundSystem &system, ModuleInfo *info, uint32_t flags)
-{
+int32_t wave_output_query(platform::SoundSystem &system, ModuleInfo *info, uint32_t flags) {
     if (info == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -127,8 +119,7 @@ int32_t wave_output_query(platform::SoundSystem &system, ModuleInfo *info, uint3
 }
 
 int32_t wave_output_new(void **instance, const char *name, ModuleEntry *entry, Engine *engine,
-                        platform::SoundSystemFactory make_system)
-{
+                        platform::SoundSystemFactory make_system) {
     if (instance == nullptr) {
         return STATUS_BAD_PARAMETER;
     }
@@ -150,8 +141,7 @@ int32_t wave_output_new(void **instance, const char *name, ModuleEntry *entry, E
     }
 }
 
-OutputModule wave_output_common_descriptor()
-{
+OutputModule wave_output_common_descriptor() {
     OutputModule descriptor{};
     descriptor.version = MODULE_INTERFACE_VERSION;
     descriptor.probe = wave_probe;
@@ -170,8 +160,7 @@ OutputModule wave_output_common_descriptor()
 
 } // namespace sotto
 
-extern "C" int32_t wave_output_register(OutputModule *descriptor)
-{
+extern "C" int32_t wave_output_register(OutputModule *descriptor) {
     if (descriptor == nullptr) {
         return STATUS_BAD_PARAMETER;
     }

@@ -17,9 +17,7 @@ int32_t wave_output_new(void **instance, const char *name, ModuleEntry *entry, E
 // Every slot except `query` and `new`, which need the factory.
 OutputModule wave_output_common_descriptor();
 
-template <platform::SoundSystemFactory make_system>
-OutputModule wave_output_descriptor()
-{
+template <platform::SoundSystemFactory make_system> OutputModule wave_output_descriptor() {
     OutputModule descriptor = wave_output_common_descriptor();
     descriptor.query = [](ModuleInfo *info, uint32_t flags) -> int32_t {
         try {
@@ -29,8 +27,7 @@ OutputModule wave_output_descriptor()
             return STATUS_FAILED;
         }
     };
-    descriptor.new_instance = [](void **instance, const char *name, ModuleEntry *entry,
-                                 Engine *engine) -> int32_t {
+    descriptor.new_instance = [](void **instance, const char *name, ModuleEntry *entry, Engine *engine) -> int32_t {
         return wave_output_new(instance, name, entry, engine, make_system);
     };
     return descriptor;

@@ -16,8 +16,7 @@ uint32_t right_level(uint32_t word) { return word >> 16; }
 
 // Truncates toward zero and keeps the level within 16 bits, so that an out-of-range
 // volume or balance never spills into the other channel's half of the word.
-uint32_t to_level(double value)
-{
+uint32_t to_level(double value) {
     if (!(value > 0.0)) {
         return 0;
     }
@@ -33,8 +32,7 @@ double clamp_balance(float balance) { return std::clamp(static_cast<double>(bala
 
 } // namespace
 
-uint32_t volume_word_for_percent(uint32_t percent, float balance)
-{
+uint32_t volume_word_for_percent(uint32_t percent, float balance) {
     const double t = static_cast<double>(percent) * static_cast<double>(PERCENT_TO_LEVEL);
     const double b = clamp_balance(balance);
     if (balance > 0.5f) {
@@ -45,8 +43,7 @@ uint32_t volume_word_for_percent(uint32_t percent, float balance)
     return make_word(to_level(t), to_level(right));
 }
 
-uint32_t volume_word_for_balance(uint32_t current_word, float balance)
-{
+uint32_t volume_word_for_balance(uint32_t current_word, float balance) {
     const double m = std::max(left_level(current_word), right_level(current_word));
     const double b = clamp_balance(balance);
     if (balance > 0.5f) {
@@ -55,8 +52,7 @@ uint32_t volume_word_for_balance(uint32_t current_word, float balance)
     return make_word(to_level(m), to_level(2.0 * b * m));
 }
 
-float balance_of_volume_word(uint32_t word)
-{
+float balance_of_volume_word(uint32_t word) {
     const uint32_t left = left_level(word);
     const uint32_t right = right_level(word);
     if (left == 0 && right == 0) {
@@ -65,8 +61,7 @@ float balance_of_volume_word(uint32_t word)
     return static_cast<float>(static_cast<double>(right) / static_cast<double>(left + right));
 }
 
-uint32_t percent_of_volume_word(uint32_t word)
-{
+uint32_t percent_of_volume_word(uint32_t word) {
     return std::max(left_level(word), right_level(word)) * 100 / MAX_LEVEL;
 }
 

@@ -8,8 +8,7 @@ using Ctl = AlsaObject<snd_ctl_t, &AlsaLibrary::snd_ctl_close>;
 using CardInfo = AlsaObject<snd_ctl_card_info_t, &AlsaLibrary::snd_ctl_card_info_free>;
 using PcmInfo = AlsaObject<snd_pcm_info_t, &AlsaLibrary::snd_pcm_info_free>;
 
-void list_card_devices(const AlsaLibrary &alsa, int card, std::vector<AlsaPlaybackDevice> &devices)
-{
+void list_card_devices(const AlsaLibrary &alsa, int card, std::vector<AlsaPlaybackDevice> &devices) {
     snd_ctl_t *raw_ctl = nullptr;
     const std::string ctl_name = "hw:" + std::to_string(card);
     if (alsa.snd_ctl_open(&raw_ctl, ctl_name.c_str(), 0) < 0) {
@@ -48,8 +47,7 @@ void list_card_devices(const AlsaLibrary &alsa, int card, std::vector<AlsaPlayba
 
 } // namespace
 
-std::vector<AlsaPlaybackDevice> list_alsa_playback_devices(const AlsaLibrary &alsa)
-{
+std::vector<AlsaPlaybackDevice> list_alsa_playback_devices(const AlsaLibrary &alsa) {
     std::vector<AlsaPlaybackDevice> devices;
     int card = -1;
     while (alsa.snd_card_next(&card) == 0 && card >= 0) {
@@ -58,8 +56,7 @@ std::vector<AlsaPlaybackDevice> list_alsa_playback_devices(const AlsaLibrary &al
     return devices;
 }
 
-std::string alsa_mixer_name(int card)
-{
+std::string alsa_mixer_name(int card) {
     return card >= 0 ? "hw:" + std::to_string(card) : std::string(ALSA_DEFAULT_PCM);
 }
 

@@ -9,17 +9,14 @@ namespace {
 // alsa-lib writes its own diagnostics to standard error; this program prints nothing.
 void ignore_alsa_message(const char *, int, const char *, int, const char *, ...) {}
 
-template <typename Function>
-bool resolve(void *handle, const char *name, Function &function)
-{
+template <typename Function> bool resolve(void *handle, const char *name, Function &function) {
     function = reinterpret_cast<Function>(dlsym(handle, name));
     return function != nullptr;
 }
 
 } // namespace
 
-std::shared_ptr<const AlsaLibrary> AlsaLibrary::load(const char *file_name) noexcept
-{
+std::shared_ptr<const AlsaLibrary> AlsaLibrary::load(const char *file_name) noexcept {
     std::shared_ptr<AlsaLibrary> library;
     try {
         library.reset(new AlsaLibrary());
@@ -37,18 +34,16 @@ std::shared_ptr<const AlsaLibrary> AlsaLibrary::load(const char *file_name) noex
     return library;
 }
 
-AlsaLibrary::~AlsaLibrary()
-{
+AlsaLibrary::~AlsaLibrary() {
     if (handle_ != nullptr) {
         dlclose(handle_);
     }
 }
 
-bool AlsaLibrary::resolve_all()
-{
-#define SOTTO_ALSA_RESOLVE(name)                         \
-    if (!resolve(handle_, #name, name)) {                \
-        return false;                                    \
+bool AlsaLibrary::resolve_all() {
+#define SOTTO_ALSA_RESOLVE(name)          \
+    if (!resolve(handle_, #name, name)) { \
+        return false;                     \
     }
     SOTTO_ALSA_FUNCTIONS(SOTTO_ALSA_RESOLVE)
 #undef SOTTO_ALSA_RESOLVE

@@ -12,61 +12,61 @@ namespace sotto::platform {
 inline constexpr char ALSA_LIBRARY_NAME[] = "libasound.so.2";
 
 // Every ALSA function the backend calls.
-#define SOTTO_ALSA_FUNCTIONS(X)                          \
-    X(snd_lib_error_set_handler)                         \
-    X(snd_card_next)                                     \
-    X(snd_ctl_open)                                      \
-    X(snd_ctl_close)                                     \
-    X(snd_ctl_card_info)                                 \
-    X(snd_ctl_card_info_malloc)                          \
-    X(snd_ctl_card_info_free)                            \
-    X(snd_ctl_card_info_get_name)                        \
-    X(snd_ctl_card_info_get_mixername)                   \
-    X(snd_ctl_pcm_next_device)                           \
-    X(snd_ctl_pcm_info)                                  \
-    X(snd_pcm_info_malloc)                               \
-    X(snd_pcm_info_free)                                 \
-    X(snd_pcm_info_set_device)                           \
-    X(snd_pcm_info_set_subdevice)                        \
-    X(snd_pcm_info_set_stream)                           \
-    X(snd_pcm_info_get_name)                             \
-    X(snd_pcm_info_get_card)                             \
-    X(snd_pcm_info)                                      \
-    X(snd_pcm_open)                                      \
-    X(snd_pcm_close)                                     \
-    X(snd_pcm_nonblock)                                  \
-    X(snd_pcm_set_params)                                \
-    X(snd_pcm_get_params)                                \
-    X(snd_pcm_hw_params_malloc)                          \
-    X(snd_pcm_hw_params_free)                            \
-    X(snd_pcm_hw_params_current)                         \
-    X(snd_pcm_hw_params_can_pause)                       \
-    X(snd_pcm_writei)                                    \
-    X(snd_pcm_wait)                                      \
-    X(snd_pcm_recover)                                   \
-    X(snd_pcm_state)                                     \
-    X(snd_pcm_delay)                                     \
-    X(snd_pcm_prepare)                                   \
-    X(snd_pcm_start)                                     \
-    X(snd_pcm_drop)                                      \
-    X(snd_pcm_drain)                                     \
-    X(snd_pcm_pause)                                     \
-    X(snd_mixer_open)                                    \
-    X(snd_mixer_close)                                   \
-    X(snd_mixer_attach)                                  \
-    X(snd_mixer_load)                                    \
-    X(snd_mixer_handle_events)                           \
-    X(snd_mixer_first_elem)                              \
-    X(snd_mixer_elem_next)                               \
-    X(snd_mixer_selem_register)                          \
-    X(snd_mixer_selem_is_active)                         \
-    X(snd_mixer_selem_get_name)                          \
-    X(snd_mixer_selem_get_index)                         \
-    X(snd_mixer_selem_has_playback_volume)               \
-    X(snd_mixer_selem_has_playback_switch)               \
-    X(snd_mixer_selem_has_playback_channel)              \
-    X(snd_mixer_selem_get_playback_volume_range)         \
-    X(snd_mixer_selem_get_playback_volume)               \
+#define SOTTO_ALSA_FUNCTIONS(X)                  \
+    X(snd_lib_error_set_handler)                 \
+    X(snd_card_next)                             \
+    X(snd_ctl_open)                              \
+    X(snd_ctl_close)                             \
+    X(snd_ctl_card_info)                         \
+    X(snd_ctl_card_info_malloc)                  \
+    X(snd_ctl_card_info_free)                    \
+    X(snd_ctl_card_info_get_name)                \
+    X(snd_ctl_card_info_get_mixername)           \
+    X(snd_ctl_pcm_next_device)                   \
+    X(snd_ctl_pcm_info)                          \
+    X(snd_pcm_info_malloc)                       \
+    X(snd_pcm_info_free)                         \
+    X(snd_pcm_info_set_device)                   \
+    X(snd_pcm_info_set_subdevice)                \
+    X(snd_pcm_info_set_stream)                   \
+    X(snd_pcm_info_get_name)                     \
+    X(snd_pcm_info_get_card)                     \
+    X(snd_pcm_info)                              \
+    X(snd_pcm_open)                              \
+    X(snd_pcm_close)                             \
+    X(snd_pcm_nonblock)                          \
+    X(snd_pcm_set_params)                        \
+    X(snd_pcm_get_params)                        \
+    X(snd_pcm_hw_params_malloc)                  \
+    X(snd_pcm_hw_params_free)                    \
+    X(snd_pcm_hw_params_current)                 \
+    X(snd_pcm_hw_params_can_pause)               \
+    X(snd_pcm_writei)                            \
+    X(snd_pcm_wait)                              \
+    X(snd_pcm_recover)                           \
+    X(snd_pcm_state)                             \
+    X(snd_pcm_delay)                             \
+    X(snd_pcm_prepare)                           \
+    X(snd_pcm_start)                             \
+    X(snd_pcm_drop)                              \
+    X(snd_pcm_drain)                             \
+    X(snd_pcm_pause)                             \
+    X(snd_mixer_open)                            \
+    X(snd_mixer_close)                           \
+    X(snd_mixer_attach)                          \
+    X(snd_mixer_load)                            \
+    X(snd_mixer_handle_events)                   \
+    X(snd_mixer_first_elem)                      \
+    X(snd_mixer_elem_next)                       \
+    X(snd_mixer_selem_register)                  \
+    X(snd_mixer_selem_is_active)                 \
+    X(snd_mixer_selem_get_name)                  \
+    X(snd_mixer_selem_get_index)                 \
+    X(snd_mixer_selem_has_playback_volume)       \
+    X(snd_mixer_selem_has_playback_switch)       \
+    X(snd_mixer_selem_has_playback_channel)      \
+    X(snd_mixer_selem_get_playback_volume_range) \
+    X(snd_mixer_selem_get_playback_volume)       \
     X(snd_mixer_selem_set_playback_volume_all)
 
 class AlsaLibrary {
@@ -94,8 +94,7 @@ private:
 using SharedAlsaLibrary = std::shared_ptr<const AlsaLibrary>;
 
 // Owns an ALSA object and frees it with the library's `release` function.
-template <typename Object, auto AlsaLibrary::*release>
-struct AlsaRelease {
+template <typename Object, auto AlsaLibrary::*release> struct AlsaRelease {
     const AlsaLibrary *alsa;
     void operator()(Object *object) const { (alsa->*release)(object); }
 };

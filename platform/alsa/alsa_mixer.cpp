@@ -8,8 +8,7 @@ namespace sotto::platform {
 namespace {
 
 // The card's mixer name as ALSA reports it, or the control device's name.
-std::string card_name_of(const AlsaLibrary &alsa, const std::string &name)
-{
+std::string card_name_of(const AlsaLibrary &alsa, const std::string &name) {
     snd_ctl_t *raw_ctl = nullptr;
     if (alsa.snd_ctl_open(&raw_ctl, name.c_str(), 0) < 0) {
         return name;
@@ -27,8 +26,7 @@ std::string card_name_of(const AlsaLibrary &alsa, const std::string &name)
     return mixer != nullptr && mixer[0] != '\0' ? mixer : alsa.snd_ctl_card_info_get_name(info.get());
 }
 
-uint32_t playback_channels(const AlsaLibrary &alsa, snd_mixer_elem_t *element)
-{
+uint32_t playback_channels(const AlsaLibrary &alsa, snd_mixer_elem_t *element) {
     uint32_t count = 0;
     for (int c = SND_MIXER_SCHN_FRONT_LEFT; c <= SND_MIXER_SCHN_LAST; ++c) {
         if (alsa.snd_mixer_selem_has_playback_channel(element, static_cast<snd_mixer_selem_channel_id_t>(c))) {
@@ -40,8 +38,7 @@ uint32_t playback_channels(const AlsaLibrary &alsa, snd_mixer_elem_t *element)
 
 } // namespace
 
-PlatformResult AlsaMixer::open(SharedAlsaLibrary alsa, const std::string &name, std::unique_ptr<MixerDevice> &mixer)
-{
+PlatformResult AlsaMixer::open(SharedAlsaLibrary alsa, const std::string &name, std::unique_ptr<MixerDevice> &mixer) {
     snd_mixer_t *handle = nullptr;
     if (alsa->snd_mixer_open(&handle, 0) < 0) {
         return PlatformResult::failed;
@@ -61,10 +58,8 @@ PlatformResult AlsaMixer::open(SharedAlsaLibrary alsa, const std::string &name, 
 }
 
 AlsaMixer::AlsaMixer(SharedAlsaLibrary alsa, snd_mixer_t *mixer, std::string card_name)
-    : alsa_(std::move(alsa)), mixer_(mixer), card_name_(std::move(card_name))
-{
-    for (snd_mixer_elem_t *e = alsa_->snd_mixer_first_elem(mixer_); e != nullptr;
-         e = alsa_->snd_mixer_elem_next(e)) {
+    : alsa_(std::move(alsa)), mixer_(mixer), card_name_(std::move(card_name)) {
+    for (snd_mixer_elem_t *e = alsa_->snd_mixer_first_elem(mixer_); e != nullptr; e = alsa_->snd_mixer_elem_next(e)) {
         if (alsa_->snd_mixer_selem_is_active(e) && alsa_->snd_mixer_selem_has_playback_volume(e)) {
             volumes_.push_back(e);
         }
@@ -73,8 +68,7 @@ AlsaMixer::AlsaMixer(SharedAlsaLibrary alsa, snd_mixer_t *mixer, std::string car
 
 AlsaMixer::~AlsaMixer() { alsa_->snd_mixer_close(mixer_); }
 
-PlatformResult AlsaMixer::caps(MixerCaps &caps)
-{
+PlatformResult AlsaMixer::caps(MixerCaps &caps) {
     // ALSA has no manufacturer, product or driver version for a mixer: they stay 0.
     caps = MixerCaps{};
     caps.name = card_name_;
@@ -82,8 +76,7 @@ PlatformResult AlsaMixer::caps(MixerCaps &caps)
     return PlatformResult::ok;
 }
 
-int AlsaMixer::find(const char *element_name) const
-{
+int AlsaMixer::find(const char *element_name) const {
     for (std::size_t i = 0; i < volumes_.size(); ++i) {
         if (std::strcmp(alsa_->snd_mixer_selem_get_name(volumes_[i]), element_name) == 0 &&
             alsa_->snd_mixer_selem_get_index(volumes_[i]) == 0) {
@@ -95,8 +88,7 @@ int AlsaMixer::find(const char *element_name) const
 
 snd_mixer_elem_t *AlsaMixer::element(uint32_t id) const { return id < volumes_.size() ? volumes_[id] : nullptr; }
 
-PlatformResult AlsaMixer::line_info(MixerComponent component, MixerLine &line)
-{
+PlatformResult AlsaMixer::line_info(MixerComponent component, MixerLine &line) {
     if (component != MixerComponent::speakers) {
         return PlatformResult::no_such_line;
     }
@@ -117,8 +109,7 @@ PlatformResult AlsaMixer::line_info(MixerComponent component, MixerLine &line)
     return PlatformResult::ok;
 }
 
-PlatformResult AlsaMixer::line_control(uint32_t line_id, MixerControlType type, MixerControl &control)
-{
+PlatformResult AlsaMixer::line_control(uint32_t line_id, MixerControlType type, MixerControl &control) {
     snd_mixer_elem_t *e = element(line_id);
     if (e == nullptr || type != MixerControlType::volume) {
         return PlatformResult::no_such_control;
@@ -138,8 +129,7 @@ PlatformResult AlsaMixer::line_control(uint32_t line_id, MixerControlType type, 
     return PlatformResult::ok;
 }
 
-PlatformResult AlsaMixer::control_value(uint32_t control_id, int32_t &value)
-{
+PlatformResult AlsaMixer::control_value(uint32_t control_id, int32_t &value) {
     snd_mixer_elem_t *e = element(control_id);
     if (e == nullptr) {
         return PlatformResult::no_such_control;
@@ -153,8 +143,7 @@ PlatformResult AlsaMixer::control_value(uint32_t control_id, int32_t &value)
     return PlatformResult::ok;
 }
 
-PlatformResult AlsaMixer::set_control_value(uint32_t control_id, int32_t value)
-{
+PlatformResult AlsaMixer::set_control_value(uint32_t control_id, int32_t value) {
     snd_mixer_elem_t *e = element(control_id);
     if (e == nullptr) {
         return PlatformResult::no_such_control;

@@ -22,8 +22,7 @@ public:
 
     uint32_t device_count() override { return static_cast<uint32_t>(playback_devices().size()); }
 
-    PlatformResult device_name(uint32_t device_id, std::string &name) override
-    {
+    PlatformResult device_name(uint32_t device_id, std::string &name) override {
         if (device_id == DEFAULT_DEVICE) {
             name = DEFAULT_PRODUCT;
             return PlatformResult::ok;
@@ -36,8 +35,7 @@ public:
         return PlatformResult::ok;
     }
 
-    PlatformResult open(uint32_t device_id, const PcmFormat &format, std::unique_ptr<WaveDevice> &device) override
-    {
+    PlatformResult open(uint32_t device_id, const PcmFormat &format, std::unique_ptr<WaveDevice> &device) override {
         if (alsa() == nullptr) {
             return device_id == DEFAULT_DEVICE ? PlatformResult::no_driver : PlatformResult::bad_device;
         }
@@ -49,12 +47,10 @@ public:
             }
             pcm_name = devices[device_id].pcm_name;
         }
-        return AlsaWaveDevice::open(alsa_, pcm_name, device_id == DEFAULT_DEVICE, format, volume_of(device_id),
-                                    device);
+        return AlsaWaveDevice::open(alsa_, pcm_name, device_id == DEFAULT_DEVICE, format, volume_of(device_id), device);
     }
 
-    PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) override
-    {
+    PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) override {
         auto *alsa_device = dynamic_cast<AlsaWaveDevice *>(&device);
         if (alsa_device == nullptr || alsa() == nullptr) {
             return PlatformResult::bad_device;
@@ -62,15 +58,11 @@ public:
         return AlsaMixer::open(alsa_, alsa_mixer_name(alsa_device->card()), mixer);
     }
 
-    void sleep(uint32_t milliseconds) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
+    void sleep(uint32_t milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 private:
     // The library, opened on first use; nullptr when it cannot be.
-    const AlsaLibrary *alsa()
-    {
+    const AlsaLibrary *alsa() {
         if (alsa_ == nullptr && !load_failed_) {
             alsa_ = AlsaLibrary::load(library_name_.c_str());
             load_failed_ = alsa_ == nullptr;
@@ -79,14 +71,12 @@ private:
     }
 
     // None without the library.
-    std::vector<AlsaPlaybackDevice> playback_devices()
-    {
+    std::vector<AlsaPlaybackDevice> playback_devices() {
         return alsa() == nullptr ? std::vector<AlsaPlaybackDevice>{} : list_alsa_playback_devices(*alsa_);
     }
 
     // Each device keeps its volume from one open to the next, as a sound card would.
-    SharedVolume volume_of(uint32_t device_id)
-    {
+    SharedVolume volume_of(uint32_t device_id) {
         SharedVolume &volume = volumes_[device_id];
         if (volume == nullptr) {
             volume = std::make_shared<std::atomic<uint32_t>>(FULL_VOLUME);
@@ -104,8 +94,7 @@ private:
 
 std::unique_ptr<SoundSystem> make_alsa_sound_system() { return make_alsa_sound_system(ALSA_LIBRARY_NAME); }
 
-std::unique_ptr<SoundSystem> make_alsa_sound_system(std::string library_name)
-{
+std::unique_ptr<SoundSystem> make_alsa_sound_system(std::string library_name) {
     return std::make_unique<AlsaSoundSystem>(std::move(library_name));
 }
 

@@ -23,25 +23,19 @@ constexpr auto PLAYED_POLL = std::chrono::milliseconds(5);
 // plugin to the server).
 constexpr auto POSITION_INTERVAL = std::chrono::milliseconds(40);
 
-PlatformResult open_error(int error, bool is_default)
-{
+PlatformResult open_error(int error, bool is_default) {
     switch (-error) {
     case EBUSY:
-    case EAGAIN:
-        return PlatformResult::already_allocated;
+    case EAGAIN: return PlatformResult::already_allocated;
     case ENOENT:
     case ENODEV:
-    case ENXIO:
-        return is_default ? PlatformResult::no_driver : PlatformResult::bad_device;
-    case ENOMEM:
-        return PlatformResult::no_memory;
-    default:
-        return PlatformResult::failed;
+    case ENXIO: return is_default ? PlatformResult::no_driver : PlatformResult::bad_device;
+    case ENOMEM: return PlatformResult::no_memory;
+    default: return PlatformResult::failed;
     }
 }
 
-bool can_pause(const AlsaLibrary &alsa, snd_pcm_t *pcm)
-{
+bool can_pause(const AlsaLibrary &alsa, snd_pcm_t *pcm) {
     snd_pcm_hw_params_t *raw_params = nullptr;
     if (alsa.snd_pcm_hw_params_malloc(&raw_params) < 0) {
         return false;
@@ -51,8 +45,7 @@ bool can_pause(const AlsaLibrary &alsa, snd_pcm_t *pcm)
            alsa.snd_pcm_hw_params_can_pause(params.get()) == 1;
 }
 
-int card_of(const AlsaLibrary &alsa, snd_pcm_t *pcm)
-{
+int card_of(const AlsaLibrary &alsa, snd_pcm_t *pcm) {
     snd_pcm_info_t *raw_info = nullptr;
     if (alsa.snd_pcm_info_malloc(&raw_info) < 0) {
         return -1;
@@ -61,13 +54,11 @@ int card_of(const AlsaLibrary &alsa, snd_pcm_t *pcm)
     return alsa.snd_pcm_info(pcm, info.get()) == 0 ? alsa.snd_pcm_info_get_card(info.get()) : -1;
 }
 
-std::chrono::milliseconds frames_to_ms(uint64_t frames, uint32_t sample_rate)
-{
+std::chrono::milliseconds frames_to_ms(uint64_t frames, uint32_t sample_rate) {
     return std::chrono::milliseconds(sample_rate == 0 ? 0 : frames * 1000 / sample_rate);
 }
 
-uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator)
-{
+uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator) {
     return denominator == 0 ? 0
                             : static_cast<uint64_t>(static_cast<unsigned __int128>(value) * numerator / denominator);
 }
@@ -75,8 +66,7 @@ uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator)
 } // namespace
 
 PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &pcm_name, bool is_default,
-                                    const PcmFormat &format, SharedVolume volume, std::unique_ptr<WaveDevice> &device)
-{
+                                    const PcmFormat &format, SharedVolume volume, std::unique_ptr<WaveDevice> &device) {
     snd_pcm_t *pcm = nullptr;
     // Opened without blocking so that a busy device answers at once instead of waiting.
     int error = alsa->snd_pcm_open(&pcm, pcm_name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
@@ -85,8 +75,8 @@ PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &p
     }
     error = alsa->snd_pcm_nonblock(pcm, 0);
     if (error == 0) {
-        error = alsa->snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                                         format.channels, format.sample_rate, 1, LATENCY_US);
+        error = alsa->snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
+                                         format.sample_rate, 1, LATENCY_US);
     }
     snd_pcm_uframes_t buffer_frames = 0;
     snd_pcm_uframes_t period_frames = 0;
@@ -105,8 +95,8 @@ PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &p
     try {
         const bool pausable = can_pause(*alsa, pcm);
         const int card = card_of(*alsa, pcm);
-        device.reset(new AlsaWaveDevice(alsa, pcm, format, std::move(volume), pausable, card, period_frames,
-                                        returned_fd));
+        device.reset(
+            new AlsaWaveDevice(alsa, pcm, format, std::move(volume), pausable, card, period_frames, returned_fd));
     } catch (...) {
         alsa->snd_pcm_close(pcm);
         ::close(returned_fd);
@@ -120,8 +110,7 @@ namespace {
 // The playback thread inherits the signal mask of the thread that starts it. Starting
 // it with the asynchronous signals blocked keeps them for the host's own thread, whose
 // handlers (and interrupted reads) rely on being the one that receives them.
-std::thread start_without_signals(std::function<void()> body)
-{
+std::thread start_without_signals(std::function<void()> body) {
     sigset_t blocked, previous;
     sigemptyset(&blocked);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
@@ -134,17 +123,14 @@ std::thread start_without_signals(std::function<void()> body)
 
 } // namespace
 
-AlsaWaveDevice::AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format,
-                               SharedVolume volume, bool can_pause, int card, uint64_t period_frames,
-                               int returned_fd)
-    : alsa_(std::move(alsa)), pcm_(pcm), format_(format), volume_(std::move(volume)), can_pause_(can_pause), card_(card),
-      period_frames_(period_frames), returned_fd_(returned_fd), scratch_(CHUNK_FRAMES * format.channels)
-{
+AlsaWaveDevice::AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
+                               bool can_pause, int card, uint64_t period_frames, int returned_fd)
+    : alsa_(std::move(alsa)), pcm_(pcm), format_(format), volume_(std::move(volume)), can_pause_(can_pause),
+      card_(card), period_frames_(period_frames), returned_fd_(returned_fd), scratch_(CHUNK_FRAMES * format.channels) {
     thread_ = start_without_signals([this] { run(); });
 }
 
-AlsaWaveDevice::~AlsaWaveDevice()
-{
+AlsaWaveDevice::~AlsaWaveDevice() {
     {
         std::lock_guard lock(mutex_);
         request_ = Request::quit;
@@ -157,8 +143,7 @@ AlsaWaveDevice::~AlsaWaveDevice()
     ::close(returned_fd_);
 }
 
-PlatformResult AlsaWaveDevice::prepare(WaveHeader &header)
-{
+PlatformResult AlsaWaveDevice::prepare(WaveHeader &header) {
     if (header.data == nullptr) {
         return PlatformResult::failed;
     }
@@ -166,8 +151,7 @@ PlatformResult AlsaWaveDevice::prepare(WaveHeader &header)
     return PlatformResult::ok;
 }
 
-PlatformResult AlsaWaveDevice::unprepare(WaveHeader &header)
-{
+PlatformResult AlsaWaveDevice::unprepare(WaveHeader &header) {
     if (header.has(HEADER_QUEUED)) {
         return PlatformResult::still_playing;
     }
@@ -175,8 +159,7 @@ PlatformResult AlsaWaveDevice::unprepare(WaveHeader &header)
     return PlatformResult::ok;
 }
 
-PlatformResult AlsaWaveDevice::write(WaveHeader &header)
-{
+PlatformResult AlsaWaveDevice::write(WaveHeader &header) {
     if (!header.has(HEADER_PREPARED)) {
         return PlatformResult::not_prepared;
     }
@@ -204,15 +187,13 @@ PlatformResult AlsaWaveDevice::reset() { return ask(Request::reset); }
 PlatformResult AlsaWaveDevice::pause() { return ask(Request::pause); }
 PlatformResult AlsaWaveDevice::restart() { return ask(Request::restart); }
 
-PlatformResult AlsaWaveDevice::position(uint32_t &frames)
-{
+PlatformResult AlsaWaveDevice::position(uint32_t &frames) {
     std::lock_guard lock(mutex_);
     frames = static_cast<uint32_t>(played_source_frames());
     return broken_ ? PlatformResult::device_lost : PlatformResult::ok;
 }
 
-PlatformResult AlsaWaveDevice::wait(const WaveHeader &header, uint32_t timeout_ms)
-{
+PlatformResult AlsaWaveDevice::wait(const WaveHeader &header, uint32_t timeout_ms) {
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     auto stop_waiting = [this](PlatformResult result) {
@@ -251,8 +232,7 @@ PlatformResult AlsaWaveDevice::wait(const WaveHeader &header, uint32_t timeout_m
     }
 }
 
-void AlsaWaveDevice::play_out()
-{
+void AlsaWaveDevice::play_out() {
     {
         std::lock_guard lock(mutex_);
         playing_out_ = true;
@@ -260,38 +240,32 @@ void AlsaWaveDevice::play_out()
     wake_.notify_one();
 }
 
-void AlsaWaveDevice::signal_returned()
-{
+void AlsaWaveDevice::signal_returned() {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(returned_fd_, &one, sizeof one);
 }
 
-void AlsaWaveDevice::fail()
-{
+void AlsaWaveDevice::fail() {
     broken_ = true;
     release_all();
 }
 
-PlatformResult AlsaWaveDevice::volume(uint32_t &word)
-{
+PlatformResult AlsaWaveDevice::volume(uint32_t &word) {
     word = volume_->load();
     return PlatformResult::ok;
 }
 
-PlatformResult AlsaWaveDevice::set_volume(uint32_t word)
-{
+PlatformResult AlsaWaveDevice::set_volume(uint32_t word) {
     volume_->store(word);
     return PlatformResult::ok;
 }
 
-PlatformResult AlsaWaveDevice::set_playback_rate(uint32_t rate)
-{
+PlatformResult AlsaWaveDevice::set_playback_rate(uint32_t rate) {
     rate_.store(rate == 0 ? NORMAL_RATE : rate);
     return PlatformResult::ok;
 }
 
-PlatformResult AlsaWaveDevice::ask(Request request)
-{
+PlatformResult AlsaWaveDevice::ask(Request request) {
     std::unique_lock lock(mutex_);
     request_ = request;
     wake_.notify_one();
@@ -300,8 +274,7 @@ PlatformResult AlsaWaveDevice::ask(Request request)
 }
 
 // The playback thread: the only one that calls the PCM between open and close.
-void AlsaWaveDevice::run()
-{
+void AlsaWaveDevice::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (request_ == Request::quit) {
@@ -335,8 +308,7 @@ void AlsaWaveDevice::run()
     }
 }
 
-void AlsaWaveDevice::serve(Request request)
-{
+void AlsaWaveDevice::serve(Request request) {
     switch (request) {
     case Request::reset:
         alsa_->snd_pcm_drop(pcm_);
@@ -347,20 +319,14 @@ void AlsaWaveDevice::serve(Request request)
         source_completed_ = 0;
         paused_ = false;
         break;
-    case Request::pause:
-        pause_output();
-        break;
-    case Request::restart:
-        restart_output();
-        break;
+    case Request::pause: pause_output(); break;
+    case Request::restart: restart_output(); break;
     case Request::none:
-    case Request::quit:
-        break;
+    case Request::quit: break;
     }
 }
 
-void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock)
-{
+void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock) {
     Job &job = jobs_.front();
     if (!job.started) {
         job.started = true;
@@ -400,12 +366,11 @@ void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock)
     }
 }
 
-AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples, std::size_t frames)
-{
+AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples, std::size_t frames) {
     WriteOutcome outcome;
     while (outcome.written < frames) {
-        const snd_pcm_sframes_t n = alsa_->snd_pcm_writei(pcm_, samples + outcome.written * format_.channels,
-                                                   frames - outcome.written);
+        const snd_pcm_sframes_t n =
+            alsa_->snd_pcm_writei(pcm_, samples + outcome.written * format_.channels, frames - outcome.written);
         if (n >= 0) {
             outcome.written += static_cast<std::size_t>(n);
             continue;
@@ -429,8 +394,7 @@ AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples
 // Everything queued is written. The PCM plays on by itself until about one period is
 // left (the thread sleeps meanwhile, and a request or a new buffer wakes it); then it is
 // drained, which returns once the last frame has played, and prepared for what may come.
-void AlsaWaveDevice::play_out_written(std::unique_lock<std::mutex> &lock)
-{
+void AlsaWaveDevice::play_out_written(std::unique_lock<std::mutex> &lock) {
     start_if_stopped();
     update_played();
     if (in_flight_.empty() || broken_) {
@@ -438,8 +402,8 @@ void AlsaWaveDevice::play_out_written(std::unique_lock<std::mutex> &lock)
     }
     const uint64_t queued = device_written_ - device_played_;
     if (queued > period_frames_) {
-        wake_.wait_for(lock, std::max(frames_to_ms(queued - period_frames_, format_.sample_rate),
-                                      std::chrono::milliseconds(1)));
+        wake_.wait_for(
+            lock, std::max(frames_to_ms(queued - period_frames_, format_.sample_rate), std::chrono::milliseconds(1)));
         return;
     }
     lock.unlock();
@@ -454,8 +418,7 @@ void AlsaWaveDevice::play_out_written(std::unique_lock<std::mutex> &lock)
     complete_played();
 }
 
-void AlsaWaveDevice::update_played()
-{
+void AlsaWaveDevice::update_played() {
     uint64_t played = device_played_;
     const snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
     if (state == SND_PCM_STATE_DISCONNECTED) {
@@ -468,7 +431,8 @@ void AlsaWaveDevice::update_played()
     } else {
         snd_pcm_sframes_t delay = 0;
         if (alsa_->snd_pcm_delay(pcm_, &delay) == 0) {
-            const uint64_t buffered = std::clamp<snd_pcm_sframes_t>(delay, 0, static_cast<snd_pcm_sframes_t>(device_written_));
+            const uint64_t buffered =
+                std::clamp<snd_pcm_sframes_t>(delay, 0, static_cast<snd_pcm_sframes_t>(device_written_));
             played = device_written_ - buffered;
         }
     }
@@ -476,8 +440,7 @@ void AlsaWaveDevice::update_played()
     complete_played();
 }
 
-void AlsaWaveDevice::complete_played()
-{
+void AlsaWaveDevice::complete_played() {
     bool returned_awaited = false;
     while (!in_flight_.empty() && in_flight_.front().device_end <= device_played_) {
         WaveHeader *header = in_flight_.front().header;
@@ -494,16 +457,14 @@ void AlsaWaveDevice::complete_played()
     }
 }
 
-void AlsaWaveDevice::start_if_stopped()
-{
+void AlsaWaveDevice::start_if_stopped() {
     // A stream shorter than the start threshold would otherwise never begin.
     if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && device_written_ > device_played_) {
         alsa_->snd_pcm_start(pcm_);
     }
 }
 
-void AlsaWaveDevice::pause_output()
-{
+void AlsaWaveDevice::pause_output() {
     if (paused_) {
         return;
     }
@@ -516,8 +477,7 @@ void AlsaWaveDevice::pause_output()
     }
 }
 
-void AlsaWaveDevice::restart_output()
-{
+void AlsaWaveDevice::restart_output() {
     if (!paused_) {
         return;
     }
@@ -529,8 +489,7 @@ void AlsaWaveDevice::restart_output()
 
 // Stops the PCM and puts back every frame it had not played yet, so that a device
 // that cannot pause still resumes exactly where it stopped.
-void AlsaWaveDevice::rewind()
-{
+void AlsaWaveDevice::rewind() {
     update_played();
     alsa_->snd_pcm_drop(pcm_);
     alsa_->snd_pcm_prepare(pcm_);
@@ -561,8 +520,7 @@ void AlsaWaveDevice::rewind()
     device_written_ = played;
 }
 
-void AlsaWaveDevice::release_all()
-{
+void AlsaWaveDevice::release_all() {
     for (RingQueue<Job> *list : {&in_flight_, &jobs_}) {
         for (std::size_t i = 0; i < list->size(); ++i) {
             WaveHeader *header = (*list)[i].header;
@@ -574,19 +532,19 @@ void AlsaWaveDevice::release_all()
     signal_returned();
 }
 
-uint64_t AlsaWaveDevice::played_source_frames() const
-{
+uint64_t AlsaWaveDevice::played_source_frames() const {
     uint64_t frames = source_completed_;
     const bool in_flight = !in_flight_.empty();
-    const Job *job = in_flight ? &in_flight_.front() : (!jobs_.empty() && jobs_.front().started ? &jobs_.front() : nullptr);
+    const Job *job =
+        in_flight ? &in_flight_.front() : (!jobs_.empty() && jobs_.front().started ? &jobs_.front() : nullptr);
     if (job == nullptr || device_played_ <= job->device_start) {
         return frames;
     }
     const uint64_t device_end = in_flight ? job->device_end : device_written_;
     const SourcePosition source_end = std::min(job->position, SourcePosition{job->frames} << 16);
     const SourcePosition reached =
-        job->source_start + scale(source_end - job->source_start, device_played_ - job->device_start,
-                                  device_end - job->device_start);
+        job->source_start +
+        scale(source_end - job->source_start, device_played_ - job->device_start, device_end - job->device_start);
     return frames + (reached >> 16);
 }
 

@@ -61,9 +61,9 @@ private:
         uint32_t frames = 0;
         SourcePosition position = 0; // next source frame to convert
         bool started = false;
-        uint64_t device_start = 0;   // device frame at which `source_start` was written
+        uint64_t device_start = 0; // device frame at which `source_start` was written
         SourcePosition source_start = 0;
-        uint64_t device_end = 0;     // once fully written
+        uint64_t device_end = 0; // once fully written
     };
 
     struct WriteOutcome {
@@ -73,8 +73,8 @@ private:
         bool failed = false;
     };
 
-    AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
-                   bool can_pause, int card, uint64_t period_frames, int returned_fd);
+    AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume, bool can_pause,
+                   int card, uint64_t period_frames, int returned_fd);
 
     PlatformResult ask(Request request);
     void run();
@@ -112,8 +112,8 @@ private:
     bool playing_out_ = false;
     const WaveHeader *awaited_ = nullptr; // the header a wait() is blocked on, if any
     std::chrono::steady_clock::time_point last_update_{};
-    RingQueue<Job> jobs_;       // not yet fully written; the front one may be partly
-    RingQueue<Job> in_flight_;  // written, not yet played
+    RingQueue<Job> jobs_;      // not yet fully written; the front one may be partly
+    RingQueue<Job> in_flight_; // written, not yet played
     uint64_t device_written_ = 0;
     uint64_t device_played_ = 0;
     uint64_t source_completed_ = 0; // frames of the buffers already done

@@ -10,8 +10,7 @@
 
 namespace sotto::platform {
 
-template <typename T>
-class RingQueue {
+template <typename T> class RingQueue {
 public:
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
@@ -22,8 +21,7 @@ public:
     T &front() { return (*this)[0]; }
     const T &front() const { return (*this)[0]; }
 
-    void push_back(const T &value)
-    {
+    void push_back(const T &value) {
         if (count_ == slots_.size()) {
             grow();
         }
@@ -32,14 +30,12 @@ public:
     }
 
     // The queue must not be empty.
-    void pop_front()
-    {
+    void pop_front() {
         head_ = slot(1);
         --count_;
     }
 
-    void clear()
-    {
+    void clear() {
         head_ = 0;
         count_ = 0;
     }
@@ -47,15 +43,13 @@ public:
 private:
     static constexpr std::size_t FIRST_CAPACITY = 16;
 
-    std::size_t slot(std::size_t index) const
-    {
+    std::size_t slot(std::size_t index) const {
         const std::size_t position = head_ + index;
         return position < slots_.size() ? position : position - slots_.size();
     }
 
     // Doubles the array and unrolls the ring into it, front first.
-    void grow()
-    {
+    void grow() {
         std::vector<T> larger(std::max(FIRST_CAPACITY, 2 * slots_.size()));
         for (std::size_t i = 0; i < count_; ++i) {
             larger[i] = (*this)[i];

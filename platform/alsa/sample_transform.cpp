@@ -10,8 +10,7 @@ namespace {
 constexpr uint32_t UNIT = 0x10000;
 constexpr int32_t FULL_LEVEL = 0xFFFF;
 
-int16_t sample_at(const uint8_t *source, std::size_t index)
-{
+int16_t sample_at(const uint8_t *source, std::size_t index) {
     int16_t value;
     std::memcpy(&value, source + 2 * index, sizeof value);
     return value;
@@ -23,10 +22,8 @@ int32_t gain_level(uint32_t level) { return level >= FULL_LEVEL - 1 ? FULL_LEVEL
 
 } // namespace
 
-std::size_t resample_frames(const uint8_t *source, uint32_t frames, uint32_t channels,
-                            SourcePosition &position, uint32_t rate, int16_t *out,
-                            std::size_t out_frames)
-{
+std::size_t resample_frames(const uint8_t *source, uint32_t frames, uint32_t channels, SourcePosition &position,
+                            uint32_t rate, int16_t *out, std::size_t out_frames) {
     const SourcePosition end = SourcePosition{frames} << 16;
     if (rate == 0) {
         rate = UNIT;
@@ -46,8 +43,7 @@ std::size_t resample_frames(const uint8_t *source, uint32_t frames, uint32_t cha
         for (uint32_t c = 0; c < channels; ++c) {
             const int32_t a = sample_at(source, frame * channels + c);
             const int32_t b = sample_at(source, next * channels + c);
-            out[written * channels + c] =
-                static_cast<int16_t>(a + int64_t{b - a} * fraction / int64_t{UNIT});
+            out[written * channels + c] = static_cast<int16_t>(a + int64_t{b - a} * fraction / int64_t{UNIT});
         }
         ++written;
         position += rate;
@@ -55,14 +51,11 @@ std::size_t resample_frames(const uint8_t *source, uint32_t frames, uint32_t cha
     return written;
 }
 
-
-bool volume_is_full(uint32_t volume_word)
-{
+bool volume_is_full(uint32_t volume_word) {
     return gain_level(volume_word & 0xFFFF) == FULL_LEVEL && gain_level(volume_word >> 16) == FULL_LEVEL;
 }
 
-void apply_volume(int16_t *samples, std::size_t frames, uint32_t channels, uint32_t volume_word)
-{
+void apply_volume(int16_t *samples, std::size_t frames, uint32_t channels, uint32_t volume_word) {
     if (volume_is_full(volume_word)) {
         return;
     }

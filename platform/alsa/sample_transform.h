@@ -18,9 +18,8 @@ using SourcePosition = uint64_t;
 // frames of `channels` samples) starting at `position` and stepping by `rate` (16.16;
 // 0x10000 copies). Returns the frames written and advances `position`; the source is
 // used up once the position reaches `frames`.
-std::size_t resample_frames(const uint8_t *source, uint32_t frames, uint32_t channels,
-                            SourcePosition &position, uint32_t rate, int16_t *out,
-                            std::size_t out_frames);
+std::size_t resample_frames(const uint8_t *source, uint32_t frames, uint32_t channels, SourcePosition &position,
+                            uint32_t rate, int16_t *out, std::size_t out_frames);
 
 // Scales the samples by the volume word's levels (left level in the low 16 bits for
 // even channels, right level in the high 16 bits for odd ones): a sample becomes

@@ -6,8 +6,7 @@ namespace sotto::platform {
 
 namespace {
 
-std::string hex(uint32_t value)
-{
+std::string hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08x", value);
     return text;
@@ -17,8 +16,7 @@ class FakeWaveDevice final : public WaveDevice {
 public:
     FakeWaveDevice(FakeSoundWorld &world, uint32_t device_id) : world_(world), device_id_(device_id) {}
 
-    ~FakeWaveDevice() override
-    {
+    ~FakeWaveDevice() override {
         if (!playback().queue.empty()) {
             world_.fault("closed with buffers queued");
         }
@@ -28,8 +26,7 @@ public:
 
     uint32_t device_id() const { return device_id_; }
 
-    PlatformResult prepare(WaveHeader &header) override
-    {
+    PlatformResult prepare(WaveHeader &header) override {
         ++world_.prepares;
         if (header.data == nullptr || header.length == 0) {
             return PlatformResult::failed;
@@ -38,8 +35,7 @@ public:
         return PlatformResult::ok;
     }
 
-    PlatformResult unprepare(WaveHeader &header) override
-    {
+    PlatformResult unprepare(WaveHeader &header) override {
         ++world_.unprepares;
         if (header.has(HEADER_QUEUED)) {
             world_.fault("unprepare of a queued buffer");
@@ -49,8 +45,7 @@ public:
         return PlatformResult::ok;
     }
 
-    PlatformResult write(WaveHeader &header) override
-    {
+    PlatformResult write(WaveHeader &header) override {
         ++world_.writes;
         if (!header.has(HEADER_PREPARED)) {
             world_.fault("write of an unprepared buffer");
@@ -69,8 +64,7 @@ public:
         return PlatformResult::ok;
     }
 
-    PlatformResult reset() override
-    {
+    PlatformResult reset() override {
         world_.log("reset");
         FakePlayback &p = playback();
         world_.release_queue();
@@ -79,29 +73,25 @@ public:
         return PlatformResult::ok;
     }
 
-    PlatformResult pause() override
-    {
+    PlatformResult pause() override {
         world_.log("pause");
         playback().paused = true;
         return PlatformResult::ok;
     }
 
-    PlatformResult restart() override
-    {
+    PlatformResult restart() override {
         world_.log("restart");
         playback().paused = false;
         return PlatformResult::ok;
     }
 
-    PlatformResult position(uint32_t &frames) override
-    {
+    PlatformResult position(uint32_t &frames) override {
         frames = playback().position;
         return world_.lost ? PlatformResult::device_lost : PlatformResult::ok;
     }
 
     // Lets the virtual clock run a millisecond at a time.
-    PlatformResult wait(const WaveHeader &header, uint32_t timeout_ms) override
-    {
+    PlatformResult wait(const WaveHeader &header, uint32_t timeout_ms) override {
         uint32_t waited = 0;
         PlatformResult result = PlatformResult::timed_out;
         for (;;) {
@@ -134,8 +124,7 @@ public:
 
     void play_out() override { world_.log("play_out"); }
 
-    PlatformResult volume(uint32_t &word) override
-    {
+    PlatformResult volume(uint32_t &word) override {
         FakeDeviceScript &s = script();
         if (!s.volume_readable) {
             return PlatformResult::not_supported;
@@ -144,15 +133,13 @@ public:
         return PlatformResult::ok;
     }
 
-    PlatformResult set_volume(uint32_t word) override
-    {
+    PlatformResult set_volume(uint32_t word) override {
         world_.log("set_volume " + hex(word));
         script().volume = word;
         return PlatformResult::ok;
     }
 
-    PlatformResult set_playback_rate(uint32_t rate) override
-    {
+    PlatformResult set_playback_rate(uint32_t rate) override {
         world_.log("set_rate " + hex(rate));
         playback().playback_rate = rate;
         return PlatformResult::ok;
@@ -171,16 +158,14 @@ public:
     FakeMixer(FakeSoundWorld &world, FakeMixerScript &script) : world_(world), script_(script) {}
     ~FakeMixer() override { world_.log("mixer close"); }
 
-    PlatformResult caps(MixerCaps &caps) override
-    {
+    PlatformResult caps(MixerCaps &caps) override {
         if (script_.caps_result == PlatformResult::ok) {
             caps = script_.caps;
         }
         return script_.caps_result;
     }
 
-    PlatformResult line_info(MixerComponent component, MixerLine &line) override
-    {
+    PlatformResult line_info(MixerComponent component, MixerLine &line) override {
         if (component != MixerComponent::speakers || !script_.has_speakers) {
             return PlatformResult::no_such_line;
         }
@@ -188,18 +173,15 @@ public:
         return PlatformResult::ok;
     }
 
-    PlatformResult line_control(uint32_t line_id, MixerControlType type, MixerControl &control) override
-    {
-        if (line_id != script_.speakers.line_id || type != MixerControlType::volume ||
-            !script_.has_volume_control) {
+    PlatformResult line_control(uint32_t line_id, MixerControlType type, MixerControl &control) override {
+        if (line_id != script_.speakers.line_id || type != MixerControlType::volume || !script_.has_volume_control) {
             return PlatformResult::no_such_control;
         }
         control = script_.volume_control;
         return PlatformResult::ok;
     }
 
-    PlatformResult control_value(uint32_t control_id, int32_t &value) override
-    {
+    PlatformResult control_value(uint32_t control_id, int32_t &value) override {
         if (control_id != script_.volume_control.control_id || script_.read_fails) {
             return PlatformResult::no_such_control;
         }
@@ -207,8 +189,7 @@ public:
         return PlatformResult::ok;
     }
 
-    PlatformResult set_control_value(uint32_t control_id, int32_t value) override
-    {
+    PlatformResult set_control_value(uint32_t control_id, int32_t value) override {
         world_.log("mixer set " + std::to_string(value));
         if (control_id != script_.volume_control.control_id) {
             return PlatformResult::no_such_control;
@@ -228,8 +209,7 @@ public:
 
     uint32_t device_count() override { return static_cast<uint32_t>(world_.devices.size()); }
 
-    PlatformResult device_name(uint32_t device_id, std::string &name) override
-    {
+    PlatformResult device_name(uint32_t device_id, std::string &name) override {
         FakeDeviceScript *script = world_.script(device_id);
         if (script == nullptr) {
             return PlatformResult::bad_device;
@@ -238,11 +218,9 @@ public:
         return PlatformResult::ok;
     }
 
-    PlatformResult open(uint32_t device_id, const PcmFormat &format,
-                        std::unique_ptr<WaveDevice> &device) override
-    {
-        world_.log("open " + fake_device_label(device_id) + " " + std::to_string(format.sample_rate) +
-                   " " + std::to_string(format.channels));
+    PlatformResult open(uint32_t device_id, const PcmFormat &format, std::unique_ptr<WaveDevice> &device) override {
+        world_.log("open " + fake_device_label(device_id) + " " + std::to_string(format.sample_rate) + " " +
+                   std::to_string(format.channels));
         FakeDeviceScript *script = world_.script(device_id);
         if (script == nullptr) {
             return PlatformResult::bad_device;
@@ -268,8 +246,7 @@ public:
         return PlatformResult::ok;
     }
 
-    PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) override
-    {
+    PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) override {
         auto *fake = dynamic_cast<FakeWaveDevice *>(&device);
         if (fake == nullptr) {
             return PlatformResult::bad_device;
@@ -291,8 +268,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<SoundSystem> make_fake_sound_system(FakeSoundWorld &world)
-{
+std::unique_ptr<SoundSystem> make_fake_sound_system(FakeSoundWorld &world) {
     return std::make_unique<FakeSoundSystem>(world);
 }
 

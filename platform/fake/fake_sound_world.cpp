@@ -4,21 +4,16 @@
 
 namespace sotto::platform {
 
-FakeSoundWorld::FakeSoundWorld()
-{
-    default_device.name = "Fake Default Device";
-}
+FakeSoundWorld::FakeSoundWorld() { default_device.name = "Fake Default Device"; }
 
-FakeDeviceScript *FakeSoundWorld::script(uint32_t device_id)
-{
+FakeDeviceScript *FakeSoundWorld::script(uint32_t device_id) {
     if (device_id == DEFAULT_DEVICE) {
         return &default_device;
     }
     return device_id < devices.size() ? &devices[device_id] : nullptr;
 }
 
-uint32_t FakeSoundWorld::slept_ms(uint32_t duration) const
-{
+uint32_t FakeSoundWorld::slept_ms(uint32_t duration) const {
     uint32_t total = 0;
     for (uint32_t s : sleeps) {
         if (s == duration) {
@@ -28,8 +23,7 @@ uint32_t FakeSoundWorld::slept_ms(uint32_t duration) const
     return total;
 }
 
-void FakeSoundWorld::sleep(uint32_t milliseconds)
-{
+void FakeSoundWorld::sleep(uint32_t milliseconds) {
     sleeps.push_back(milliseconds);
     advance(milliseconds);
     if (on_sleep) {
@@ -37,14 +31,12 @@ void FakeSoundWorld::sleep(uint32_t milliseconds)
     }
 }
 
-void FakeSoundWorld::advance(uint32_t milliseconds)
-{
+void FakeSoundWorld::advance(uint32_t milliseconds) {
     now_ms += milliseconds;
     play(milliseconds);
 }
 
-void FakeSoundWorld::release_queue()
-{
+void FakeSoundWorld::release_queue() {
     for (WaveHeader *header : playback.queue) {
         header->clear(HEADER_QUEUED);
         header->set(HEADER_DONE);
@@ -54,8 +46,7 @@ void FakeSoundWorld::release_queue()
     playback.credit = 0;
 }
 
-void FakeSoundWorld::play(uint32_t milliseconds)
-{
+void FakeSoundWorld::play(uint32_t milliseconds) {
     FakePlayback &p = playback;
     if (!p.open || p.paused || stalled || lost || p.queue.empty()) {
         return;
@@ -85,8 +76,7 @@ void FakeSoundWorld::play(uint32_t milliseconds)
     }
 }
 
-std::string fake_device_label(uint32_t device_id)
-{
+std::string fake_device_label(uint32_t device_id) {
     return device_id == DEFAULT_DEVICE ? "default" : std::to_string(device_id);
 }
 

@@ -54,10 +54,10 @@ public:
     FakeSoundWorld();
 
     // Script.
-    std::vector<FakeDeviceScript> devices; // device numbers 0 to size - 1
-    FakeDeviceScript default_device;       // DEFAULT_DEVICE
-    bool stalled = false;                  // the open device plays nothing
-    bool lost = false;                     // the open device has failed for good
+    std::vector<FakeDeviceScript> devices;         // device numbers 0 to size - 1
+    FakeDeviceScript default_device;               // DEFAULT_DEVICE
+    bool stalled = false;                          // the open device plays nothing
+    bool lost = false;                             // the open device has failed for good
     std::function<void(uint64_t now_ms)> on_sleep; // called after each sleep
     // Called after each millisecond a device wait lets pass; a hook that sets
     // `signal_delivered` ends the wait as a signal handler would.

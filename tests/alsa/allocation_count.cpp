@@ -12,8 +12,7 @@ std::atomic<std::size_t> calls{0};
 
 } // namespace
 
-void *operator new(std::size_t size)
-{
+void *operator new(std::size_t size) {
     calls.fetch_add(1, std::memory_order_relaxed);
     if (void *memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;

@@ -21,13 +21,12 @@ struct CapturedAudio {
 class AlsaCapture {
 public:
     // `default_pcm` is the body of the default PCM's definition.
-    explicit AlsaCapture(const std::string &default_pcm = "")
-    {
+    explicit AlsaCapture(const std::string &default_pcm = "") {
         std::ofstream rc(dir_.file(".asoundrc"));
         rc << "pcm.!default {\n"
-           << (default_pcm.empty() ? "  type file\n  slave.pcm \"null\"\n  file \"" + capture_path() +
-                                         "\"\n  format \"wav\"\n"
-                                   : default_pcm)
+           << (default_pcm.empty()
+                   ? "  type file\n  slave.pcm \"null\"\n  file \"" + capture_path() + "\"\n  format \"wav\"\n"
+                   : default_pcm)
            << "}\n";
     }
 
@@ -35,8 +34,7 @@ public:
     std::string home() const { return dir_.path().string(); }
     std::string capture_path() const { return dir_.file("capture.wav"); }
 
-    CapturedAudio captured() const
-    {
+    CapturedAudio captured() const {
         CapturedAudio audio;
         const std::vector<uint8_t> bytes = read_file(capture_path());
         std::size_t at = 12;

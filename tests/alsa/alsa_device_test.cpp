@@ -25,30 +25,24 @@ using platform::WaveHeader;
 
 class AlsaDeviceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         capture = new AlsaCapture();
         setenv("HOME", capture->home().c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("ALSA_CONFIG_PATH");
         snd_config_update_free_global(); // read the configuration again, from the new home
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete capture;
         capture = nullptr;
     }
 
     void SetUp() override { std::remove(capture->capture_path().c_str()); }
 
-    void open(PcmFormat format)
-    {
-        ASSERT_EQ(system->open(DEFAULT_DEVICE, format, device), PlatformResult::ok);
-    }
+    void open(PcmFormat format) { ASSERT_EQ(system->open(DEFAULT_DEVICE, format, device), PlatformResult::ok); }
 
     // Queues `samples` as one more buffer.
-    WaveHeader &queue(std::size_t index, const std::vector<int16_t> &samples)
-    {
+    WaveHeader &queue(std::size_t index, const std::vector<int16_t> &samples) {
         memory[index].resize(samples.size() * 2);
         std::memcpy(memory[index].data(), samples.data(), memory[index].size());
         WaveHeader &h = headers[index];
@@ -59,8 +53,7 @@ protected:
         return h;
     }
 
-    static bool wait_done(const WaveHeader &h)
-    {
+    static bool wait_done(const WaveHeader &h) {
         for (auto waited = 0ms; waited < 5000ms; waited += 1ms) {
             if (h.has(HEADER_DONE)) {
                 return true;
@@ -70,8 +63,7 @@ protected:
         return false;
     }
 
-    std::vector<uint8_t> close_and_capture(CapturedAudio &audio)
-    {
+    std::vector<uint8_t> close_and_capture(CapturedAudio &audio) {
         device.reset();
         audio = capture->captured();
         return audio.pcm;
@@ -84,8 +76,7 @@ protected:
     WaveHeader headers[4];
 };
 
-std::vector<int16_t> ramp(std::size_t count, int16_t start)
-{
+std::vector<int16_t> ramp(std::size_t count, int16_t start) {
     std::vector<int16_t> samples(count);
     for (std::size_t i = 0; i < count; ++i) {
         samples[i] = static_cast<int16_t>(start + static_cast<int16_t>(i * 7));
@@ -93,8 +84,7 @@ std::vector<int16_t> ramp(std::size_t count, int16_t start)
     return samples;
 }
 
-std::vector<uint8_t> bytes_of(std::initializer_list<std::vector<int16_t>> parts)
-{
+std::vector<uint8_t> bytes_of(std::initializer_list<std::vector<int16_t>> parts) {
     std::vector<uint8_t> bytes;
     for (const auto &part : parts) {
         const auto *p = reinterpret_cast<const uint8_t *>(part.data());
@@ -103,8 +93,7 @@ std::vector<uint8_t> bytes_of(std::initializer_list<std::vector<int16_t>> parts)
     return bytes;
 }
 
-TEST_F(AlsaDeviceTest, PlaysQueuedBuffersInOrderAtTheirFormat)
-{
+TEST_F(AlsaDeviceTest, PlaysQueuedBuffersInOrderAtTheirFormat) {
     open(PcmFormat{22050, 1});
     const auto a = ramp(3000, -9000);
     const auto b = ramp(5000, 100);
@@ -126,15 +115,14 @@ TEST_F(AlsaDeviceTest, PlaysQueuedBuffersInOrderAtTheirFormat)
     EXPECT_EQ(audio.pcm, bytes_of({a, b, c}));
 }
 
-TEST_F(AlsaDeviceTest, VolumeScalesAndIsKeptAcrossOpens)
-{
+TEST_F(AlsaDeviceTest, VolumeScalesAndIsKeptAcrossOpens) {
     open(PcmFormat{44100, 2});
     device->set_volume(0x8000'4000); // right half, left quarter
     ASSERT_TRUE(wait_done(queue(0, {20000, 20000, -20000, -20000})));
     CapturedAudio audio;
     close_and_capture(audio);
-    const std::vector<int16_t> expected = {20000 * 0x4000 / 0xFFFF, 20000 * 0x8000 / 0xFFFF,
-                                           -20000 * 0x4000 / 0xFFFF, -20000 * 0x8000 / 0xFFFF};
+    const std::vector<int16_t> expected = {20000 * 0x4000 / 0xFFFF, 20000 * 0x8000 / 0xFFFF, -20000 * 0x4000 / 0xFFFF,
+                                           -20000 * 0x8000 / 0xFFFF};
     EXPECT_EQ(audio.pcm, bytes_of({expected}));
 
     open(PcmFormat{44100, 2});
@@ -143,8 +131,7 @@ TEST_F(AlsaDeviceTest, VolumeScalesAndIsKeptAcrossOpens)
     EXPECT_EQ(word, 0x80004000u);
 }
 
-TEST_F(AlsaDeviceTest, DoubleRatePlaysHalfTheFrames)
-{
+TEST_F(AlsaDeviceTest, DoubleRatePlaysHalfTheFrames) {
     open(PcmFormat{8000, 1});
     device->set_playback_rate(0x20000);
     ASSERT_TRUE(wait_done(queue(0, ramp(1000, 0))));
@@ -156,8 +143,7 @@ TEST_F(AlsaDeviceTest, DoubleRatePlaysHalfTheFrames)
     EXPECT_EQ(audio.pcm.size(), 2u * 500);
 }
 
-TEST_F(AlsaDeviceTest, PauseHoldsQueuedBuffersUntilRestart)
-{
+TEST_F(AlsaDeviceTest, PauseHoldsQueuedBuffersUntilRestart) {
     open(PcmFormat{22050, 2});
     device->pause();
     WaveHeader &h = queue(0, ramp(2000, 5));
@@ -171,8 +157,7 @@ TEST_F(AlsaDeviceTest, PauseHoldsQueuedBuffersUntilRestart)
     EXPECT_EQ(audio.pcm, bytes_of({ramp(2000, 5)}));
 }
 
-TEST_F(AlsaDeviceTest, ResetReturnsEveryBufferAtOnce)
-{
+TEST_F(AlsaDeviceTest, ResetReturnsEveryBufferAtOnce) {
     open(PcmFormat{22050, 2});
     device->pause();
     queue(0, ramp(2000, 5));
@@ -192,8 +177,7 @@ TEST_F(AlsaDeviceTest, ResetReturnsEveryBufferAtOnce)
     EXPECT_EQ(audio.pcm, bytes_of({ramp(10, 1)}));
 }
 
-TEST_F(AlsaDeviceTest, QueuedBufferCannotBeQueuedOrUnpreparedAgain)
-{
+TEST_F(AlsaDeviceTest, QueuedBufferCannotBeQueuedOrUnpreparedAgain) {
     open(PcmFormat{22050, 2});
     device->pause();
     WaveHeader &h = queue(0, ramp(100, 0));
@@ -202,8 +186,7 @@ TEST_F(AlsaDeviceTest, QueuedBufferCannotBeQueuedOrUnpreparedAgain)
     device->reset();
 }
 
-TEST_F(AlsaDeviceTest, BuffersPassingThroughAllocateNothing)
-{
+TEST_F(AlsaDeviceTest, BuffersPassingThroughAllocateNothing) {
     open(PcmFormat{44100, 2});
     const std::vector<int16_t> samples = ramp(2 * 1152, 0);
     // The four buffers in turn, each queued again once it is done, as the wave output
@@ -225,8 +208,7 @@ TEST_F(AlsaDeviceTest, BuffersPassingThroughAllocateNothing)
     ASSERT_TRUE(wait_done(headers[(queued - 1) % 4]));
 }
 
-TEST_F(AlsaDeviceTest, DefaultDeviceHasANameAndUnknownNumbersAreRefused)
-{
+TEST_F(AlsaDeviceTest, DefaultDeviceHasANameAndUnknownNumbersAreRefused) {
     std::string name;
     EXPECT_EQ(system->device_name(DEFAULT_DEVICE, name), PlatformResult::ok);
     EXPECT_FALSE(name.empty());

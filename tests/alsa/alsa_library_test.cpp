@@ -18,8 +18,7 @@ using platform::PlatformResult;
 // A file that does not exist, and a library that exists but is not ALSA.
 const char *const UNUSABLE_LIBRARIES[] = {"libsotto-no-such-sound-library.so.0", "libm.so.6"};
 
-TEST(AlsaLibrary, LoadsEveryFunctionOfTheInstalledLibrary)
-{
+TEST(AlsaLibrary, LoadsEveryFunctionOfTheInstalledLibrary) {
     const std::shared_ptr<const AlsaLibrary> alsa = AlsaLibrary::load();
     ASSERT_NE(alsa, nullptr);
     // The pointers lead into the same library the test itself is linked with.
@@ -27,15 +26,13 @@ TEST(AlsaLibrary, LoadsEveryFunctionOfTheInstalledLibrary)
     EXPECT_EQ(alsa->snd_mixer_selem_set_playback_volume_all, &::snd_mixer_selem_set_playback_volume_all);
 }
 
-TEST(AlsaLibrary, RefusesAMissingOrForeignLibrary)
-{
+TEST(AlsaLibrary, RefusesAMissingOrForeignLibrary) {
     for (const char *name : UNUSABLE_LIBRARIES) {
         EXPECT_EQ(AlsaLibrary::load(name), nullptr) << name;
     }
 }
 
-TEST(AlsaLibrary, SoundSystemWithoutTheLibraryHasNoDevices)
-{
+TEST(AlsaLibrary, SoundSystemWithoutTheLibraryHasNoDevices) {
     for (const char *name : UNUSABLE_LIBRARIES) {
         SCOPED_TRACE(name);
         const std::unique_ptr<platform::SoundSystem> system = platform::make_alsa_sound_system(name);

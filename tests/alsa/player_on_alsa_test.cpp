@@ -33,22 +33,19 @@ constexpr const char *PLAYER = "";
 
 // Runs the player with the given ALSA home and arguments, and any further environment
 // variables ("NAME='value' ..."); returns its exit code.
-int run_player(const AlsaCapture &alsa, const std::string &arguments, const std::string &environment = "")
-{
+int run_player(const AlsaCapture &alsa, const std::string &arguments, const std::string &environment = "") {
     const std::string home = alsa.home();
-    const std::string command = "env -u XDG_CONFIG_HOME -u ALSA_CONFIG_PATH HOME='" + home + "' TMPDIR='" +
-                                home + "' " + environment + " '" + PLAYER + "' " + arguments + " </dev/null";
+    const std::string command = "env -u XDG_CONFIG_HOME -u ALSA_CONFIG_PATH HOME='" + home + "' TMPDIR='" + home +
+                                "' " + environment + " '" + PLAYER + "' " + arguments + " </dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool have_program(const char *name)
-{
+bool have_program(const char *name) {
     return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::vector<uint8_t> sine_pcm(std::size_t frames, uint32_t channels, uint32_t rate)
-{
+std::vector<uint8_t> sine_pcm(std::size_t frames, uint32_t channels, uint32_t rate) {
     std::vector<int16_t> samples(frames * channels);
     for (std::size_t i = 0; i < frames; ++i) {
         for (uint32_t c = 0; c < channels; ++c) {
@@ -62,16 +59,14 @@ std::vector<uint8_t> sine_pcm(std::size_t frames, uint32_t channels, uint32_t ra
 
 class PlayerOnAlsaTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (PLAYER[0] == '\0') {
             GTEST_SKIP() << "the player is not part of this build";
         }
     }
 
     // Plays `stream` on the device and to raw file output and compares the two.
-    void expect_device_gets_raw_output(const std::string &stream, uint32_t rate, uint32_t channels)
-    {
+    void expect_device_gets_raw_output(const std::string &stream, uint32_t rate, uint32_t channels) {
         ASSERT_EQ(run_player(alsa, "'" + stream + "'"), 0);
         const CapturedAudio audio = alsa.captured();
         ASSERT_TRUE(audio.valid) << "nothing reached the device";
@@ -85,8 +80,7 @@ protected:
         EXPECT_TRUE(audio.pcm == reference) << "the device got other samples than the raw output";
     }
 
-    std::string write_wave(const std::string &name, uint32_t rate, uint16_t channels, std::size_t frames)
-    {
+    std::string write_wave(const std::string &name, uint32_t rate, uint16_t channels, std::size_t frames) {
         const std::string path = alsa.dir().file(name);
         write_file(path, WaveFileBuilder()
                              .format(with_rate(pcm_format(channels), rate))
@@ -98,19 +92,14 @@ protected:
     AlsaCapture alsa;
 };
 
-TEST_F(PlayerOnAlsaTest, StereoWaveAt22050)
-{
+TEST_F(PlayerOnAlsaTest, StereoWaveAt22050) {
     // An odd frame count, so that the last block is short.
     expect_device_gets_raw_output(write_wave("stereo.wav", 22050, 2, 22050 * 2 + 333), 22050, 2);
 }
 
-TEST_F(PlayerOnAlsaTest, MonoWave)
-{
-    expect_device_gets_raw_output(write_wave("mono.wav", 22050, 1, 30011), 22050, 1);
-}
+TEST_F(PlayerOnAlsaTest, MonoWave) { expect_device_gets_raw_output(write_wave("mono.wav", 22050, 1, 30011), 22050, 1); }
 
-TEST_F(PlayerOnAlsaTest, Mp3)
-{
+TEST_F(PlayerOnAlsaTest, Mp3) {
     if (!have_program("lame")) {
         GTEST_SKIP() << "lame is not installed";
     }
@@ -120,8 +109,7 @@ TEST_F(PlayerOnAlsaTest, Mp3)
     expect_device_gets_raw_output(mp3, 44100, 2);
 }
 
-TEST_F(PlayerOnAlsaTest, StreamsOfOneFormatShareTheDevice)
-{
+TEST_F(PlayerOnAlsaTest, StreamsOfOneFormatShareTheDevice) {
     const std::string a = write_wave("a.wav", 22050, 1, 5000);
     const std::string b = write_wave("b.wav", 22050, 1, 7001);
     ASSERT_EQ(run_player(alsa, "'" + a + "' '" + b + "'"), 0);
@@ -130,8 +118,7 @@ TEST_F(PlayerOnAlsaTest, StreamsOfOneFormatShareTheDevice)
     EXPECT_EQ(audio.pcm.size(), 2u * (5000 + 7001));
 }
 
-TEST_F(PlayerOnAlsaTest, FormatChangeReopensTheDevice)
-{
+TEST_F(PlayerOnAlsaTest, FormatChangeReopensTheDevice) {
     const std::string a = write_wave("a.wav", 22050, 1, 5000);
     const std::string b = write_wave("b.wav", 48000, 2, 7001);
     ASSERT_EQ(run_player(alsa, "'" + a + "' '" + b + "'"), 0);
@@ -144,8 +131,7 @@ TEST_F(PlayerOnAlsaTest, FormatChangeReopensTheDevice)
 }
 
 // The dynamic loader's report of the libraries it loaded for one run of the player.
-std::string loaded_libraries(const AlsaCapture &alsa, const std::string &arguments)
-{
+std::string loaded_libraries(const AlsaCapture &alsa, const std::string &arguments) {
     const std::string log = alsa.dir().file("loader");
     EXPECT_EQ(run_player(alsa, arguments, "LD_DEBUG=libs LD_DEBUG_OUTPUT='" + log + "'"), 0);
     std::string report;
@@ -159,8 +145,7 @@ std::string loaded_libraries(const AlsaCapture &alsa, const std::string &argumen
     return report;
 }
 
-TEST_F(PlayerOnAlsaTest, OnlyTheDeviceOutputLoadsTheSoundLibrary)
-{
+TEST_F(PlayerOnAlsaTest, OnlyTheDeviceOutputLoadsTheSoundLibrary) {
     const std::string stream = write_wave("short.wav", 22050, 1, 1000);
     const std::string to_device = loaded_libraries(alsa, "'" + stream + "'");
     ASSERT_NE(to_device.find("libc.so"), std::string::npos) << "the loader reported nothing";
@@ -174,8 +159,7 @@ TEST_F(PlayerOnAlsaTest, OnlyTheDeviceOutputLoadsTheSoundLibrary)
 // SIGTERM while the player waits for a slow input: the device is closed before the
 // process ends by the signal (the file plugin then writes its final sizes, which a
 // process that died without closing would leave at 0), and the marker is gone.
-TEST_F(PlayerOnAlsaTest, TermSignalClosesTheDeviceAndEndsByTheSignal)
-{
+TEST_F(PlayerOnAlsaTest, TermSignalClosesTheDeviceAndEndsByTheSignal) {
     const std::string fifo = alsa.dir().file("slow.wav");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<uint8_t> header = WaveFileBuilder().format(pcm_format(2)).data({}, 0xFFFFFFFFu).bytes();
@@ -237,8 +221,7 @@ TEST_F(PlayerOnAlsaTest, TermSignalClosesTheDeviceAndEndsByTheSignal)
     EXPECT_TRUE(std::equal(block.begin(), block.end(), audio.pcm.begin()));
 }
 
-TEST(PlayerWithoutDevice, ExitsWithOne)
-{
+TEST(PlayerWithoutDevice, ExitsWithOne) {
     if (PLAYER[0] == '\0') {
         GTEST_SKIP() << "the player is not part of this build";
     }

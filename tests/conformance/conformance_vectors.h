@@ -57,9 +57,7 @@ inline std::string vector_name(const std::string &name) {
 }
 
 // The test name of a stream's case.
-inline std::string vector_test_name(const testing::TestParamInfo<Vector> &info) {
-    return vector_name(info.param.name);
-}
+inline std::string vector_test_name(const testing::TestParamInfo<Vector> &info) { return vector_name(info.param.name); }
 
 // Samples (all channels) of each frame, walking the headers and searching past
 // anything that is not one.
@@ -68,8 +66,8 @@ inline std::vector<size_t> frame_sizes(const std::vector<uint8_t> &bytes) {
     std::vector<size_t> sizes;
     size_t at = 0;
     while (at + 4 <= bytes.size()) {
-        const uint32_t word = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
-                              uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        const uint32_t word =
+            uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
         const FrameHeader header = parse_header(word);
         const uint32_t length = has_sync(word) && header_valid(header) ? frame_length(header) : 0;
         if (length == 0 || at + length > bytes.size()) {

@@ -50,7 +50,8 @@ inline Comparison compare_aligned(std::span<const int16_t> decoded, std::span<co
         skip += size;
         Comparison candidate = compare_samples(decoded.subspan(skip), reference);
         candidate.dropped_frames = dropped;
-        if (candidate.psnr > best.psnr || (candidate.psnr == best.psnr && candidate.max_difference < best.max_difference))
+        if (candidate.psnr > best.psnr ||
+            (candidate.psnr == best.psnr && candidate.max_difference < best.max_difference))
             best = candidate;
     }
     return best;

@@ -22,7 +22,7 @@ using conformance::Vector;
 
 // A scratch folder for the player's marker file, removed at the end.
 class ScratchFolder {
-  public:
+public:
     ScratchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "sotto-conformance-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
@@ -35,7 +35,7 @@ class ScratchFolder {
     ScratchFolder &operator=(const ScratchFolder &) = delete;
     const std::string &path() const { return path_; }
 
-  private:
+private:
     std::string path_;
 };
 

@@ -8,21 +8,18 @@ namespace {
 
 class DecodeStepTest : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         register_fakes();
     }
 
-    void start_both()
-    {
+    void start_both() {
         start_output();
         start_input();
     }
 };
 
-TEST_F(DecodeStepTest, FormatChangesAreSentAsControlMasks)
-{
+TEST_F(DecodeStepTest, FormatChangesAreSentAsControlMasks) {
     recorder.blocks = {{2, 44100, 16}, {2, 44100, 16}, {1, 44100, 16}, {1, 22050, 16}, {2, 22050, 16}};
     start_both();
 
@@ -37,8 +34,7 @@ TEST_F(DecodeStepTest, FormatChangesAreSentAsControlMasks)
     EXPECT_EQ(decode_step(engine), STATUS_END_OF_INPUT);
 }
 
-TEST_F(DecodeStepTest, FirstBlockSendsItsFormatThenIsWritten)
-{
+TEST_F(DecodeStepTest, FirstBlockSendsItsFormatThenIsWritten) {
     recorder.blocks = {{2, 48000, 10}};
     start_both();
     recorder.calls.clear();
@@ -58,8 +54,7 @@ TEST_F(DecodeStepTest, FirstBlockSendsItsFormatThenIsWritten)
     EXPECT_EQ(recorder.buffer_requests, std::vector<uint32_t>{4608});
 }
 
-TEST_F(DecodeStepTest, NoOutputModuleFromControlEndsTheStepWithoutWriting)
-{
+TEST_F(DecodeStepTest, NoOutputModuleFromControlEndsTheStepWithoutWriting) {
     recorder.blocks = {{2, 44100, 16}, {2, 44100, 16}};
     recorder.control_status = STATUS_NO_OUTPUT_MODULE;
     start_both();
@@ -72,8 +67,7 @@ TEST_F(DecodeStepTest, NoOutputModuleFromControlEndsTheStepWithoutWriting)
     EXPECT_EQ(recorder.writes.size(), 1u);
 }
 
-TEST_F(DecodeStepTest, DecodeEscapeLeavesFlagsProgressAndElapsedUntouched)
-{
+TEST_F(DecodeStepTest, DecodeEscapeLeavesFlagsProgressAndElapsedUntouched) {
     recorder.blocks = {{2, 44100, 16}, {1, 8000, 16, 0, true}, {1, 8000, 16}};
     recorder.byte_fraction = 0.5f;
     recorder.duration_ms = 60000;
@@ -100,8 +94,7 @@ TEST_F(DecodeStepTest, DecodeEscapeLeavesFlagsProgressAndElapsedUntouched)
     EXPECT_EQ(engine->pcm->flags, 0x6u);
 }
 
-TEST_F(DecodeStepTest, BlocksGoToTheDefaultBufferWithoutGetBuffer)
-{
+TEST_F(DecodeStepTest, BlocksGoToTheDefaultBufferWithoutGetBuffer) {
     OutputModule file = fakes::output_module();
     file.get_buffer = nullptr;
     register_output_module(engine, &file);
@@ -117,8 +110,7 @@ TEST_F(DecodeStepTest, BlocksGoToTheDefaultBufferWithoutGetBuffer)
     EXPECT_TRUE(recorder.buffer_requests.empty());
 }
 
-TEST_F(DecodeStepTest, CodecStatusIsReturnedAsItIs)
-{
+TEST_F(DecodeStepTest, CodecStatusIsReturnedAsItIs) {
     recorder.blocks = {{2, 44100, 16, 0, false, STATUS_BAD_STREAM}};
     start_both();
     EXPECT_EQ(decode_step(engine), STATUS_BAD_STREAM);
@@ -126,8 +118,7 @@ TEST_F(DecodeStepTest, CodecStatusIsReturnedAsItIs)
     EXPECT_EQ(decode_step(engine), STATUS_END_OF_INPUT);
 }
 
-TEST_F(DecodeStepTest, DelayIsAskedOnlyOfOutputsThatHaveIt)
-{
+TEST_F(DecodeStepTest, DelayIsAskedOnlyOfOutputsThatHaveIt) {
     recorder.blocks = {{2, 44100, 16}, {2, 44100, 16}, {2, 44100, 16}};
     start_output();
     start_input();
@@ -145,8 +136,7 @@ TEST_F(DecodeStepTest, DelayIsAskedOnlyOfOutputsThatHaveIt)
     EXPECT_EQ(engine->pcm->output_delay, 0u);
 }
 
-TEST_F(DecodeStepTest, ProgressComesFromTheCodecAndIsCappedAtOne)
-{
+TEST_F(DecodeStepTest, ProgressComesFromTheCodecAndIsCappedAtOne) {
     recorder.blocks = {{2, 44100, 16}, {2, 44100, 16}};
     recorder.duration_ms = 3725500;
     recorder.byte_fraction = 1.75f;
@@ -159,8 +149,7 @@ TEST_F(DecodeStepTest, ProgressComesFromTheCodecAndIsCappedAtOne)
     EXPECT_EQ(engine->stream->elapsed.hundredths, 50u);
 }
 
-TEST_F(DecodeStepTest, WithoutCodecFractionProgressFollowsTheInputPosition)
-{
+TEST_F(DecodeStepTest, WithoutCodecFractionProgressFollowsTheInputPosition) {
     CodecModule codec = fakes::codec_module();
     codec.byte_to_fraction = nullptr;
     register_codec_module(engine, &codec);
@@ -178,8 +167,7 @@ TEST_F(DecodeStepTest, WithoutCodecFractionProgressFollowsTheInputPosition)
     EXPECT_EQ(engine->stream->elapsed.seconds, 4);
 }
 
-TEST_F(DecodeStepTest, DecodeBlockNeedsAStartedInput)
-{
+TEST_F(DecodeStepTest, DecodeBlockNeedsAStartedInput) {
     start_output();
     EXPECT_EQ(decode_step(engine), STATUS_INTERNAL);
     EXPECT_EQ(last_error(), "internal error: input not open");
@@ -187,8 +175,7 @@ TEST_F(DecodeStepTest, DecodeBlockNeedsAStartedInput)
     EXPECT_EQ(decode_step(nullptr), STATUS_BAD_PARAMETER);
 }
 
-TEST_F(DecodeStepTest, DecodeBlockSetsTwoBytesPerSampleAndClearsChanges)
-{
+TEST_F(DecodeStepTest, DecodeBlockSetsTwoBytesPerSampleAndClearsChanges) {
     recorder.blocks = {{1, 8000, 4}};
     start_both();
     engine->stream->info.changes = INFO_TYPE_CHANGED;
@@ -202,8 +189,7 @@ TEST_F(DecodeStepTest, DecodeBlockSetsTwoBytesPerSampleAndClearsChanges)
     EXPECT_EQ(buffer[3], 4);
 }
 
-TEST_F(DecodeStepTest, SettingsReachTheCodecWhenSelectedAndOnEveryChange)
-{
+TEST_F(DecodeStepTest, SettingsReachTheCodecWhenSelectedAndOnEveryChange) {
     EXPECT_EQ(set_mono_mode(engine, 3), STATUS_OK);
     EXPECT_EQ(set_rate_reduction(engine, 1), STATUS_OK);
     std::array<int8_t, EQUALIZER_BYTES> gains{};
@@ -241,8 +227,7 @@ TEST_F(DecodeStepTest, SettingsReachTheCodecWhenSelectedAndOnEveryChange)
     EXPECT_EQ(set_mono_mode(nullptr, 0), STATUS_BAD_PARAMETER);
 }
 
-TEST_F(DecodeStepTest, OversizedBlocksAreNotDecodedIntoTheDefaultBuffer)
-{
+TEST_F(DecodeStepTest, OversizedBlocksAreNotDecodedIntoTheDefaultBuffer) {
     CodecModule big = fakes::codec_module();
     big.query = [](ModuleInfo *info, uint32_t) -> int32_t {
         info->block_size = 16384;

@@ -7,8 +7,7 @@
 
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(engine_new(&engine), STATUS_OK);
         engine->user_data = &recorder;
         engine->error_callback = fakes::record_error;
@@ -17,8 +16,7 @@ protected:
     void TearDown() override { engine_delete(engine); }
 
     // Registers the default fakes: input, codec and output.
-    void register_fakes()
-    {
+    void register_fakes() {
         const InputModule input = fakes::input_module();
         const CodecModule codec = fakes::codec_module();
         const OutputModule output = fakes::output_module();
@@ -27,22 +25,17 @@ protected:
         ASSERT_EQ(register_output_module(engine, &output), 0);
     }
 
-    void start_input(const char *name = "song.mp3")
-    {
+    void start_input(const char *name = "song.mp3") {
         ASSERT_EQ(input_open(engine, name, -1), STATUS_OK);
         ASSERT_EQ(input_start(engine), STATUS_OK);
     }
 
-    void start_output(const char *name = "out")
-    {
+    void start_output(const char *name = "out") {
         ASSERT_EQ(output_open(engine, name, -1), STATUS_OK);
         ASSERT_EQ(output_start(engine), STATUS_OK);
     }
 
-    std::string last_error() const
-    {
-        return recorder.errors.empty() ? std::string() : recorder.errors.back();
-    }
+    std::string last_error() const { return recorder.errors.empty() ? std::string() : recorder.errors.back(); }
 
     fakes::Recorder recorder;
     Engine *engine = nullptr;

@@ -8,8 +8,7 @@ namespace {
 
 using LifecycleTest = EngineTest;
 
-TEST_F(LifecycleTest, FreshEngineHasDefaultsAndEmptyRegistries)
-{
+TEST_F(LifecycleTest, FreshEngineHasDefaultsAndEmptyRegistries) {
     EXPECT_EQ(engine->output->capabilities, 0x7fbfffffu);
     EXPECT_EQ(get_mono_mode(engine), 0);
     EXPECT_EQ(get_rate_reduction(engine), 0);
@@ -31,19 +30,17 @@ TEST_F(LifecycleTest, FreshEngineHasDefaultsAndEmptyRegistries)
     EXPECT_EQ(engine->reserved[1], 0u);
 
     const ModuleServices &s = engine->services;
-    for (const void *slot : {(const void *)s.input_read, (const void *)s.input_seek, (const void *)s.codec_reset,
-                             (const void *)s.stream_set_integer, (const void *)s.stream_get_integer,
-                             (const void *)s.stream_set_string, (const void *)s.stream_get_string,
-                             (const void *)s.stream_remove, (const void *)s.engine_set_integer,
-                             (const void *)s.engine_get_integer, (const void *)s.engine_set_string,
-                             (const void *)s.engine_get_string, (const void *)s.engine_remove,
-                             (const void *)s.engine_watch, (const void *)s.engine_unwatch}) {
+    for (const void *slot :
+         {(const void *)s.input_read, (const void *)s.input_seek, (const void *)s.codec_reset,
+          (const void *)s.stream_set_integer, (const void *)s.stream_get_integer, (const void *)s.stream_set_string,
+          (const void *)s.stream_get_string, (const void *)s.stream_remove, (const void *)s.engine_set_integer,
+          (const void *)s.engine_get_integer, (const void *)s.engine_set_string, (const void *)s.engine_get_string,
+          (const void *)s.engine_remove, (const void *)s.engine_watch, (const void *)s.engine_unwatch}) {
         EXPECT_NE(slot, nullptr);
     }
 }
 
-TEST(Lifecycle, UnusedEngineAndNullAreDeletedWithStatusOk)
-{
+TEST(Lifecycle, UnusedEngineAndNullAreDeletedWithStatusOk) {
     Engine *engine = nullptr;
     ASSERT_EQ(engine_new(&engine), STATUS_OK);
     EXPECT_EQ(engine_delete(engine), STATUS_OK);
@@ -51,8 +48,7 @@ TEST(Lifecycle, UnusedEngineAndNullAreDeletedWithStatusOk)
     EXPECT_EQ(engine_new(nullptr), STATUS_BAD_PARAMETER);
 }
 
-TEST(Lifecycle, DeleteReleasesInputThenOutputThenCodec)
-{
+TEST(Lifecycle, DeleteReleasesInputThenOutputThenCodec) {
     fakes::Recorder recorder;
     Engine *engine = nullptr;
     ASSERT_EQ(engine_new(&engine), STATUS_OK);
@@ -70,12 +66,10 @@ TEST(Lifecycle, DeleteReleasesInputThenOutputThenCodec)
     recorder.calls.clear();
 
     EXPECT_EQ(engine_delete(engine), STATUS_OK);
-    EXPECT_EQ(recorder.calls_joined(),
-              "input.close codec.stop input.delete output.close output.delete codec.delete");
+    EXPECT_EQ(recorder.calls_joined(), "input.close codec.stop input.delete output.close output.delete codec.delete");
 }
 
-TEST(Lifecycle, OutputCanStillUnwatchEnginePropertiesWhenDeleted)
-{
+TEST(Lifecycle, OutputCanStillUnwatchEnginePropertiesWhenDeleted) {
     fakes::Recorder recorder;
     Engine *engine = nullptr;
     ASSERT_EQ(engine_new(&engine), STATUS_OK);
@@ -87,8 +81,7 @@ TEST(Lifecycle, OutputCanStillUnwatchEnginePropertiesWhenDeleted)
     EXPECT_EQ(recorder.unwatch_status_at_delete, STATUS_OK);
 }
 
-TEST(Lifecycle, ErrorReportsWithoutCallbackOnlyReturnTheStatus)
-{
+TEST(Lifecycle, ErrorReportsWithoutCallbackOnlyReturnTheStatus) {
     Engine *engine = nullptr;
     ASSERT_EQ(engine_new(&engine), STATUS_OK);
     EXPECT_EQ(input_stop(engine), STATUS_INTERNAL);
@@ -97,8 +90,7 @@ TEST(Lifecycle, ErrorReportsWithoutCallbackOnlyReturnTheStatus)
     engine_delete(engine);
 }
 
-TEST_F(LifecycleTest, ReportPassesUserDataSourceAndTexts)
-{
+TEST_F(LifecycleTest, ReportPassesUserDataSourceAndTexts) {
     struct Seen {
         void *user_data;
         int32_t source, reserved;

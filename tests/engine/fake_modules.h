@@ -106,7 +106,6 @@ int32_t codec_probe_any(const char *mime_type, const char *stream_name);
 int32_t codec_probe_unknown_mime(const char *mime_type, const char *stream_name);
 
 // The error callback that fills Recorder::errors.
-void record_error(void *user_data, int32_t source, int32_t reserved, const char *category,
-                  const char *message);
+void record_error(void *user_data, int32_t source, int32_t reserved, const char *category, const char *message);
 
 } // namespace fakes

@@ -7,23 +7,20 @@ namespace {
 // Filters record "<id>.<operation>" into the Recorder given through the Engine.
 fakes::Recorder &recorder_of(FilterNode *node) { return *static_cast<fakes::Recorder *>(node->instance); }
 
-int32_t filter_new(void **instance, int32_t, Engine *engine)
-{
+int32_t filter_new(void **instance, int32_t, Engine *engine) {
     *instance = engine->user_data;
     return STATUS_OK;
 }
 
 void filter_delete(void *instance) { static_cast<fakes::Recorder *>(instance)->calls.push_back("filter.delete"); }
 
-int32_t recording_read(FilterNode *node, void *buffer, uint32_t count)
-{
+int32_t recording_read(FilterNode *node, void *buffer, uint32_t count) {
     recorder_of(node).calls.push_back(std::to_string(node->id) + ".read");
     return node->next->descriptor.input.read(node->next, buffer, count);
 }
 
 // Answers every read itself with 0xAB bytes.
-int32_t rewriting_read(FilterNode *node, void *buffer, uint32_t count)
-{
+int32_t rewriting_read(FilterNode *node, void *buffer, uint32_t count) {
     recorder_of(node).calls.push_back(std::to_string(node->id) + ".rewrite");
     const int32_t n = node->next->descriptor.input.read(node->next, buffer, count);
     for (int32_t i = 0; i < n; ++i) {
@@ -33,14 +30,12 @@ int32_t rewriting_read(FilterNode *node, void *buffer, uint32_t count)
 }
 
 int32_t recording_write(FilterNode *node, const void *data, uint32_t bytes, uint32_t bps, uint32_t channels,
-                        uint32_t rate)
-{
+                        uint32_t rate) {
     recorder_of(node).calls.push_back(std::to_string(node->id) + ".write");
     return node->next->descriptor.output.write(node->next, data, bytes, bps, channels, rate);
 }
 
-InputFilter input_filter(const char *(*name)(void))
-{
+InputFilter input_filter(const char *(*name)(void)) {
     InputFilter f{};
     f.version = MODULE_INTERFACE_VERSION;
     f.name = name;
@@ -55,8 +50,7 @@ const char *name_beta() { return "beta"; }
 
 class FilterChainTest : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         register_fakes();
         start_input();
@@ -64,16 +58,14 @@ protected:
     }
 
     // Calls of one read through the input chain.
-    std::string read_path()
-    {
+    std::string read_path() {
         recorder.calls.clear();
         uint8_t byte = 0;
         EXPECT_EQ(input_read(engine, &byte, 1), STATUS_OK);
         return recorder.calls_joined();
     }
 
-    std::vector<int32_t> ids()
-    {
+    std::vector<int32_t> ids() {
         std::vector<int32_t> seen;
         for_each_input_filter(engine, &seen, [](void *user_data, FilterNode *node) {
             static_cast<std::vector<int32_t> *>(user_data)->push_back(node->id);
@@ -82,8 +74,7 @@ protected:
     }
 };
 
-TEST_F(FilterChainTest, EmptyChainReachesTheModule)
-{
+TEST_F(FilterChainTest, EmptyChainReachesTheModule) {
     EXPECT_EQ(read_path(), "input.read");
     EXPECT_TRUE(ids().empty());
     for (int32_t which : {FILTER_FIRST, FILTER_LAST, 1, 3}) {
@@ -94,8 +85,7 @@ TEST_F(FilterChainTest, EmptyChainReachesTheModule)
     EXPECT_EQ(read_path(), "input.read");
 }
 
-TEST_F(FilterChainTest, PositionZeroPutsEachFilterJustBeforeTheModule)
-{
+TEST_F(FilterChainTest, PositionZeroPutsEachFilterJustBeforeTheModule) {
     const InputFilter f = input_filter(name_alpha);
     EXPECT_EQ(insert_input_filter(engine, &f, 0), 1);
     EXPECT_EQ(insert_input_filter(engine, &f, 0), 2);
@@ -107,8 +97,7 @@ TEST_F(FilterChainTest, PositionZeroPutsEachFilterJustBeforeTheModule)
     EXPECT_EQ(read_path(), "3.read 1.read 5.read 2.read 4.read input.read");
 }
 
-TEST_F(FilterChainTest, RemovalSelectorsAndIdReuse)
-{
+TEST_F(FilterChainTest, RemovalSelectorsAndIdReuse) {
     const InputFilter alpha = input_filter(name_alpha);
     const InputFilter beta = input_filter(name_beta);
     for (int i = 0; i < 4; ++i) {
@@ -142,8 +131,7 @@ TEST_F(FilterChainTest, RemovalSelectorsAndIdReuse)
     EXPECT_EQ(read_path(), "input.read");
 }
 
-TEST_F(FilterChainTest, AbsentOperationsPassOn)
-{
+TEST_F(FilterChainTest, AbsentOperationsPassOn) {
     InputFilter passive{};
     passive.version = MODULE_INTERFACE_VERSION;
     passive.name = name_alpha;
@@ -164,8 +152,7 @@ TEST_F(FilterChainTest, AbsentOperationsPassOn)
     EXPECT_EQ(output_command(engine, 2, 2, 2), 8);
 }
 
-TEST_F(FilterChainTest, AReadOnlyFilterRewritesEveryBlock)
-{
+TEST_F(FilterChainTest, AReadOnlyFilterRewritesEveryBlock) {
     InputFilter rewriter{};
     rewriter.version = MODULE_INTERFACE_VERSION;
     rewriter.name = name_alpha;
@@ -182,8 +169,7 @@ TEST_F(FilterChainTest, AReadOnlyFilterRewritesEveryBlock)
 // input_read_some hands over what the module has at hand; a module or a filter that
 // reads only all or nothing is asked for one byte at a time, so that nothing is lost at
 // the end and no filter is bypassed.
-TEST_F(FilterChainTest, ReadsOfWhatIsAtHand)
-{
+TEST_F(FilterChainTest, ReadsOfWhatIsAtHand) {
     struct Case {
         const char *name;
         bool module_reads_some;
@@ -235,8 +221,7 @@ TEST_F(FilterChainTest, ReadsOfWhatIsAtHand)
     EXPECT_EQ(engine->services.input_read_some(engine, nullptr, 4, nullptr), STATUS_BAD_PARAMETER);
 }
 
-TEST_F(FilterChainTest, OutputFiltersSeeTheDecodedBlocks)
-{
+TEST_F(FilterChainTest, OutputFiltersSeeTheDecodedBlocks) {
     OutputFilter out{};
     out.version = MODULE_INTERFACE_VERSION;
     out.name = name_beta;
@@ -250,8 +235,7 @@ TEST_F(FilterChainTest, OutputFiltersSeeTheDecodedBlocks)
     EXPECT_EQ(recorder.calls_joined(), "codec.decode output.control 1.write output.write");
 }
 
-TEST_F(FilterChainTest, InsertionRefusesBadDescriptors)
-{
+TEST_F(FilterChainTest, InsertionRefusesBadDescriptors) {
     InputFilter f = input_filter(name_alpha);
     EXPECT_EQ(insert_input_filter(engine, nullptr, 0), STATUS_BAD_PARAMETER);
     EXPECT_EQ(insert_input_filter(engine, &f, -2), STATUS_BAD_PARAMETER);
@@ -268,8 +252,7 @@ TEST_F(FilterChainTest, InsertionRefusesBadDescriptors)
     EXPECT_EQ(insert_input_filter(engine, &f, 0), 1);
 }
 
-TEST(FilterChain, EngineDeleteDeletesEveryInsertedFilter)
-{
+TEST(FilterChain, EngineDeleteDeletesEveryInsertedFilter) {
     fakes::Recorder recorder;
     Engine *engine = nullptr;
     ASSERT_EQ(engine_new(&engine), STATUS_OK);

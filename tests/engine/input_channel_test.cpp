@@ -9,15 +9,13 @@ namespace {
 
 class InputChannelTest : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         register_fakes();
     }
 };
 
-TEST_F(InputChannelTest, SameNameKeepsTheInstanceAndAnotherReplacesIt)
-{
+TEST_F(InputChannelTest, SameNameKeepsTheInstanceAndAnotherReplacesIt) {
     ASSERT_EQ(input_open(engine, "a.mp3", -1), STATUS_OK);
     void *first = engine->input->instance;
     ASSERT_EQ(input_start(engine), STATUS_OK);
@@ -35,15 +33,13 @@ TEST_F(InputChannelTest, SameNameKeepsTheInstanceAndAnotherReplacesIt)
     EXPECT_EQ(engine->input->capabilities, 0u);
 }
 
-TEST_F(InputChannelTest, MissingNameIsTheEmptyName)
-{
+TEST_F(InputChannelTest, MissingNameIsTheEmptyName) {
     EXPECT_EQ(input_open(engine, nullptr, -1), STATUS_OK);
     EXPECT_STREQ(engine->input->name, "");
     EXPECT_EQ(recorder.calls_joined(), "input.new()");
 }
 
-TEST_F(InputChannelTest, UnknownModulesLeaveTheChannelUnchanged)
-{
+TEST_F(InputChannelTest, UnknownModulesLeaveTheChannelUnchanged) {
     InputModule wav = fakes::input_module();
     wav.probe = fakes::probe_wav;
     Engine *other = nullptr;
@@ -57,8 +53,7 @@ TEST_F(InputChannelTest, UnknownModulesLeaveTheChannelUnchanged)
     engine_delete(other);
 }
 
-TEST_F(InputChannelTest, FailedNewLeavesNameButNoInstance)
-{
+TEST_F(InputChannelTest, FailedNewLeavesNameButNoInstance) {
     recorder.input_new_status = STATUS_FILE_NOT_FOUND;
     EXPECT_EQ(input_open(engine, "gone.mp3", -1), STATUS_FILE_NOT_FOUND);
     EXPECT_EQ(engine->input->instance, nullptr);
@@ -68,8 +63,7 @@ TEST_F(InputChannelTest, FailedNewLeavesNameButNoInstance)
     EXPECT_EQ(last_error(), "internal error: null input instance");
 }
 
-TEST_F(InputChannelTest, StateMisuseIsReported)
-{
+TEST_F(InputChannelTest, StateMisuseIsReported) {
     EXPECT_EQ(input_start(engine), STATUS_INTERNAL);
     EXPECT_EQ(last_error(), "internal error: null input module");
     ASSERT_EQ(input_open(engine, "a.mp3", -1), STATUS_OK);
@@ -98,8 +92,7 @@ TEST_F(InputChannelTest, StateMisuseIsReported)
     EXPECT_EQ(input_check_state(engine, 1), STATUS_OK);
 }
 
-TEST_F(InputChannelTest, StartResetsTheStreamAndTellsTheCodec)
-{
+TEST_F(InputChannelTest, StartResetsTheStreamAndTellsTheCodec) {
     ASSERT_EQ(property_set_string(engine->stream->info.properties, "id3/title", "old"), STATUS_OK);
     engine->stream->progress = 0.5f;
     engine->stream->info.sample_rate = 8000;
@@ -116,18 +109,17 @@ TEST_F(InputChannelTest, StartResetsTheStreamAndTellsTheCodec)
     EXPECT_STREQ(engine->input->mime_type, "unknown");
     EXPECT_EQ(engine->codec->block_size, 4608u);
     EXPECT_EQ(engine->codec->capabilities, 3u);
-    EXPECT_EQ(recorder.calls_joined(), "input.new(a.mp3) input.open codec.new(a.mp3) codec.start(unknown,a.mp3) codec.scan");
+    EXPECT_EQ(recorder.calls_joined(),
+              "input.new(a.mp3) input.open codec.new(a.mp3) codec.start(unknown,a.mp3) codec.scan");
 }
 
-TEST_F(InputChannelTest, UnseekableStreamsAreNotScanned)
-{
+TEST_F(InputChannelTest, UnseekableStreamsAreNotScanned) {
     recorder.input_seekable = 0;
     start_input();
     EXPECT_EQ(recorder.calls.back(), "codec.start(unknown,song.mp3)");
 }
 
-TEST_F(InputChannelTest, FailedOpenLeavesTheStreamNotStarted)
-{
+TEST_F(InputChannelTest, FailedOpenLeavesTheStreamNotStarted) {
     recorder.input_open_status = STATUS_PERMISSION_DENIED;
     ASSERT_EQ(input_open(engine, "a.mp3", -1), STATUS_OK);
     EXPECT_EQ(input_start(engine), STATUS_PERMISSION_DENIED);
@@ -135,8 +127,7 @@ TEST_F(InputChannelTest, FailedOpenLeavesTheStreamNotStarted)
     EXPECT_EQ(recorder.calls.back(), "input.open");
 }
 
-TEST_F(InputChannelTest, StreamsWithoutCodecOrFailingStartAreStoppedAgain)
-{
+TEST_F(InputChannelTest, StreamsWithoutCodecOrFailingStartAreStoppedAgain) {
     Engine *bare = nullptr;
     ASSERT_EQ(engine_new(&bare), STATUS_OK);
     bare->user_data = &recorder;
@@ -157,8 +148,7 @@ TEST_F(InputChannelTest, StreamsWithoutCodecOrFailingStartAreStoppedAgain)
                                        "input.close codec.stop");
 }
 
-TEST_F(InputChannelTest, StopResetsThePositionAndReturnsTheCloseResult)
-{
+TEST_F(InputChannelTest, StopResetsThePositionAndReturnsTheCloseResult) {
     start_input();
     uint8_t bytes[10];
     ASSERT_EQ(input_read(engine, bytes, 10), STATUS_OK);
@@ -169,8 +159,7 @@ TEST_F(InputChannelTest, StopResetsThePositionAndReturnsTheCloseResult)
     EXPECT_EQ(engine->input->state, 0u);
 }
 
-TEST_F(InputChannelTest, ReadsAddToThePositionUntilTheEnd)
-{
+TEST_F(InputChannelTest, ReadsAddToThePositionUntilTheEnd) {
     recorder.input_data.assign(30, 0x22);
     start_input();
     uint8_t bytes[20];
@@ -182,8 +171,7 @@ TEST_F(InputChannelTest, ReadsAddToThePositionUntilTheEnd)
     EXPECT_EQ(input_read(engine, bytes, 5), STATUS_FAILED);
 }
 
-TEST_F(InputChannelTest, SeeksAreClampedToTheSize)
-{
+TEST_F(InputChannelTest, SeeksAreClampedToTheSize) {
     start_input();
     recorder.byte_fraction = 0.25f;
     recorder.duration_ms = 0;
@@ -197,8 +185,7 @@ TEST_F(InputChannelTest, SeeksAreClampedToTheSize)
     EXPECT_EQ(engine->stream->elapsed.seconds, 50);
 }
 
-TEST_F(InputChannelTest, WithoutCodecFractionProgressIsPositionOverSize)
-{
+TEST_F(InputChannelTest, WithoutCodecFractionProgressIsPositionOverSize) {
     CodecModule codec = fakes::codec_module();
     codec.byte_to_fraction = nullptr;
     codec.time_to_byte_fraction = nullptr;
@@ -232,8 +219,7 @@ TEST_F(InputChannelTest, WithoutCodecFractionProgressIsPositionOverSize)
     EXPECT_EQ(engine->input->position, 0u);
 }
 
-TEST_F(InputChannelTest, CodecMapsTimeFractionsToByteFractions)
-{
+TEST_F(InputChannelTest, CodecMapsTimeFractionsToByteFractions) {
     start_input();
     recorder.time_to_byte = 0.75f;
     EXPECT_EQ(input_seek_fraction(engine, 0.1f), STATUS_OK);
@@ -243,8 +229,7 @@ TEST_F(InputChannelTest, CodecMapsTimeFractionsToByteFractions)
     EXPECT_EQ(engine->input->position, 1000u);
 }
 
-TEST_F(InputChannelTest, UnseekableOrSizelessStreamsRefuseSeeks)
-{
+TEST_F(InputChannelTest, UnseekableOrSizelessStreamsRefuseSeeks) {
     recorder.input_seekable = 0;
     start_input();
     EXPECT_EQ(input_seek(engine, 10), STATUS_FAILED);
@@ -258,8 +243,7 @@ TEST_F(InputChannelTest, UnseekableOrSizelessStreamsRefuseSeeks)
     EXPECT_TRUE(recorder.input_seeks.empty());
 }
 
-TEST_F(InputChannelTest, SeekWithoutModuleSeekFails)
-{
+TEST_F(InputChannelTest, SeekWithoutModuleSeekFails) {
     InputModule input = fakes::input_module();
     input.seek = nullptr;
     register_input_module(engine, &input);
@@ -268,8 +252,7 @@ TEST_F(InputChannelTest, SeekWithoutModuleSeekFails)
     EXPECT_EQ(engine->input->position, 10u);
 }
 
-TEST_F(InputChannelTest, CommandsNeedAnInstance)
-{
+TEST_F(InputChannelTest, CommandsNeedAnInstance) {
     EXPECT_EQ(input_command(engine, 1, 2, 3), STATUS_INTERNAL);
     EXPECT_TRUE(recorder.errors.empty());
     ASSERT_EQ(input_open(engine, "a", -1), STATUS_OK);
@@ -282,8 +265,7 @@ TEST_F(InputChannelTest, CommandsNeedAnInstance)
     EXPECT_EQ(input_command(engine, 1, 2, 3), STATUS_FAILED);
 }
 
-TEST_F(InputChannelTest, SameCodecIsKeptAcrossStreams)
-{
+TEST_F(InputChannelTest, SameCodecIsKeptAcrossStreams) {
     start_input("a.mp3");
     void *codec = engine->codec->instance;
     ASSERT_EQ(input_stop(engine), STATUS_OK);
@@ -292,20 +274,16 @@ TEST_F(InputChannelTest, SameCodecIsKeptAcrossStreams)
     EXPECT_EQ(recorder.settings_masks, std::vector<uint32_t>{0x7});
 
     CodecModule wav = fakes::codec_module();
-    wav.probe = [](const char *, const char *name) -> int32_t {
-        return fakes::probe_wav(name);
-    };
+    wav.probe = [](const char *, const char *name) -> int32_t { return fakes::probe_wav(name); };
     register_codec_module(engine, &wav);
     ASSERT_EQ(input_stop(engine), STATUS_OK);
     recorder.calls.clear();
     start_input("c.wav");
-    EXPECT_EQ(recorder.calls_joined(),
-              "input.delete input.new(c.wav) input.open codec.delete codec.new(c.wav) "
-              "codec.start(unknown,c.wav) codec.scan");
+    EXPECT_EQ(recorder.calls_joined(), "input.delete input.new(c.wav) input.open codec.delete codec.new(c.wav) "
+                                       "codec.start(unknown,c.wav) codec.scan");
 }
 
-TEST_F(InputChannelTest, FailedCodecNewSelectsNoCodec)
-{
+TEST_F(InputChannelTest, FailedCodecNewSelectsNoCodec) {
     recorder.codec_new_status = STATUS_NO_MEMORY;
     ASSERT_EQ(input_open(engine, "a.mp3", -1), STATUS_OK);
     EXPECT_EQ(input_start(engine), STATUS_NO_MEMORY);
@@ -314,16 +292,14 @@ TEST_F(InputChannelTest, FailedCodecNewSelectsNoCodec)
     EXPECT_EQ(engine->input->state, 0u);
 }
 
-TEST(ElapsedTime, SplitSecondsTruncatesEachField)
-{
+TEST(ElapsedTime, SplitSecondsTruncatesEachField) {
     struct Case {
         float seconds;
         ElapsedTime expected;
     };
     const Case cases[] = {
-        {3725.5f, {1, 2, 5, 50}}, {0.0f, {0, 0, 0, 0}},       {59.99f, {0, 0, 59, 99}},
-        {60.0f, {0, 1, 0, 0}},    {7199.25f, {1, 59, 59, 25}}, {86400.0f, {24, 0, 0, 0}},
-        {NAN, {0, 0, 0, 0}},
+        {3725.5f, {1, 2, 5, 50}},    {0.0f, {0, 0, 0, 0}},      {59.99f, {0, 0, 59, 99}}, {60.0f, {0, 1, 0, 0}},
+        {7199.25f, {1, 59, 59, 25}}, {86400.0f, {24, 0, 0, 0}}, {NAN, {0, 0, 0, 0}},
     };
     for (const Case &c : cases) {
         ElapsedTime t{9, 9, 9, 9};
@@ -335,8 +311,7 @@ TEST(ElapsedTime, SplitSecondsTruncatesEachField)
     }
 }
 
-TEST(ElapsedTime, TimeToSecondsAddsTheFields)
-{
+TEST(ElapsedTime, TimeToSecondsAddsTheFields) {
     const ElapsedTime t{1, 2, 5, 50};
     EXPECT_FLOAT_EQ(time_to_seconds(&t), 3725.5f);
     const ElapsedTime negative{0, 1, -30, 0};

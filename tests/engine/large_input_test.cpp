@@ -13,8 +13,7 @@ constexpr uint32_t kLargest32 = 0xFFFFFFFFu;
 
 class LargeInputTest : public EngineTest {
 protected:
-    void register_modules(const InputModule &input, const CodecModule &codec)
-    {
+    void register_modules(const InputModule &input, const CodecModule &codec) {
         const OutputModule output = fakes::output_module();
         ASSERT_EQ(register_input_module(engine, &input), 0);
         ASSERT_EQ(register_codec_module(engine, &codec), 0);
@@ -22,8 +21,7 @@ protected:
     }
 };
 
-TEST_F(LargeInputTest, PositionsAndSizesPast4GiBReachModuleAndCodec)
-{
+TEST_F(LargeInputTest, PositionsAndSizesPast4GiBReachModuleAndCodec) {
     recorder.input_size64 = kSixGiB;
     recorder.byte_fraction = 0.25f;
     recorder.time_to_byte = 0.75f;
@@ -55,8 +53,7 @@ TEST_F(LargeInputTest, PositionsAndSizesPast4GiBReachModuleAndCodec)
     EXPECT_EQ(input.position, 1000u);
 }
 
-TEST_F(LargeInputTest, ProgressFollowsTheWholePosition)
-{
+TEST_F(LargeInputTest, ProgressFollowsTheWholePosition) {
     recorder.input_size64 = kSixGiB;
     CodecModule codec = fakes::codec_module64();
     codec.byte_to_fraction = nullptr;
@@ -72,8 +69,7 @@ TEST_F(LargeInputTest, ProgressFollowsTheWholePosition)
 
 // Modules made for 32-bit positions keep working: their seek gets every position that
 // fits, and a position past 4 GiB is refused instead of wrapping around.
-TEST_F(LargeInputTest, ModulesWithoutThe64BitSlotsGetPositionsThatFit)
-{
+TEST_F(LargeInputTest, ModulesWithoutThe64BitSlotsGetPositionsThatFit) {
     recorder.input_data.assign(5000, 7);
     register_modules(fakes::input_module(), fakes::codec_module());
     start_input();
@@ -95,11 +91,9 @@ TEST_F(LargeInputTest, ModulesWithoutThe64BitSlotsGetPositionsThatFit)
 
 // A filter with only the 32-bit seek and size still sees those calls; one with neither
 // passes the 64-bit calls on to the module.
-TEST_F(LargeInputTest, FiltersWithout64BitSlotsAreNotBypassed)
-{
+TEST_F(LargeInputTest, FiltersWithout64BitSlotsAreNotBypassed) {
     struct Seen {
-        static std::vector<uint32_t> &seeks()
-        {
+        static std::vector<uint32_t> &seeks() {
             static std::vector<uint32_t> list;
             return list;
         }

@@ -8,15 +8,13 @@ namespace {
 
 using RegistryTest = EngineTest;
 
-TEST_F(RegistryTest, VersionWordIsMaskedToItsMiddleBytes)
-{
+TEST_F(RegistryTest, VersionWordIsMaskedToItsMiddleBytes) {
     struct Case {
         uint32_t version;
         bool accepted;
     };
-    const Case cases[] = {{0x40300, true},   {0x40301, true},     {0x400403FF, true},
-                          {0xFF040300, true}, {0x40200, false},    {0x50300, false},
-                          {0x0, false},       {0x00040400, false}};
+    const Case cases[] = {{0x40300, true},  {0x40301, true},  {0x400403FF, true}, {0xFF040300, true},
+                          {0x40200, false}, {0x50300, false}, {0x0, false},       {0x00040400, false}};
     for (const Case &c : cases) {
         InputModule input = fakes::input_module();
         OutputModule output = fakes::output_module();
@@ -46,8 +44,7 @@ struct SlotCase {
 
 template <typename Descriptor, typename Slot>
 std::function<int32_t(Engine *)> without(Descriptor (*make)(), Slot Descriptor::*slot,
-                                         int32_t (*registrar)(Engine *, const Descriptor *))
-{
+                                         int32_t (*registrar)(Engine *, const Descriptor *)) {
     return [=](Engine *engine) {
         Descriptor d = make();
         d.*slot = nullptr;
@@ -55,17 +52,18 @@ std::function<int32_t(Engine *)> without(Descriptor (*make)(), Slot Descriptor::
     };
 }
 
-TEST_F(RegistryTest, MissingRequiredSlotsAreReported)
-{
+TEST_F(RegistryTest, MissingRequiredSlotsAreReported) {
     const SlotCase cases[] = {
         {"input new", "null 'new' method in module",
          without(fakes::input_module, &InputModule::new_instance, register_input_module)},
         {"input delete", "null 'new' method in module",
          without(fakes::input_module, &InputModule::delete_instance, register_input_module)},
-        {"input open", "null 'open' method in module", without(fakes::input_module, &InputModule::open, register_input_module)},
+        {"input open", "null 'open' method in module",
+         without(fakes::input_module, &InputModule::open, register_input_module)},
         {"input close", "null 'close' method in module",
          without(fakes::input_module, &InputModule::close, register_input_module)},
-        {"input read", "null 'read' method in module", without(fakes::input_module, &InputModule::read, register_input_module)},
+        {"input read", "null 'read' method in module",
+         without(fakes::input_module, &InputModule::read, register_input_module)},
         {"output new", "null 'new' method in module",
          without(fakes::output_module, &OutputModule::new_instance, register_output_module)},
         {"output delete", "null 'new' method in module",
@@ -76,7 +74,8 @@ TEST_F(RegistryTest, MissingRequiredSlotsAreReported)
          without(fakes::output_module, &OutputModule::close, register_output_module)},
         {"output write", "null 'write' method in module",
          without(fakes::output_module, &OutputModule::write, register_output_module)},
-        {"codec query", "null 'query' method", without(fakes::codec_module, &CodecModule::query, register_codec_module)},
+        {"codec query", "null 'query' method",
+         without(fakes::codec_module, &CodecModule::query, register_codec_module)},
         {"codec probe", "null 'probe' method in module",
          without(fakes::codec_module, &CodecModule::probe, register_codec_module)},
         {"codec new", "null 'new' method in module",
@@ -115,8 +114,7 @@ TEST_F(RegistryTest, MissingRequiredSlotsAreReported)
     EXPECT_EQ(register_input_module(engine, &input), 0);
 }
 
-TEST_F(RegistryTest, NumbersCountUpAndLookupAsksTheNewestFirst)
-{
+TEST_F(RegistryTest, NumbersCountUpAndLookupAsksTheNewestFirst) {
     OutputModule any = fakes::output_module();
     OutputModule wav = fakes::output_module();
     wav.probe = fakes::probe_wav;
@@ -145,8 +143,7 @@ TEST_F(RegistryTest, NumbersCountUpAndLookupAsksTheNewestFirst)
     EXPECT_EQ(find_input_module(engine, -1, "a.mp3"), nullptr);
 }
 
-TEST_F(RegistryTest, CodecLookupOffersAudioUnknownWithoutMimeType)
-{
+TEST_F(RegistryTest, CodecLookupOffersAudioUnknownWithoutMimeType) {
     CodecModule codec = fakes::codec_module();
     codec.probe = fakes::codec_probe_unknown_mime;
     register_codec_module(engine, &codec);
@@ -154,8 +151,7 @@ TEST_F(RegistryTest, CodecLookupOffersAudioUnknownWithoutMimeType)
     EXPECT_EQ(find_codec_module(engine, -1, "audio/mpeg", "song.mp3"), nullptr);
 }
 
-TEST_F(RegistryTest, ModulesWithoutQueryGetTheDefaultAnswer)
-{
+TEST_F(RegistryTest, ModulesWithoutQueryGetTheDefaultAnswer) {
     InputModule input = fakes::input_module();
     input.query = nullptr;
     register_input_module(engine, &input);
@@ -181,8 +177,7 @@ TEST_F(RegistryTest, ModulesWithoutQueryGetTheDefaultAnswer)
     EXPECT_EQ(query_codec_module(engine, 0, &info, QUERY_IDENTITY), STATUS_NO_SUCH_MODULE);
 }
 
-TEST_F(RegistryTest, QueriesByNameUseNoName)
-{
+TEST_F(RegistryTest, QueriesByNameUseNoName) {
     OutputModule file = fakes::output_module();
     file.probe = fakes::probe_wav;
     file.query = [](ModuleInfo *info, uint32_t) -> int32_t {

@@ -6,8 +6,7 @@ namespace {
 
 using ServicesTest = EngineTest;
 
-TEST_F(ServicesTest, StreamSettersFlagMetadataEvenWhenTheyFail)
-{
+TEST_F(ServicesTest, StreamSettersFlagMetadataEvenWhenTheyFail) {
     const ModuleServices &s = engine->services;
     engine->stream->info.changes = 0;
     EXPECT_EQ(s.stream_set_string(engine, nullptr, "x"), STATUS_BAD_PARAMETER);
@@ -22,8 +21,7 @@ TEST_F(ServicesTest, StreamSettersFlagMetadataEvenWhenTheyFail)
     EXPECT_EQ(engine->stream->info.changes, INFO_TYPE_CHANGED | INFO_METADATA_CHANGED);
 }
 
-TEST_F(ServicesTest, StreamGettersReadTheStreamListWithoutFlagging)
-{
+TEST_F(ServicesTest, StreamGettersReadTheStreamListWithoutFlagging) {
     const ModuleServices &s = engine->services;
     ASSERT_EQ(s.stream_set_integer(engine, "id3/genre", 17), STATUS_OK);
     ASSERT_EQ(s.stream_set_string(engine, "id3/title", "Song"), STATUS_OK);
@@ -45,17 +43,16 @@ TEST_F(ServicesTest, StreamGettersReadTheStreamListWithoutFlagging)
     EXPECT_EQ(s.stream_get_integer(engine, "id3/genre", &genre), STATUS_NO_PROPERTY);
 }
 
-TEST_F(ServicesTest, EngineWatchersSeeSetsAndRemovals)
-{
+TEST_F(ServicesTest, EngineWatchersSeeSetsAndRemovals) {
     const ModuleServices &s = engine->services;
     struct Seen {
         std::vector<std::string> events;
     } seen;
     auto watcher = [](void *user_data, const char *name, const void *value) {
         auto *out = static_cast<Seen *>(user_data);
-        out->events.push_back(std::string(name) +
-                              (value != nullptr ? "=" + std::to_string(*static_cast<const int32_t *>(value))
-                                                : " removed"));
+        out->events.push_back(std::string(name) + (value != nullptr
+                                                       ? "=" + std::to_string(*static_cast<const int32_t *>(value))
+                                                       : " removed"));
     };
     PropertyWatcher *handle = nullptr;
     ASSERT_EQ(s.engine_watch(engine, "OUTPUT.WAVE.PLAYBACK-RATE", &seen, watcher, &handle), STATUS_OK);
@@ -77,8 +74,7 @@ TEST_F(ServicesTest, EngineWatchersSeeSetsAndRemovals)
     EXPECT_EQ(property_get_string(engine_properties(engine), "host/key", text), STATUS_OK);
 }
 
-TEST_F(ServicesTest, InputServicesNeedAStartedInput)
-{
+TEST_F(ServicesTest, InputServicesNeedAStartedInput) {
     register_fakes();
     const ModuleServices &s = engine->services;
     EXPECT_EQ(s.codec_reset(engine), STATUS_INTERNAL);

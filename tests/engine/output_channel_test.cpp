@@ -6,15 +6,13 @@ namespace {
 
 class OutputChannelTest : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         register_fakes();
     }
 };
 
-TEST_F(OutputChannelTest, LookupPrefersTheNewestModule)
-{
+TEST_F(OutputChannelTest, LookupPrefersTheNewestModule) {
     OutputModule device = fakes::output_module();
     device.probe = fakes::probe_missing;
     device.capabilities = nullptr;
@@ -32,8 +30,7 @@ TEST_F(OutputChannelTest, LookupPrefersTheNewestModule)
     EXPECT_STREQ(engine->output->name, "other");
 }
 
-TEST_F(OutputChannelTest, NoModuleForTheName)
-{
+TEST_F(OutputChannelTest, NoModuleForTheName) {
     Engine *bare = nullptr;
     ASSERT_EQ(engine_new(&bare), STATUS_OK);
     EXPECT_EQ(output_open(bare, "out", -1), STATUS_NO_OUTPUT_MODULE);
@@ -41,8 +38,7 @@ TEST_F(OutputChannelTest, NoModuleForTheName)
     engine_delete(bare);
 }
 
-TEST_F(OutputChannelTest, SameNameKeepsTheInstance)
-{
+TEST_F(OutputChannelTest, SameNameKeepsTheInstance) {
     start_output("out");
     void *instance = engine->output->instance;
     recorder.calls.clear();
@@ -53,8 +49,7 @@ TEST_F(OutputChannelTest, SameNameKeepsTheInstance)
     EXPECT_EQ(recorder.calls_joined(), "output.close output.delete output.new(other)");
 }
 
-TEST_F(OutputChannelTest, StateMisuseIsReported)
-{
+TEST_F(OutputChannelTest, StateMisuseIsReported) {
     OutputControl control{};
     EXPECT_EQ(output_control(engine, &control, CONTROL_VOLUME), STATUS_INTERNAL);
     EXPECT_EQ(last_error(), "internal error: null output module");
@@ -83,8 +78,7 @@ TEST_F(OutputChannelTest, StateMisuseIsReported)
     EXPECT_EQ(last_error(), "internal error: null control block");
 }
 
-TEST_F(OutputChannelTest, StartResetsTheBlockFormatAndTakesCapabilities)
-{
+TEST_F(OutputChannelTest, StartResetsTheBlockFormatAndTakesCapabilities) {
     engine->pcm->channels = 2;
     engine->pcm->bytes_per_sample = 2;
     engine->pcm->sample_rate = 44100;
@@ -99,16 +93,14 @@ TEST_F(OutputChannelTest, StartResetsTheBlockFormatAndTakesCapabilities)
     EXPECT_EQ(engine->output->state, 0u);
 }
 
-TEST_F(OutputChannelTest, FailedOpenLeavesTheOutputNotStarted)
-{
+TEST_F(OutputChannelTest, FailedOpenLeavesTheOutputNotStarted) {
     recorder.output_open_status = STATUS_DEVICE_BUSY;
     ASSERT_EQ(output_open(engine, "out", -1), STATUS_OK);
     EXPECT_EQ(output_start(engine), STATUS_DEVICE_BUSY);
     EXPECT_EQ(engine->output->state, 0u);
 }
 
-TEST_F(OutputChannelTest, AbsentOptionalOperationsGetDefaults)
-{
+TEST_F(OutputChannelTest, AbsentOptionalOperationsGetDefaults) {
     OutputModule minimal = fakes::output_module();
     minimal.get_buffer = nullptr;
     minimal.control = nullptr;
@@ -135,8 +127,7 @@ TEST_F(OutputChannelTest, AbsentOptionalOperationsGetDefaults)
     EXPECT_EQ(output_command(engine, 1, 2, 3), STATUS_FAILED);
 }
 
-TEST_F(OutputChannelTest, RequestsReachTheModule)
-{
+TEST_F(OutputChannelTest, RequestsReachTheModule) {
     EXPECT_EQ(output_command(engine, 2, 3, 4), STATUS_INTERNAL);
     start_output();
     OutputControl control{};

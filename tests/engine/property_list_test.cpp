@@ -14,8 +14,7 @@ struct ListDeleter {
 };
 using ListPtr = std::unique_ptr<PropertyList, ListDeleter>;
 
-ListPtr make_list()
-{
+ListPtr make_list() {
     PropertyList *list = nullptr;
     EXPECT_EQ(property_list_new(&list), STATUS_OK);
     return ListPtr(list);
@@ -32,8 +31,7 @@ struct Tagged {
     const char *tag;
 };
 
-void watch_string(void *user_data, const char *name, const void *value)
-{
+void watch_string(void *user_data, const char *name, const void *value) {
     auto *t = static_cast<Tagged *>(user_data);
     std::string event = std::string(t->tag) + ":" + name;
     if (value == nullptr) {
@@ -47,16 +45,14 @@ void watch_string(void *user_data, const char *name, const void *value)
     t->seen->events.push_back(event);
 }
 
-void watch_integer(void *user_data, const char *name, const void *value)
-{
+void watch_integer(void *user_data, const char *name, const void *value) {
     auto *t = static_cast<Tagged *>(user_data);
     std::string event = std::string(t->tag) + ":" + name;
     event += value != nullptr ? "=" + std::to_string(*static_cast<const int32_t *>(value)) : " removed";
     t->seen->events.push_back(event);
 }
 
-TEST(PropertyList, SetReplacesAndGetReadsBack)
-{
+TEST(PropertyList, SetReplacesAndGetReadsBack) {
     ListPtr list = make_list();
     Seen seen{{}, list.get()};
     Tagged watcher{&seen, "w"};
@@ -81,8 +77,7 @@ TEST(PropertyList, SetReplacesAndGetReadsBack)
     EXPECT_EQ(value, -7);
 }
 
-TEST(PropertyList, KindsAndMissingNamesAreRefused)
-{
+TEST(PropertyList, KindsAndMissingNamesAreRefused) {
     ListPtr list = make_list();
     ASSERT_EQ(property_set_string(list.get(), "s", "text"), STATUS_OK);
     ASSERT_EQ(property_set_integer(list.get(), "i", 3), STATUS_OK);
@@ -104,8 +99,7 @@ TEST(PropertyList, KindsAndMissingNamesAreRefused)
     EXPECT_EQ(property_get_integer(list.get(), "I", &value), STATUS_NO_PROPERTY);
 }
 
-TEST(PropertyList, NullArgumentsAreBadParameters)
-{
+TEST(PropertyList, NullArgumentsAreBadParameters) {
     ListPtr list = make_list();
     char text[8];
     int32_t value;
@@ -132,8 +126,7 @@ TEST(PropertyList, NullArgumentsAreBadParameters)
     }
 }
 
-TEST(PropertyList, WatchersAreCalledNewestFirstAndOnRemoval)
-{
+TEST(PropertyList, WatchersAreCalledNewestFirstAndOnRemoval) {
     ListPtr list = make_list();
     Seen seen{{}, list.get()};
     Tagged older{&seen, "older"};
@@ -146,8 +139,7 @@ TEST(PropertyList, WatchersAreCalledNewestFirstAndOnRemoval)
 
     ASSERT_EQ(property_set_string(list.get(), "k", "v"), STATUS_OK);
     ASSERT_EQ(property_remove(list.get(), "k"), STATUS_OK);
-    EXPECT_EQ(seen.events,
-              (std::vector<std::string>{"newer:k=v", "older:k=v", "newer:k removed", "older:k removed"}));
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"newer:k=v", "older:k=v", "newer:k removed", "older:k removed"}));
 
     // Clearing notifies nobody, and the watchers stay for later sets.
     seen.events.clear();
@@ -161,20 +153,17 @@ TEST(PropertyList, WatchersAreCalledNewestFirstAndOnRemoval)
     EXPECT_EQ(seen.events.size(), 2u);
 }
 
-TEST(PropertyList, IntegerWatcherSeesTheValue)
-{
+TEST(PropertyList, IntegerWatcherSeesTheValue) {
     ListPtr list = make_list();
     Seen seen{{}, list.get()};
     Tagged watcher{&seen, "w"};
     PropertyWatcher *handle = nullptr;
-    ASSERT_EQ(property_watch(list.get(), "OUTPUT.WAVE.PLAYBACK-RATE", &watcher, watch_integer, &handle),
-              STATUS_OK);
+    ASSERT_EQ(property_watch(list.get(), "OUTPUT.WAVE.PLAYBACK-RATE", &watcher, watch_integer, &handle), STATUS_OK);
     ASSERT_EQ(property_set_integer(list.get(), "OUTPUT.WAVE.PLAYBACK-RATE", 150), STATUS_OK);
     EXPECT_EQ(seen.events, (std::vector<std::string>{"w:OUTPUT.WAVE.PLAYBACK-RATE=150"}));
 }
 
-TEST(PropertyList, UnwatchFindsAnyHandle)
-{
+TEST(PropertyList, UnwatchFindsAnyHandle) {
     ListPtr list = make_list();
     Seen seen{{}, list.get()};
     Tagged a{&seen, "a"}, b{&seen, "b"}, c{&seen, "c"};
@@ -195,8 +184,7 @@ TEST(PropertyList, UnwatchFindsAnyHandle)
     EXPECT_EQ(property_unwatch(list.get(), ha), STATUS_OK);
 }
 
-TEST(PropertyList, BoundedGetRefusesTooSmallBuffers)
-{
+TEST(PropertyList, BoundedGetRefusesTooSmallBuffers) {
     ListPtr list = make_list();
     ASSERT_EQ(property_set_string(list.get(), "t", "hello"), STATUS_OK);
     char exact[6];
@@ -211,8 +199,7 @@ TEST(PropertyList, BoundedGetRefusesTooSmallBuffers)
     EXPECT_EQ(property_get_string_bounded(list.get(), "missing", small, sizeof small), STATUS_NO_PROPERTY);
 }
 
-TEST(PropertySnapshot, ListsPropertiesNewestFirst)
-{
+TEST(PropertySnapshot, ListsPropertiesNewestFirst) {
     ListPtr list = make_list();
     PropertySnapshot snapshot{7, reinterpret_cast<PropertySnapshotEntry *>(&snapshot)};
     ASSERT_EQ(property_snapshot(list.get(), &snapshot), STATUS_OK);
@@ -238,15 +225,11 @@ struct SerialisedExample {
     std::vector<uint8_t> bytes;
 };
 
-void PrintTo(const SerialisedExample &c, std::ostream *out)
-{
-    *out << c.what;
-}
+void PrintTo(const SerialisedExample &c, std::ostream *out) { *out << c.what; }
 
 class SerialisedForm : public ::testing::TestWithParam<SerialisedExample> {};
 
-TEST_P(SerialisedForm, IsWrittenByteForByteAndReadBack)
-{
+TEST_P(SerialisedForm, IsWrittenByteForByteAndReadBack) {
     const SerialisedExample &example = GetParam();
     ListPtr list = make_list();
     if (example.integer) {
@@ -267,10 +250,10 @@ TEST_P(SerialisedForm, IsWrittenByteForByteAndReadBack)
     for (bool bounded : {false, true}) {
         std::vector<PropertySnapshotEntry> storage(1 + storage_size / sizeof(PropertySnapshotEntry));
         PropertySnapshot back{};
-        const int64_t consumed =
-            bounded ? property_snapshot_read_bounded(&back, example.bytes.data(), example.bytes.size(),
-                                                     storage.data(), storage_size)
-                    : property_snapshot_read(&back, example.bytes.data(), storage.data());
+        const int64_t consumed = bounded
+                                     ? property_snapshot_read_bounded(&back, example.bytes.data(), example.bytes.size(),
+                                                                      storage.data(), storage_size)
+                                     : property_snapshot_read(&back, example.bytes.data(), storage.data());
         EXPECT_EQ(consumed, static_cast<int64_t>(size)) << (bounded ? "bounded" : "unbounded");
         ASSERT_EQ(back.count, 1u);
         if (example.integer) {
@@ -287,21 +270,18 @@ TEST_P(SerialisedForm, IsWrittenByteForByteAndReadBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, SerialisedForm,
-    ::testing::Values(SerialisedExample{"string a=bc", false,
-                                        {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x61, 0x00, 0x00, 0x02,
-                                         0x62, 0x63, 0x00}},
-                      SerialisedExample{"integer n=-2", true,
-                                        {0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x6E, 0x00, 0xFF, 0xFF,
-                                         0xFF, 0xFE}}),
+    ::testing::Values(
+        SerialisedExample{
+            "string a=bc", false, {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x61, 0x00, 0x00, 0x02, 0x62, 0x63, 0x00}},
+        SerialisedExample{
+            "integer n=-2", true, {0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x6E, 0x00, 0xFF, 0xFF, 0xFF, 0xFE}}),
     [](const auto &info) { return info.param.integer ? "Integer" : "String"; });
 
 // A block of two entries: "a"="bc" and "n"=-2.
-const std::vector<uint8_t> kTwoEntries = {0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x01, 0x61, 0x00, 0x00,
-                                          0x02, 0x62, 0x63, 0x00, 0x01, 0x00, 0x01, 0x6E, 0x00, 0xFF,
-                                          0xFF, 0xFF, 0xFE};
+const std::vector<uint8_t> kTwoEntries = {0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x01, 0x61, 0x00, 0x00, 0x02, 0x62,
+                                          0x63, 0x00, 0x01, 0x00, 0x01, 0x6E, 0x00, 0xFF, 0xFF, 0xFF, 0xFE};
 
-TEST(PropertySnapshot, BoundedReadRefusesEveryTruncation)
-{
+TEST(PropertySnapshot, BoundedReadRefusesEveryTruncation) {
     std::vector<PropertySnapshotEntry> storage(16);
     const size_t storage_size = storage.size() * sizeof(PropertySnapshotEntry);
     for (size_t length = 0; length < kTwoEntries.size(); ++length) {
@@ -314,14 +294,13 @@ TEST(PropertySnapshot, BoundedReadRefusesEveryTruncation)
             << "length " << length;
     }
     PropertySnapshot out{};
-    EXPECT_EQ(property_snapshot_read_bounded(&out, kTwoEntries.data(), kTwoEntries.size(), storage.data(),
-                                             storage_size),
-              static_cast<int32_t>(kTwoEntries.size()));
+    EXPECT_EQ(
+        property_snapshot_read_bounded(&out, kTwoEntries.data(), kTwoEntries.size(), storage.data(), storage_size),
+        static_cast<int32_t>(kTwoEntries.size()));
     EXPECT_EQ(out.count, 2u);
 }
 
-TEST(PropertySnapshot, BoundedReadRefusesMalformedBlocksAndSmallStorage)
-{
+TEST(PropertySnapshot, BoundedReadRefusesMalformedBlocksAndSmallStorage) {
     std::vector<PropertySnapshotEntry> storage(16);
     const size_t storage_size = storage.size() * sizeof(PropertySnapshotEntry);
     PropertySnapshot out{};
@@ -333,30 +312,26 @@ TEST(PropertySnapshot, BoundedReadRefusesMalformedBlocksAndSmallStorage)
 
     std::vector<uint8_t> huge_count = kTwoEntries;
     huge_count[0] = 0xFF;
-    EXPECT_EQ(property_snapshot_read_bounded(&out, huge_count.data(), huge_count.size(), storage.data(),
-                                             storage_size),
+    EXPECT_EQ(property_snapshot_read_bounded(&out, huge_count.data(), huge_count.size(), storage.data(), storage_size),
               STATUS_BAD_PARAMETER);
 
     // Two entries need two records plus the texts "a", "bc" and "n" with their NULs.
     const size_t needed = 2 * sizeof(PropertySnapshotEntry) + 2 + 3 + 2;
-    EXPECT_EQ(property_snapshot_read_bounded(&out, kTwoEntries.data(), kTwoEntries.size(), storage.data(),
-                                             needed),
+    EXPECT_EQ(property_snapshot_read_bounded(&out, kTwoEntries.data(), kTwoEntries.size(), storage.data(), needed),
               static_cast<int32_t>(kTwoEntries.size()));
-    EXPECT_EQ(property_snapshot_read_bounded(&out, kTwoEntries.data(), kTwoEntries.size(), storage.data(),
-                                             needed - 1),
+    EXPECT_EQ(property_snapshot_read_bounded(&out, kTwoEntries.data(), kTwoEntries.size(), storage.data(), needed - 1),
               STATUS_BAD_PARAMETER);
 
     auto *misaligned = reinterpret_cast<uint8_t *>(storage.data()) + 1;
-    EXPECT_EQ(property_snapshot_read_bounded(&out, kTwoEntries.data(), kTwoEntries.size(), misaligned,
-                                             storage_size - 1),
-              STATUS_BAD_PARAMETER);
-    EXPECT_EQ(property_snapshot_read_bounded(nullptr, kTwoEntries.data(), kTwoEntries.size(), storage.data(),
-                                             storage_size),
-              STATUS_BAD_PARAMETER);
+    EXPECT_EQ(
+        property_snapshot_read_bounded(&out, kTwoEntries.data(), kTwoEntries.size(), misaligned, storage_size - 1),
+        STATUS_BAD_PARAMETER);
+    EXPECT_EQ(
+        property_snapshot_read_bounded(nullptr, kTwoEntries.data(), kTwoEntries.size(), storage.data(), storage_size),
+        STATUS_BAD_PARAMETER);
 }
 
-TEST(PropertySnapshot, OtherKindsEndAfterTheirName)
-{
+TEST(PropertySnapshot, OtherKindsEndAfterTheirName) {
     PropertySnapshotEntry entry{};
     entry.name = "z";
     entry.kind = 7;
@@ -377,8 +352,7 @@ TEST(PropertySnapshot, OtherKindsEndAfterTheirName)
     EXPECT_STREQ(back.entries[0].name, "z");
 }
 
-TEST(PropertySnapshot, TextsTooLongForSixteenBitLengthsAreLeftOut)
-{
+TEST(PropertySnapshot, TextsTooLongForSixteenBitLengthsAreLeftOut) {
     ListPtr list = make_list();
     const std::string longest(65535, 'x');
     const std::string too_long(65536, 'y');

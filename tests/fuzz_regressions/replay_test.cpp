@@ -26,23 +26,20 @@ namespace {
 namespace fs = std::filesystem;
 using sotto::fuzz::FuzzTarget;
 
-std::vector<uint8_t> read_file(const fs::path &path)
-{
+std::vector<uint8_t> read_file(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Runs the target on a heap copy of exactly the input's size, as libFuzzer does, so
 // that a read past the end is caught.
-void run_exactly_sized(const FuzzTarget &target, const std::vector<uint8_t> &bytes)
-{
+void run_exactly_sized(const FuzzTarget &target, const std::vector<uint8_t> &bytes) {
     auto copy = std::make_unique<uint8_t[]>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), copy.get());
     EXPECT_EQ(target.run(copy.get(), bytes.size()), 0);
 }
 
-std::vector<fs::path> files_in(const fs::path &folder)
-{
+std::vector<fs::path> files_in(const fs::path &folder) {
     std::vector<fs::path> files;
     if (fs::is_directory(folder)) {
         for (const auto &entry : fs::directory_iterator(folder)) {
@@ -57,8 +54,7 @@ std::vector<fs::path> files_in(const fs::path &folder)
 
 class FuzzTargetReplay : public testing::TestWithParam<FuzzTarget> {};
 
-TEST_P(FuzzTargetReplay, SavedRegressionInputs)
-{
+TEST_P(FuzzTargetReplay, SavedRegressionInputs) {
     const fs::path folder = fs::path(SOTTO_SOURCE_DIR) / "fuzz" / "corpus-regressions" / GetParam().name;
     const auto files = files_in(folder);
     if (files.empty()) {
@@ -70,8 +66,7 @@ TEST_P(FuzzTargetReplay, SavedRegressionInputs)
     }
 }
 
-TEST_P(FuzzTargetReplay, HandMadeSeeds)
-{
+TEST_P(FuzzTargetReplay, HandMadeSeeds) {
     const auto seeds = sotto::seeds::made_seeds(GetParam().name);
     ASSERT_FALSE(seeds.empty());
     for (const auto &seed : seeds) {
@@ -91,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzTargetReplay, testing::ValuesIn(sotto::fuz
 
 // The conformance streams through the MPEG targets under every routing and rate
 // reduction, each option byte in front of the whole stream.
-TEST(FuzzTargetReplayConformance, StreamsUnderEveryOption)
-{
+TEST(FuzzTargetReplayConformance, StreamsUnderEveryOption) {
     if (std::string(SOTTO_CONFORMANCE_DIR).empty() || !fs::is_directory(SOTTO_CONFORMANCE_DIR)) {
         GTEST_SKIP() << "no conformance streams (SOTTO_CONFORMANCE_DIR not set)";
     }

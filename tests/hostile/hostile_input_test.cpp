@@ -31,8 +31,7 @@ using sotto::seeds::Bytes;
 constexpr auto kTimeLimit = std::chrono::seconds(60);
 constexpr char kMarkerName[] = "WAVETEMP.TMP";
 
-std::string make_temp_dir(const char *stem)
-{
+std::string make_temp_dir(const char *stem) {
     const char *base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + stem + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -44,14 +43,12 @@ std::string make_temp_dir(const char *stem)
 // Holds an exclusive lock on a file for as long as it lives.
 class FileLock {
 public:
-    explicit FileLock(const std::string &path) : fd_(open(path.c_str(), O_CREAT | O_RDWR, 0644))
-    {
+    explicit FileLock(const std::string &path) : fd_(open(path.c_str(), O_CREAT | O_RDWR, 0644)) {
         if (fd_ >= 0) {
             flock(fd_, LOCK_EX);
         }
     }
-    ~FileLock()
-    {
+    ~FileLock() {
         if (fd_ >= 0) {
             close(fd_);
         }
@@ -68,8 +65,7 @@ private:
 // only what changed since the last install.
 class InstalledPlayer {
 public:
-    static const InstalledPlayer &get()
-    {
+    static const InstalledPlayer &get() {
         static const InstalledPlayer player;
         return player;
     }
@@ -77,8 +73,7 @@ public:
     const std::string &error() const { return error_; }
 
 private:
-    InstalledPlayer()
-    {
+    InstalledPlayer() {
         const std::string prefix = SOTTO_BINARY_DIR "/tests/hostile/installed";
         const FileLock lock(prefix + ".lock");
         const std::string command = std::string("'") + SOTTO_CMAKE_COMMAND + "' --install '" + SOTTO_BINARY_DIR +
@@ -102,8 +97,7 @@ private:
 class Workspace {
 public:
     Workspace() : dir_(make_temp_dir("sotto-hostile")) {}
-    ~Workspace()
-    {
+    ~Workspace() {
         std::error_code ignored;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(dir_, ignored);
@@ -115,23 +109,20 @@ public:
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
     std::string output_option() const { return "-output=raw:" + path("out.raw"); }
 
-    std::string write(const std::string &name, const Bytes &bytes) const
-    {
+    std::string write(const std::string &name, const Bytes &bytes) const {
         std::ofstream out(path(name), std::ios::binary);
         out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path(name);
     }
 
     // The file by name, then the same bytes as standard input.
-    std::vector<PlayerRun> from_file_and_stdin(const std::string &name, const Bytes &bytes) const
-    {
+    std::vector<PlayerRun> from_file_and_stdin(const std::string &name, const Bytes &bytes) const {
         const std::string file = write(name, bytes);
         return {{{output_option(), file}}, {{output_option(), "-"}, file}};
     }
 
     // A stream made by an encoder; when none can be made the case is skipped.
-    std::optional<Bytes> stream(StreamKind kind)
-    {
+    std::optional<Bytes> stream(StreamKind kind) {
         auto made = sotto::hostile::made_stream(kind, dir_);
         if (!made) {
             missing_ = "cannot make a " + sotto::hostile::stream_kind_name(kind) +
@@ -150,8 +141,7 @@ using Runs = std::vector<PlayerRun>;
 
 void add(Runs &runs, Runs more) { runs.insert(runs.end(), more.begin(), more.end()); }
 
-Bytes random_bytes(size_t count, uint32_t seed)
-{
+Bytes random_bytes(size_t count, uint32_t seed) {
     std::mt19937 random(seed);
     Bytes out(count);
     for (uint8_t &byte : out) {
@@ -160,20 +150,19 @@ Bytes random_bytes(size_t count, uint32_t seed)
     return out;
 }
 
-Bytes concat(Bytes head, const Bytes &tail)
-{
+Bytes concat(Bytes head, const Bytes &tail) {
     sotto::seeds::append(head, tail);
     return head;
 }
 
-std::string extension_of(StreamKind kind)
-{
-    return kind == StreamKind::wav ? ".wav" : kind == StreamKind::mp2_stereo || kind == StreamKind::mp2_mpeg2 ? ".mp2" : ".mp3";
+std::string extension_of(StreamKind kind) {
+    return kind == StreamKind::wav                                           ? ".wav"
+           : kind == StreamKind::mp2_stereo || kind == StreamKind::mp2_mpeg2 ? ".mp2"
+                                                                             : ".mp3";
 }
 
 // The stream cut at the first bytes, around frame boundaries and at fractions.
-Runs truncated(Workspace &ws, StreamKind kind)
-{
+Runs truncated(Workspace &ws, StreamKind kind) {
     const auto stream = ws.stream(kind);
     if (!stream) {
         return {};
@@ -196,8 +185,7 @@ Runs truncated(Workspace &ws, StreamKind kind)
 }
 
 // Bytes inverted at random places, sparsely and densely.
-Runs flipped(Workspace &ws, StreamKind kind)
-{
+Runs flipped(Workspace &ws, StreamKind kind) {
     const auto stream = ws.stream(kind);
     if (!stream) {
         return {};
@@ -216,8 +204,7 @@ Runs flipped(Workspace &ws, StreamKind kind)
 }
 
 // Runs of random bytes written over the stream and inserted into it.
-Runs garbage_bursts(Workspace &ws, StreamKind kind)
-{
+Runs garbage_bursts(Workspace &ws, StreamKind kind) {
     const auto stream = ws.stream(kind);
     if (!stream) {
         return {};
@@ -242,8 +229,7 @@ Runs garbage_bursts(Workspace &ws, StreamKind kind)
     return runs;
 }
 
-Runs vbr_header_patches(Workspace &ws, StreamKind kind)
-{
+Runs vbr_header_patches(Workspace &ws, StreamKind kind) {
     const auto stream = ws.stream(kind);
     if (!stream) {
         return {};
@@ -251,9 +237,13 @@ Runs vbr_header_patches(Workspace &ws, StreamKind kind)
     using sotto::seeds::with_vbri;
     using sotto::seeds::with_xing;
     const std::vector<std::optional<Bytes>> patched{
-        with_xing(*stream, "Xing", 0x7, 0xFFFFFFFF, 0xFFFFFFFF), with_xing(*stream, "Xing", 0x1, 0, 0),
-        with_xing(*stream, "Xing", 0x1, 1, 0), with_xing(*stream, "Lame", 0xFFFFFFFF, 0x7FFFFFFF, 0),
-        with_xing(*stream, "Xing", 0x0F, 0xFFFFFFFF, 1), with_vbri(*stream, 0xFFFFFFFF), with_vbri(*stream, 0),
+        with_xing(*stream, "Xing", 0x7, 0xFFFFFFFF, 0xFFFFFFFF),
+        with_xing(*stream, "Xing", 0x1, 0, 0),
+        with_xing(*stream, "Xing", 0x1, 1, 0),
+        with_xing(*stream, "Lame", 0xFFFFFFFF, 0x7FFFFFFF, 0),
+        with_xing(*stream, "Xing", 0x0F, 0xFFFFFFFF, 1),
+        with_vbri(*stream, 0xFFFFFFFF),
+        with_vbri(*stream, 0),
     };
     Runs runs;
     for (size_t i = 0; i < patched.size(); ++i) {
@@ -356,20 +346,31 @@ const HostileCase kCases[] = {
          return runs;
      }},
     {"RiffChunkPointingBackAtItself",
-     [](Workspace &ws) { return wave_file(ws, riff({{"junk", {}, 0xFFFFFFF8}, {"fmt ", fmt_body({})}, {"data", kPcm}})); }},
-    {"RiffWithoutFmt", [](Workspace &ws) { return wave_file(ws, riff({{"data", kPcm}})); }},
+     [](Workspace &ws) {
+         return wave_file(ws, riff({{"junk", {}, 0xFFFFFFF8}, {"fmt ", fmt_body({})}, {"data", kPcm}}));
+     }},
+    {"RiffWithoutFmt",
+     [](Workspace &ws) {
+         return wave_file(ws, riff({{"data", kPcm}}));
+     }},
     {"WaveZeroChannels",
-     [](Workspace &ws) { return wave_file(ws, riff({{"fmt ", fmt_body({.channels = 0})}, {"data", kPcm}})); }},
+     [](Workspace &ws) {
+         return wave_file(ws, riff({{"fmt ", fmt_body({.channels = 0})}, {"data", kPcm}}));
+     }},
     {"WaveZeroByteRate",
-     [](Workspace &ws) { return wave_file(ws, riff({{"fmt ", fmt_body({.byte_rate = 0u})}, {"data", kPcm}})); }},
+     [](Workspace &ws) {
+         return wave_file(ws, riff({{"fmt ", fmt_body({.byte_rate = 0u})}, {"data", kPcm}}));
+     }},
     {"WaveOddFormats",
      [](Workspace &ws) {
-         Runs runs = wave_file(ws, riff({{"fmt ", fmt_body({.sample_rate = 0, .bits_per_sample = 0})}, {"data", kPcm}}));
-         add(runs, wave_file(ws, riff({{"fmt ", fmt_body({.channels = 0xFFFF, .block_align = uint16_t{0}})}, {"data", kPcm}})));
+         Runs runs =
+             wave_file(ws, riff({{"fmt ", fmt_body({.sample_rate = 0, .bits_per_sample = 0})}, {"data", kPcm}}));
+         add(runs, wave_file(ws, riff({{"fmt ", fmt_body({.channels = 0xFFFF, .block_align = uint16_t{0}})},
+                                       {"data", kPcm}})));
          add(runs, wave_file(ws, riff({{"fmt ", fmt_body({.sample_rate = 0xFFFFFFFF, .block_align = uint16_t{33}})},
                                        {"data", kPcm}})));
-         add(runs, wave_file(ws, riff({{"fmt ", fmt_body({.format_tag = 0xFFFE, .bits_per_sample = 24})},
-                                       {"data", kPcm}})));
+         add(runs,
+             wave_file(ws, riff({{"fmt ", fmt_body({.format_tag = 0xFFFE, .bits_per_sample = 24})}, {"data", kPcm}})));
          return runs;
      }},
     {"WaveDataPast8192",
@@ -410,7 +411,9 @@ const HostileCase kCases[] = {
          };
      }},
     {"MissingFile",
-     [](Workspace &ws) { return Runs{{{ws.output_option(), ws.path("absent.mp3"), ws.path("absent.wav")}}}; }},
+     [](Workspace &ws) {
+         return Runs{{{ws.output_option(), ws.path("absent.mp3"), ws.path("absent.wav")}}};
+     }},
     {"UnwritableOutput",
      [](Workspace &ws) {
          const std::string input = ws.write("in.wav", riff({{"fmt ", fmt_body({})}, {"data", kPcm}}));
@@ -440,8 +443,7 @@ void PrintTo(const HostileCase &hostile, std::ostream *out) { *out << hostile.na
 
 class HostileInput : public testing::TestWithParam<HostileCase> {};
 
-void expect_clean_ending(const PlayerOutcome &outcome, const std::string &marker)
-{
+void expect_clean_ending(const PlayerOutcome &outcome, const std::string &marker) {
     EXPECT_FALSE(outcome.timed_out) << "the player did not end within the time limit";
     EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
     EXPECT_TRUE(outcome.exit_code == 0 || outcome.exit_code == 1) << "exit code " << outcome.exit_code;
@@ -450,8 +452,7 @@ void expect_clean_ending(const PlayerOutcome &outcome, const std::string &marker
     EXPECT_FALSE(fs::exists(marker)) << "the marker file was left behind";
 }
 
-std::string describe(const PlayerRun &run)
-{
+std::string describe(const PlayerRun &run) {
     std::string text;
     for (const std::string &argument : run.arguments) {
         text += argument + " ";
@@ -459,8 +460,7 @@ std::string describe(const PlayerRun &run)
     return text + "< " + run.standard_input;
 }
 
-TEST_P(HostileInput, EndsCleanlyAndSilently)
-{
+TEST_P(HostileInput, EndsCleanlyAndSilently) {
     const InstalledPlayer &player = InstalledPlayer::get();
     ASSERT_FALSE(player.program().empty()) << player.error();
     Workspace ws;
@@ -479,8 +479,7 @@ TEST_P(HostileInput, EndsCleanlyAndSilently)
 
 // A file the player may not read: permission bits do not stop root, so the case is
 // meaningless there.
-TEST(HostileInputPermissions, UnreadableFile)
-{
+TEST(HostileInputPermissions, UnreadableFile) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "running as root, where permission bits do not stop reads";
     }

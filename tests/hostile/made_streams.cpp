@@ -10,8 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<seeds::Bytes> read_file(const fs::path &path)
-{
+std::optional<seeds::Bytes> read_file(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -29,8 +28,7 @@ struct Recipe {
     const char *encoder; // command reading in.wav and writing out
 };
 
-Recipe recipe(StreamKind kind)
-{
+Recipe recipe(StreamKind kind) {
     switch (kind) {
     case StreamKind::mp3_stereo: return {"44100", "2", "lame --quiet -b 128 in.wav out"};
     case StreamKind::mp3_vbr_mono: return {"44100", "1", "lame --quiet -V 6 -m m in.wav out"};
@@ -44,8 +42,7 @@ Recipe recipe(StreamKind kind)
     return {"", "", ""};
 }
 
-std::optional<seeds::Bytes> conformance_layer1()
-{
+std::optional<seeds::Bytes> conformance_layer1() {
     const std::string folder = SOTTO_CONFORMANCE_DIR;
     if (folder.empty()) {
         return std::nullopt;
@@ -59,8 +56,7 @@ std::optional<seeds::Bytes> conformance_layer1()
 
 } // namespace
 
-std::string stream_kind_name(StreamKind kind)
-{
+std::string stream_kind_name(StreamKind kind) {
     switch (kind) {
     case StreamKind::mp3_stereo: return "mp3_stereo";
     case StreamKind::mp3_vbr_mono: return "mp3_vbr_mono";
@@ -74,8 +70,7 @@ std::string stream_kind_name(StreamKind kind)
     return "unknown";
 }
 
-std::optional<seeds::Bytes> made_stream(StreamKind kind, const std::string &folder)
-{
+std::optional<seeds::Bytes> made_stream(StreamKind kind, const std::string &folder) {
     if (kind == StreamKind::mp1) {
         return conformance_layer1();
     }

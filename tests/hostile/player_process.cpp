@@ -16,16 +16,14 @@ extern char **environ;
 namespace sotto::hostile {
 namespace {
 
-std::string read_all(const std::string &path)
-{
+std::string read_all(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The parent's environment with TMPDIR replaced and distinct sanitizer exit codes, so
 // that a report cannot pass for the player's own exit code 1.
-std::vector<std::string> child_environment(const std::string &tmpdir)
-{
+std::vector<std::string> child_environment(const std::string &tmpdir) {
     std::vector<std::string> env;
     std::string asan = "exitcode=86";
     std::string ubsan = "exitcode=87:print_stacktrace=1";
@@ -48,8 +46,7 @@ std::vector<std::string> child_environment(const std::string &tmpdir)
     return env;
 }
 
-std::vector<char *> pointers_to(std::vector<std::string> &texts)
-{
+std::vector<char *> pointers_to(std::vector<std::string> &texts) {
     std::vector<char *> pointers;
     for (std::string &text : texts) {
         pointers.push_back(text.data());
@@ -65,8 +62,7 @@ public:
     SpawnActions(const SpawnActions &) = delete;
     SpawnActions &operator=(const SpawnActions &) = delete;
 
-    void open(int fd, const std::string &path, int flags)
-    {
+    void open(int fd, const std::string &path, int flags) {
         posix_spawn_file_actions_addopen(&actions_, fd, path.c_str(), flags, 0600);
     }
     const posix_spawn_file_actions_t *get() const { return &actions_; }
@@ -78,8 +74,7 @@ private:
 } // namespace
 
 PlayerOutcome run_player(const std::string &program, const PlayerRun &run, const std::string &tmpdir,
-                         std::chrono::milliseconds limit)
-{
+                         std::chrono::milliseconds limit) {
     const std::string out_path = tmpdir + "/player.stdout";
     const std::string err_path = tmpdir + "/player.stderr";
     SpawnActions actions;

@@ -14,7 +14,7 @@ struct PlayerRun {
 };
 
 struct PlayerOutcome {
-    bool exited = false;   // ended by exit(), not by a signal
+    bool exited = false; // ended by exit(), not by a signal
     int exit_code = -1;
     int signal = 0;
     bool timed_out = false; // killed after the time limit

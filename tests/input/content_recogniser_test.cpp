@@ -28,21 +28,27 @@ constexpr std::size_t layer3_frame_bytes = 417;
 
 Bytes layer3_frames(int count) {
     Bytes out;
-    for (int i = 0; i < count; ++i)
-        out = out + layer3_header + zeros(layer3_frame_bytes - 4);
+    for (int i = 0; i < count; ++i) out = out + layer3_header + zeros(layer3_frame_bytes - 4);
     return out;
 }
 
 // The header of an ID3v2.4 tag with the given body size, optionally with a footer.
 Bytes id3v2_header(uint32_t body, bool footer = false) {
-    return {'I', 'D', '3', 4, 0, uint8_t(footer ? 0x10 : 0), uint8_t(body >> 21 & 0x7F),
-            uint8_t(body >> 14 & 0x7F), uint8_t(body >> 7 & 0x7F), uint8_t(body & 0x7F)};
+    return {'I',
+            'D',
+            '3',
+            4,
+            0,
+            uint8_t(footer ? 0x10 : 0),
+            uint8_t(body >> 21 & 0x7F),
+            uint8_t(body >> 14 & 0x7F),
+            uint8_t(body >> 7 & 0x7F),
+            uint8_t(body & 0x7F)};
 }
 
 Bytes id3v2_tag(uint32_t body, bool footer = false) {
     Bytes tag = id3v2_header(body, footer) + zeros(body);
-    if (footer)
-        tag = tag + text("3DI") + zeros(7);
+    if (footer) tag = tag + text("3DI") + zeros(7);
     return tag;
 }
 
@@ -71,7 +77,10 @@ TEST(ContentRecogniser, KnowsStreamsByTheirFirstBytes) {
         {"RIFF of another form", riff("RIFF", "AVI "), nullptr},
         {"WAVE cut before its form", text("RIFF\x24\0\0"), nullptr},
         {"FLAC", text("fLaC") + zeros(38), "audio/flac"},
-        {"FLAC in Ogg", ogg_page("\x7f" "FLAC\x01"), "audio/flac"},
+        {"FLAC in Ogg",
+         ogg_page("\x7f"
+                  "FLAC\x01"),
+         "audio/flac"},
         {"Vorbis in Ogg", ogg_page("\x01vorbis"), "audio/ogg; codecs=vorbis"},
         {"Opus in Ogg", ogg_page("OpusHead"), "audio/ogg; codecs=opus"},
         {"Opus packet behind a longer segment table", ogg_page("OpusHeadOpusHead", 2), "audio/ogg; codecs=opus"},
@@ -117,11 +126,20 @@ TEST(ContentRecogniser, NamesStandForTheirFormatOnlyWhenTheContentSaysNothing) {
         const char *type; // null: the name says nothing
     };
     const Case names[] = {
-        {"song.wav", "audio/x-wave"}, {"SONG.WAV", "audio/x-wave"}, {"take.Wave", "audio/x-wave"},
-        {"a.mp3", "audio/mpeg"},      {"a.MP2", "audio/mpeg"},      {"a.flac", "audio/flac"},
-        {"a.ogg", "audio/ogg"},       {"a.opus", "audio/ogg; codecs=opus"},
-        {"take", nullptr},            {"-", nullptr},               {"music.d/take", nullptr},
-        {"notes.txt", nullptr},       {"x.wav.txt", nullptr},       {"", nullptr},
+        {"song.wav", "audio/x-wave"},
+        {"SONG.WAV", "audio/x-wave"},
+        {"take.Wave", "audio/x-wave"},
+        {"a.mp3", "audio/mpeg"},
+        {"a.MP2", "audio/mpeg"},
+        {"a.flac", "audio/flac"},
+        {"a.ogg", "audio/ogg"},
+        {"a.opus", "audio/ogg; codecs=opus"},
+        {"take", nullptr},
+        {"-", nullptr},
+        {"music.d/take", nullptr},
+        {"notes.txt", nullptr},
+        {"x.wav.txt", nullptr},
+        {"", nullptr},
     };
     for (const Case &c : names) {
         const char *type = recognise_extension(c.name);

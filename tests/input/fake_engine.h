@@ -28,8 +28,7 @@ struct FakeEngine {
         engine.user_data = this;
         engine.input = &input;
         input.mime_type = "unknown";
-        engine.error_callback = [](void *user, int32_t source, int32_t, const char *category,
-                                   const char *message) {
+        engine.error_callback = [](void *user, int32_t source, int32_t, const char *category, const char *message) {
             static_cast<FakeEngine *>(user)->reports.push_back({source, category, message});
         };
         engine.services.stream_set_string = [](Engine *e, const char *name, const char *text) {

@@ -22,7 +22,7 @@ namespace {
 
 // Standard input reads the given file while the object lives.
 class StandardInputFrom {
-  public:
+public:
     explicit StandardInputFrom(const std::string &path) : saved_(dup(STDIN_FILENO)) {
         const int fd = ::open(path.c_str(), O_RDONLY);
         dup2(fd, STDIN_FILENO);
@@ -37,21 +37,19 @@ class StandardInputFrom {
     StandardInputFrom(const StandardInputFrom &) = delete;
     StandardInputFrom &operator=(const StandardInputFrom &) = delete;
 
-  private:
+private:
     int saved_;
 };
 
 // The writer of a named pipe: it writes `bytes`, then keeps the pipe open without
 // writing more until released, or at most five seconds.
 class StalledWriter {
-  public:
+public:
     StalledWriter(const std::string &fifo, std::vector<uint8_t> bytes) {
-        if (mkfifo(fifo.c_str(), 0600) != 0)
-            ADD_FAILURE() << "cannot make the pipe " << fifo;
+        if (mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "cannot make the pipe " << fifo;
         thread_ = std::thread([this, fifo, bytes = std::move(bytes)] {
             const int fd = ::open(fifo.c_str(), O_WRONLY);
-            if (fd < 0)
-                return;
+            if (fd < 0) return;
             if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
                 ADD_FAILURE() << "short write into the pipe";
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -67,7 +65,7 @@ class StalledWriter {
     StalledWriter(const StalledWriter &) = delete;
     StalledWriter &operator=(const StalledWriter &) = delete;
 
-  private:
+private:
     std::atomic<bool> released_{false};
     std::thread thread_;
 };
@@ -75,22 +73,20 @@ class StalledWriter {
 // A RIFF/WAVE header followed by bytes that differ from their neighbours.
 std::vector<uint8_t> wave_with_pattern(std::size_t size) {
     std::vector<uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
     const char header[] = "RIFF\x24\0\0\0WAVE";
     std::copy(header, header + 12, bytes.begin());
     return bytes;
 }
 
 class FileInputTest : public ::testing::Test {
-  protected:
+protected:
     FileInputTest() {
         file_input_register(&module_);
         entry_.number = 7;
     }
     ~FileInputTest() override {
-        if (instance_ != nullptr)
-            module_.delete_instance(instance_);
+        if (instance_ != nullptr) module_.delete_instance(instance_);
     }
 
     int32_t create(const char *name) { return module_.new_instance(&instance_, name, &entry_, &fake_.engine); }
@@ -166,8 +162,7 @@ TEST_F(FileInputTest, OpenFailuresAreReportedByCause) {
 TEST_F(FileInputTest, ReadsAreAllOrNothing) {
     const std::string path = dir_.file("data.bin");
     std::vector<uint8_t> bytes(1000);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<uint8_t>(i);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
     write_file(path, bytes);
 
     ASSERT_EQ(open_file(path), STATUS_OK);
@@ -294,10 +289,10 @@ TEST_F(FileInputTest, AReadOfAStalledPipeEndsWhenTheEngineIsInterrupted) {
         ASSERT_EQ(module_.new_instance(&instance, fifo.c_str(), &entry_, engine), STATUS_OK);
         ASSERT_EQ(module_.open(instance), STATUS_OK);
         std::vector<uint8_t> buffer(content_peek_bytes + 100);
-        ASSERT_EQ(module_.read(instance, buffer.data(), content_peek_bytes + 10), static_cast<int32_t>(content_peek_bytes + 10));
+        ASSERT_EQ(module_.read(instance, buffer.data(), content_peek_bytes + 10),
+                  static_cast<int32_t>(content_peek_bytes + 10));
 
-        if (c.interrupt_first)
-            engine_interrupt(engine);
+        if (c.interrupt_first) engine_interrupt(engine);
         std::thread interrupter([&] {
             if (!c.interrupt_first) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -305,8 +300,8 @@ TEST_F(FileInputTest, AReadOfAStalledPipeEndsWhenTheEngineIsInterrupted) {
             }
         });
         const auto started = std::chrono::steady_clock::now();
-        const int32_t got = c.read_some ? module_.read_some(instance, buffer.data(), 100)
-                                        : module_.read(instance, buffer.data(), 100);
+        const int32_t got =
+            c.read_some ? module_.read_some(instance, buffer.data(), 100) : module_.read(instance, buffer.data(), 100);
         const auto took = std::chrono::steady_clock::now() - started;
         interrupter.join();
         EXPECT_EQ(got, 0);
@@ -335,8 +330,7 @@ TEST_F(FileInputTest, StandardInputIsKnownByItsContentAndReadFromItsFirstByte) {
 TEST_F(FileInputTest, OffersTheTypeOfTheContentThenOfTheName) {
     std::vector<uint8_t> long_tag = {'I', 'D', '3', 4, 0, 0, 0, 0, 0x40, 0}; // 8192-byte body
     long_tag.resize(10 + 8192, 0);
-    for (char c : std::string("fLaC"))
-        long_tag.push_back(static_cast<uint8_t>(c));
+    for (char c : std::string("fLaC")) long_tag.push_back(static_cast<uint8_t>(c));
     const std::vector<uint8_t> text(5000, 't');
     struct Case {
         const char *name;
@@ -369,8 +363,7 @@ TEST_F(FileInputTest, OffersTheTypeOfTheContentThenOfTheName) {
 }
 
 TEST_F(FileInputTest, ProbeTakesEveryName) {
-    for (const char *name : {"song.mp3", "-", "", "x"})
-        EXPECT_EQ(module_.probe(name), 0) << name;
+    for (const char *name : {"song.mp3", "-", "", "x"}) EXPECT_EQ(module_.probe(name), 0) << name;
 }
 
 } // namespace

@@ -35,11 +35,10 @@ std::vector<uint8_t> tag_bytes(const TagFields &f) {
 const std::vector<uint8_t> audio = {0xFF, 0xFB, 0x90, 0x64, 1, 2, 3, 4, 5, 6};
 
 class Id3v1Test : public ::testing::Test {
-  protected:
+protected:
     Id3v1Test() { file_input_register(&module_); }
     ~Id3v1Test() override {
-        if (instance_ != nullptr)
-            module_.delete_instance(instance_);
+        if (instance_ != nullptr) module_.delete_instance(instance_);
     }
 
     // Opens a file of the given bytes and name; the first bytes read must be the file's.
@@ -56,8 +55,7 @@ class Id3v1Test : public ::testing::Test {
 
     std::optional<std::string> text(const std::string &key) const {
         const auto it = fake_.properties.find(key);
-        if (it == fake_.properties.end())
-            return std::nullopt;
+        if (it == fake_.properties.end()) return std::nullopt;
         return std::get<std::string>(it->second);
     }
 

@@ -10,8 +10,7 @@ int main(void) {
     CodecModule mpeg;
     InputModule file_input;
     if (mpeg_codec_register(&mpeg) != STATUS_OK || register_codec_module(engine, &mpeg) != 0 ||
-        file_input_register(&file_input) != STATUS_OK ||
-        register_input_module(engine, &file_input) != 0) {
+        file_input_register(&file_input) != STATUS_OK || register_input_module(engine, &file_input) != 0) {
         fprintf(stderr, "registration failed\n");
         return 1;
     }

@@ -19,7 +19,7 @@ constexpr uint64_t kGiB = uint64_t{1} << 30;
 // An engine with the player's codecs and file input, and an output that keeps the
 // bytes written to it.
 class LargeFileTest : public ::testing::Test {
-  protected:
+protected:
     LargeFileTest() {
         engine_new(&engine_);
         engine_->user_data = this;
@@ -42,8 +42,7 @@ class LargeFileTest : public ::testing::Test {
     int32_t decode_to_end() {
         for (;;) {
             const int32_t status = decode_step(engine_);
-            if (status != STATUS_OK && status != STATUS_DECODE_ERROR)
-                return status;
+            if (status != STATUS_OK && status != STATUS_DECODE_ERROR) return status;
         }
     }
 

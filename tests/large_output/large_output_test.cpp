@@ -56,8 +56,7 @@ Written write_silence(const std::string &name, uint64_t total) {
     for (uint64_t at = 0; at < total; at += block_bytes) {
         const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(block_bytes, total - at));
         const int32_t result = module.write(instance, silence.data(), bytes, 2, 2, 44100);
-        if (result <= 0)
-            break;
+        if (result <= 0) break;
         written.accepted += static_cast<uint64_t>(result);
     }
     written.close_status = module.close(instance);
@@ -66,7 +65,7 @@ Written write_silence(const std::string &name, uint64_t total) {
 }
 
 class LargeOutputTest : public ::testing::Test {
-  protected:
+protected:
     std::string path(const char *name) const { return dir_.file(name); }
     TempDir dir_;
 };

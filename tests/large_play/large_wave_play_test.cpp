@@ -28,8 +28,7 @@ TEST(LargeWavePlay, EverySampleOfAWaveFilePast4GiBIsPlayed) {
     for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), output)) != 0;) {
         played += got;
         last.insert(last.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
-        while (last.size() > ending.size())
-            last.pop_front();
+        while (last.size() > ending.size()) last.pop_front();
     }
     EXPECT_EQ(pclose(output), 0);
     EXPECT_EQ(played, size - 44);

@@ -29,7 +29,8 @@ TEST_P(TableSelection, PicksTheTableOfThePerChannelRate) {
     Layer2State state;
     ASSERT_TRUE(set_up_frame(c.header, state));
     EXPECT_EQ(state.sblimit, c.sblimit);
-    for (int32_t sb = 0; sb < c.sblimit; ++sb) EXPECT_EQ(state.subbands[size_t(sb)].table_entry, c.table->entries[size_t(sb)]);
+    for (int32_t sb = 0; sb < c.sblimit; ++sb)
+        EXPECT_EQ(state.subbands[size_t(sb)].table_entry, c.table->entries[size_t(sb)]);
 }
 
 // Bit-rate indexes of MPEG-1 Layer II: 2 = 48, 4 = 64, 7 = 112, 8 = 128, 10 = 192,
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"Stereo384kAt44k", layer2_header(kMpeg1, k44100, 14, kModeStereo), &kAllocationTableB, 30},
         SelectionCase{"Mpeg2Mono8k", layer2_header(kMpeg2, k32000, 1, kModeSingleChannel), &kAllocationTableLsf, 30},
         SelectionCase{"Mpeg2Stereo64kAt22k", layer2_header(kMpeg2, k44100, 8, kModeStereo), &kAllocationTableLsf, 30},
-        SelectionCase{"Mpeg2Joint160kAt24k", layer2_header(kMpeg2, k48000, 14, kModeJointStereo), &kAllocationTableLsf, 30}),
+        SelectionCase{"Mpeg2Joint160kAt24k", layer2_header(kMpeg2, k48000, 14, kModeJointStereo), &kAllocationTableLsf,
+                      30}),
     [](const testing::TestParamInfo<SelectionCase> &info) { return std::string(info.param.name); });
 
 TEST(FrameSetUp, JointStereoBoundFollowsTheModeExtension) {

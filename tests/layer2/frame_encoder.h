@@ -33,9 +33,7 @@ inline BitWriter encode_frame(const FrameCoding &frame) {
     for (int sb = 0; sb < table->sblimit; ++sb)
         for (int ch = 0; ch < (joint(sb) ? 1 : channels); ++ch)
             w.put(uint32_t(frame.bands[size_t(sb)][size_t(ch)].allocation), uint32_t(table->entries[size_t(sb)]->nbal));
-    auto coded = [&](int sb, int ch) {
-        return frame.bands[size_t(sb)][size_t(joint(sb) ? 0 : ch)].allocation != 0;
-    };
+    auto coded = [&](int sb, int ch) { return frame.bands[size_t(sb)][size_t(joint(sb) ? 0 : ch)].allocation != 0; };
     for (int sb = 0; sb < table->sblimit; ++sb)
         for (int ch = 0; ch < channels; ++ch)
             if (coded(sb, ch)) w.put(uint32_t(frame.bands[size_t(sb)][size_t(ch)].scfsi), 2);

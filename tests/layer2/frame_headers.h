@@ -10,8 +10,8 @@ inline constexpr int32_t k44100 = 0;
 inline constexpr int32_t k48000 = 1;
 inline constexpr int32_t k32000 = 2;
 
-inline FrameHeader layer2_header(int32_t version, int32_t sampling_frequency, int32_t bitrate_index,
-                                 int32_t mode, int32_t mode_extension = 0) {
+inline FrameHeader layer2_header(int32_t version, int32_t sampling_frequency, int32_t bitrate_index, int32_t mode,
+                                 int32_t mode_extension = 0) {
     FrameHeader h{};
     h.version = version;
     h.layer_code = kLayer2Code;

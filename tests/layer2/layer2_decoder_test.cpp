@@ -52,9 +52,7 @@ protected:
         decode_layer2(stream, frame, &left, r);
     }
     // Samples up to the furthest write cursor.
-    size_t written() const {
-        return size_t(std::max(left.pcm_out - pcm.data(), right.pcm_out - pcm.data() - 1));
-    }
+    size_t written() const { return size_t(std::max(left.pcm_out - pcm.data(), right.pcm_out - pcm.data() - 1)); }
 
     BitStream stream;
     SynthesisState left, right;

@@ -70,9 +70,11 @@ TEST(ScaleFactors, FallByAThirdOfAnOctavePerIndex) {
 }
 
 const AllocationTable *table_named(const std::string &name) {
-    static const std::map<std::string, const AllocationTable *> tables = {
-        {"B.2a", &kAllocationTableA}, {"B.2b", &kAllocationTableB}, {"B.2c", &kAllocationTableC},
-        {"B.2d", &kAllocationTableD}, {"B.1", &kAllocationTableLsf}};
+    static const std::map<std::string, const AllocationTable *> tables = {{"B.2a", &kAllocationTableA},
+                                                                          {"B.2b", &kAllocationTableB},
+                                                                          {"B.2c", &kAllocationTableC},
+                                                                          {"B.2d", &kAllocationTableD},
+                                                                          {"B.1", &kAllocationTableLsf}};
     auto it = tables.find(name);
     return it == tables.end() ? nullptr : it->second;
 }

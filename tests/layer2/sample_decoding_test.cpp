@@ -43,10 +43,10 @@ TEST_F(SampleDecoding, GroupedAndPlainCodesDequantise) {
     FrameCoding f = lsf_mono();
     // 3 levels, one index for the whole frame: scale factor 1.0 for all 36 samples
     f.bands[0][0] = {1, 2, {3}, {26}};
-    f.bands[1][0] = {2, 2, {6}, {124}};          // 5 levels, scale 0.5
-    f.bands[2][0] = {3, 2, {0}, {0, 3, 6}};      // 7 levels, 3-bit codes, scale 2.0
+    f.bands[1][0] = {2, 2, {6}, {124}};             // 5 levels, scale 0.5
+    f.bands[2][0] = {3, 2, {0}, {0, 3, 6}};         // 7 levels, 3-bit codes, scale 2.0
     f.bands[3][0] = {15, 2, {3}, {8191, 0, 16382}}; // 16383 levels, 14-bit codes
-    f.bands[11][0] = {3, 2, {63}, {728}};        // 9 levels, index 63 scales to zero
+    f.bands[11][0] = {3, 2, {63}, {728}};           // 9 levels, index 63 scales to zero
     decode(f);
     EXPECT_EQ(bit_position(stream), written_bits);
     const float step7 = 2.0f * (2.0f / 7.0f);
@@ -108,9 +108,9 @@ TEST_F(SampleDecoding, JointSubbandsShareCodesButNotScaleFactors) {
     FrameCoding f;
     // 112 kbit/s joint stereo at 44.1 kHz (table A), mode extension 0: bound 4
     f.header = test::layer2_header(kMpeg1, test::k44100, 7, kModeJointStereo, 0);
-    f.bands[0][1] = {1, 2, {3}, {26}};       // below the bound: channel 1 alone
-    f.bands[5][0] = {1, 2, {3}, {5}};        // shared allocation and codes
-    f.bands[5][1] = {0, 0, {6, 9, 12}, {}};  // ... but its own selection and indexes
+    f.bands[0][1] = {1, 2, {3}, {26}};      // below the bound: channel 1 alone
+    f.bands[5][0] = {1, 2, {3}, {5}};       // shared allocation and codes
+    f.bands[5][1] = {0, 0, {6, 9, 12}, {}}; // ... but its own selection and indexes
     decode(f);
     EXPECT_EQ(state.bound, 4);
     EXPECT_EQ(state.subbands[5].allocation[1], 1);

@@ -97,8 +97,8 @@ TEST_P(TwolameStreams, DecodeEveryFrameAndKeepTheSignal) {
     ASSERT_TRUE(run("sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
                     " -b 16 -e signed-integer -t raw " + source + " synth 2 " + sweeps + " gain -6"));
     ASSERT_TRUE(run(std::string("twolame --quiet -r -s ") + std::to_string(c.rate) + " -N " +
-                    std::to_string(c.channels) + " -m " + c.mode + " -b " + std::to_string(c.kbits) + " " +
-                    c.extra + " " + source + " " + stream));
+                    std::to_string(c.channels) + " -m " + c.mode + " -b " + std::to_string(c.kbits) + " " + c.extra +
+                    " " + source + " " + stream));
 
     const int frames = count_frames(sotto::testing::read_file(stream));
     ASSERT_GT(frames, 10);
@@ -117,20 +117,19 @@ TEST_P(TwolameStreams, DecodeEveryFrameAndKeepTheSignal) {
     EXPECT_GE(snr, c.min_snr_db);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layer2, TwolameStreams,
-    ::testing::Values(EncodeCase{"Mpeg1Stereo192At44k", 44100, 2, 's', 192, "", 30.0},
-                    EncodeCase{"Mpeg1Joint128At44kPadded", 44100, 2, 'j', 128, "-d", 30.0},
-                    EncodeCase{"Mpeg1Dual384At48k", 48000, 2, 'd', 384, "", 30.0},
-                    EncodeCase{"Mpeg1JointCrc256At48k", 48000, 2, 'j', 256, "-p", 30.0},
-                    EncodeCase{"Mpeg1Stereo64At32k", 32000, 2, 's', 64, "", 30.0},
-                    EncodeCase{"Mpeg1Mono48At32k", 32000, 1, 'm', 48, "", 30.0},
-                    EncodeCase{"Mpeg1Mono32At48k", 48000, 1, 'm', 32, "", 30.0},
-                    EncodeCase{"Mpeg1Mono192At44k", 44100, 1, 'm', 192, "", 30.0},
-                    EncodeCase{"Mpeg2Joint64At22k", 22050, 2, 'j', 64, "", 30.0},
-                    EncodeCase{"Mpeg2Stereo160At24k", 24000, 2, 's', 160, "-p", 30.0},
-                    EncodeCase{"Mpeg2Mono8At16k", 16000, 1, 'm', 8, "", 10.0}),
-    [](const ::testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layer2, TwolameStreams,
+                         ::testing::Values(EncodeCase{"Mpeg1Stereo192At44k", 44100, 2, 's', 192, "", 30.0},
+                                           EncodeCase{"Mpeg1Joint128At44kPadded", 44100, 2, 'j', 128, "-d", 30.0},
+                                           EncodeCase{"Mpeg1Dual384At48k", 48000, 2, 'd', 384, "", 30.0},
+                                           EncodeCase{"Mpeg1JointCrc256At48k", 48000, 2, 'j', 256, "-p", 30.0},
+                                           EncodeCase{"Mpeg1Stereo64At32k", 32000, 2, 's', 64, "", 30.0},
+                                           EncodeCase{"Mpeg1Mono48At32k", 32000, 1, 'm', 48, "", 30.0},
+                                           EncodeCase{"Mpeg1Mono32At48k", 48000, 1, 'm', 32, "", 30.0},
+                                           EncodeCase{"Mpeg1Mono192At44k", 44100, 1, 'm', 192, "", 30.0},
+                                           EncodeCase{"Mpeg2Joint64At22k", 22050, 2, 'j', 64, "", 30.0},
+                                           EncodeCase{"Mpeg2Stereo160At24k", 24000, 2, 's', 160, "-p", 30.0},
+                                           EncodeCase{"Mpeg2Mono8At16k", 16000, 1, 'm', 8, "", 10.0}),
+                         [](const ::testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sotto::mpeg

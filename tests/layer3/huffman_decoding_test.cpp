@@ -109,8 +109,8 @@ TEST_F(SpectrumDecoder, MagnitudesBecomeTheirFourThirdPowers) {
 // One quadruple 1,0,0,0 after the big values (5 bits: code 0111 of table B and a sign).
 struct QuadrupleCase {
     const char *name;
-    int32_t budget;   // part2_3_length
-    bool kept;        // the quadruple's value survives
+    int32_t budget; // part2_3_length
+    bool kept;      // the quadruple's value survives
     int32_t zero_subbands;
 };
 
@@ -176,8 +176,8 @@ TEST_F(SpectrumDecoder, CursorEndsPart23LengthAfterTheScaleFactors) {
     };
     // Huffman data shorter than the budget (skip forward), longer (move back over a
     // discarded quadruple or big values), and exactly as long.
-    for (const Case &c : {Case{0, 0, 40, 1}, Case{13, 7, 200, 2}, Case{40, 20, 23, 3}, Case{5, 0, 15, 3},
-                          Case{100, 50, 30, 0}}) {
+    for (const Case &c :
+         {Case{0, 0, 40, 1}, Case{13, 7, 200, 2}, Case{40, 20, 23, 3}, Case{5, 0, 15, 3}, Case{100, 50, 30, 0}}) {
         BitWriter bits;
         bits.put(0, 31).put(0, 31).put(0, 31).put(0, 31).repeat("00000", 6).repeat("0000", 90);
         GranuleInfo g = plain_granule(c.big_values, 1, c.part2_3_length);

@@ -56,7 +56,7 @@ std::vector<uint8_t> test_wave(uint32_t rate, uint32_t frames, uint16_t channels
 }
 
 struct FrameCount {
-    int frames = 0;         // every Layer III frame in the file
+    int frames = 0;          // every Layer III frame in the file
     bool info_frame = false; // the first one is lame's "Xing"/"Info" header frame
     int samples_per_frame = 0;
     size_t free_format_length = 0; // without the padding slot
@@ -65,7 +65,8 @@ struct FrameCount {
 // Bytes from the header at `at` to the next one with the same version, layer and rate.
 size_t distance_to_next_header(const std::vector<uint8_t> &bytes, size_t at) {
     for (size_t next = at + 4; next + 3 <= bytes.size(); ++next)
-        if (bytes[next] == 0xFF && bytes[next + 1] == bytes[at + 1] && (bytes[next + 2] & 0xFC) == (bytes[at + 2] & 0xFC))
+        if (bytes[next] == 0xFF && bytes[next + 1] == bytes[at + 1] &&
+            (bytes[next + 2] & 0xFC) == (bytes[at + 2] & 0xFC))
             return next - at;
     return bytes.size() - at;
 }
@@ -123,7 +124,8 @@ DecodeResult decode_file(const std::string &input, const std::string &output, bo
     const std::string target = "raw:" + output;
     if (output_open(engine, target.c_str(), -1) == STATUS_OK && output_start(engine) == STATUS_OK &&
         input_open(engine, input.c_str(), -1) == STATUS_OK && input_start(engine) == STATUS_OK) {
-        for (int32_t status = STATUS_OK; status == STATUS_OK || status == STATUS_DECODE_ERROR || status == STATUS_AGAIN;) {
+        for (int32_t status = STATUS_OK;
+             status == STATUS_OK || status == STATUS_DECODE_ERROR || status == STATUS_AGAIN;) {
             status = decode_step(engine);
             if (status == STATUS_DECODE_ERROR) ++result.decode_errors;
         }
@@ -187,8 +189,8 @@ TEST_P(LameStreams, DecodeToTheLengthOfTheirSource) {
     TempDir dir;
     const uint16_t channels = std::string(c.mode) == "m" ? 1 : 2;
     sotto::testing::write_file(dir.file("in.wav"), test_wave(c.rate, source_frames(c), channels));
-    const std::string command = "lame --quiet " + std::string(c.crc ? "-p " : "") + "-m " + std::string(c.mode) +
-                                " " + bitrate_option(c) + " " + dir.file("in.wav") + " " + dir.file("out.mp3");
+    const std::string command = "lame --quiet " + std::string(c.crc ? "-p " : "") + "-m " + std::string(c.mode) + " " +
+                                bitrate_option(c) + " " + dir.file("in.wav") + " " + dir.file("out.mp3");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const FrameCount frames = count_frames(sotto::testing::read_file(dir.file("out.mp3")));
     ASSERT_TRUE(frames.info_frame);

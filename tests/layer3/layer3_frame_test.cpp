@@ -101,11 +101,12 @@ TEST_F(Layer3Frame, EveryRoutingWritesOneGranuleOfSamplesPerOutput) {
         bool left, right, mix;
         size_t samples;
     };
-    for (const Case &c : {Case{kMpeg1, kModeStereo, true, true, false, 2304}, Case{kMpeg1, kModeStereo, true, true, true, 1152},
-                          Case{kMpeg1, kModeStereo, true, false, false, 1152}, Case{kMpeg1, kModeStereo, false, true, false, 1152},
-                          Case{kMpeg1, kModeSingleChannel, true, false, false, 1152},
-                          Case{kMpeg2, kModeJointStereo, true, true, false, 1152},
-                          Case{kMpeg2, kModeSingleChannel, false, true, false, 576}}) {
+    for (const Case &c :
+         {Case{kMpeg1, kModeStereo, true, true, false, 2304}, Case{kMpeg1, kModeStereo, true, true, true, 1152},
+          Case{kMpeg1, kModeStereo, true, false, false, 1152}, Case{kMpeg1, kModeStereo, false, true, false, 1152},
+          Case{kMpeg1, kModeSingleChannel, true, false, false, 1152},
+          Case{kMpeg2, kModeJointStereo, true, true, false, 1152},
+          Case{kMpeg2, kModeSingleChannel, false, true, false, 576}}) {
         fill_history(0.0f);
         EXPECT_EQ(decode(header_of(c.version, c.mode), 0, 0, c.left, c.right, c.mix).size(), c.samples)
             << c.version << " " << c.mode << " " << c.left << c.right << c.mix;

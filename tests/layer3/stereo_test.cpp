@@ -101,9 +101,9 @@ TEST_F(Stereo, IntensityTogetherWithMidSideUndoesTheMidSideGainOnIntensityBands)
     state.intensity_stereo = 1;
     state.ms_stereo = 1;
     fill(0, 0, 575, 2.0f);
-    fill(1, 0, 3, 1.0f);            // band 0 only
-    right_granule().scalefac_l[1] = 3;  // intensity, half each
-    right_granule().scalefac_l[2] = 7;  // not intensity: mid/side
+    fill(1, 0, 3, 1.0f);               // band 0 only
+    right_granule().scalefac_l[1] = 3; // intensity, half each
+    right_granule().scalefac_l[2] = 7; // not intensity: mid/side
     joint_stereo_process(header_of(kMpeg1, 0), state, 0);
     EXPECT_EQ(left(0), 3.0f);
     EXPECT_EQ(right(0), 1.0f);
@@ -127,7 +127,7 @@ TEST_F(Stereo, ShortBlockIntensityWithPositionZeroMovesWindowsRight) {
     EXPECT_EQ(left(3 * 22 + 1), 0.0f);
     EXPECT_EQ(right(3 * 16 + 4), 0.0f); // window 1, band 4 (not intensity): kept
     EXPECT_EQ(left(3 * 16 + 4), 2.0f);
-    EXPECT_EQ(right(0), 2.0f);          // windows 0 and 2 hold nothing: all intensity
+    EXPECT_EQ(right(0), 2.0f); // windows 0 and 2 hold nothing: all intensity
 }
 
 // Lower sampling frequencies: odd positions scale the left channel, even ones the

@@ -388,8 +388,7 @@ TEST_P(Silence, SingleOutputOnEitherSide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GranulesAndRates, Silence,
-                         ::testing::Values(SilenceCase{2, 0}, SilenceCase{1, 0}, SilenceCase{1, 1},
-                                           SilenceCase{2, 2}));
+                         ::testing::Values(SilenceCase{2, 0}, SilenceCase{1, 0}, SilenceCase{1, 1}, SilenceCase{2, 2}));
 
 } // namespace
 } // namespace sotto::mpeg

@@ -40,12 +40,12 @@ TEST(HybridFilterBankTables, WindowsUndoTheTransformScaling) {
         for (int i = 0; i < 36; ++i) {
             const auto &even = imdct_windows[static_cast<std::size_t>(type)];
             const auto &odd = imdct_windows[static_cast<std::size_t>(type + odd_subband_window_offset)];
-            const double scaling = type == 2 ? 2.0 * std::cos(pi * (2 * i + 7) / 24.0)
-                                             : 2.0 * std::cos(pi * (2 * i + 19) / 72.0);
+            const double scaling =
+                type == 2 ? 2.0 * std::cos(pi * (2 * i + 7) / 24.0) : 2.0 * std::cos(pi * (2 * i + 19) / 72.0);
             const double expected = i < length ? iso_window(type, i) : 0.0;
             EXPECT_NEAR(even[static_cast<std::size_t>(i)] * scaling, expected, 2e-7) << type << " " << i;
-            EXPECT_EQ(odd[static_cast<std::size_t>(i)], i % 2 ? -even[static_cast<std::size_t>(i)]
-                                                              : even[static_cast<std::size_t>(i)])
+            EXPECT_EQ(odd[static_cast<std::size_t>(i)],
+                      i % 2 ? -even[static_cast<std::size_t>(i)] : even[static_cast<std::size_t>(i)])
                 << type << " " << i;
         }
     }
@@ -88,8 +88,9 @@ TEST_P(FastTransform, MatchesDirectFormula) {
         }
         const double sign = subband % 2 ? -1.0 : 1.0;
         for (int i = 0; i < 36; ++i) {
-            const float got = i < 18 ? channel.hybrid_out[static_cast<std::size_t>(i)][static_cast<std::size_t>(subband)]
-                                     : channel.overlap[static_cast<std::size_t>(i - 18)][static_cast<std::size_t>(subband)];
+            const float got =
+                i < 18 ? channel.hybrid_out[static_cast<std::size_t>(i)][static_cast<std::size_t>(subband)]
+                       : channel.overlap[static_cast<std::size_t>(i - 18)][static_cast<std::size_t>(subband)];
             const double want = expected[static_cast<std::size_t>(i)] * (i % 2 ? sign : 1.0);
             worst = std::max(worst, std::fabs(got - want) / (bound * ulp));
         }

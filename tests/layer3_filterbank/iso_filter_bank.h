@@ -13,14 +13,10 @@ inline constexpr double pi = 3.14159265358979323846;
 inline double iso_window(int block_type, int i) {
     auto sine = [](double position, double length) { return std::sin(pi * (position + 0.5) / length); };
     switch (block_type) {
-    case 1:
-        return i < 18 ? sine(i, 36) : i < 24 ? 1.0 : i < 30 ? sine(i - 18, 12) : 0.0;
-    case 2:
-        return sine(i, 12);
-    case 3:
-        return i < 6 ? 0.0 : i < 12 ? sine(i - 6, 12) : i < 18 ? 1.0 : sine(i, 36);
-    default:
-        return sine(i, 36);
+    case 1: return i < 18 ? sine(i, 36) : i < 24 ? 1.0 : i < 30 ? sine(i - 18, 12) : 0.0;
+    case 2: return sine(i, 12);
+    case 3: return i < 6 ? 0.0 : i < 12 ? sine(i - 6, 12) : i < 18 ? 1.0 : sine(i, 36);
+    default: return sine(i, 36);
     }
 }
 

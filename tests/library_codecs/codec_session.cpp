@@ -61,8 +61,7 @@ int32_t input_read_some(void *instance, void *buffer, uint32_t count) {
 }
 int32_t input_seek64(void *instance, uint64_t position) {
     Source &source = source_of(instance);
-    if (!source.seekable || position > source.stream->size())
-        return STATUS_FAILED;
+    if (!source.seekable || position > source.stream->size()) return STATUS_FAILED;
     source.position = position;
     return STATUS_OK;
 }
@@ -135,11 +134,10 @@ bool keeps_playing(int32_t status) {
 
 std::map<std::string, std::string> string_tags(PropertyList *list) {
     std::map<std::string, std::string> tags;
-    for (const char *name : {"id3/title", "id3/artist", "id3/album", "id3/year", "id3/comment", "id3/genre",
-                             "id3/track"}) {
+    for (const char *name :
+         {"id3/title", "id3/artist", "id3/album", "id3/year", "id3/comment", "id3/genre", "id3/track"}) {
         char text[1024];
-        if (property_get_string_bounded(list, name, text, sizeof text) == STATUS_OK)
-            tags[name] = text;
+        if (property_get_string_bounded(list, name, text, sizeof text) == STATUS_OK) tags[name] = text;
     }
     return tags;
 }
@@ -175,8 +173,7 @@ void PiecedStream::copy(uint64_t position, uint8_t *out, std::size_t count) cons
 
 std::vector<int16_t> Playback::all_samples() const {
     std::vector<int16_t> all;
-    for (const PcmRun &run : runs)
-        all.insert(all.end(), run.samples.begin(), run.samples.end());
+    for (const PcmRun &run : runs) all.insert(all.end(), run.samples.begin(), run.samples.end());
     return all;
 }
 
@@ -215,17 +212,14 @@ Playback CodecSession::play(const PiecedStream &stream, const std::string &name,
     state.source = {&stream, options.seekable, 0};
     state.playback = &playback;
     set_mono_mode(engine_, options.mono_mode);
-    if (engine_->output->state != 1)
-        output_start(engine_);
+    if (engine_->output->state != 1) output_start(engine_);
     ::input_open(engine_, name.c_str(), -1);
     playback.start_status = input_start(engine_);
-    if (playback.start_status != STATUS_OK)
-        return playback;
+    if (playback.start_status != STATUS_OK) return playback;
     int32_t status = STATUS_OK;
     constexpr std::size_t step_limit = 1000000; // a codec that never ends fails the test, not the run
     for (std::size_t step = 0; keeps_playing(status) && step < step_limit; ++step) {
-        if (options.action && step == options.steps_before_action)
-            options.action(engine_);
+        if (options.action && step == options.steps_before_action) options.action(engine_);
         status = decode_step(engine_);
         playback.decode_errors += status == STATUS_DECODE_ERROR;
     }

@@ -28,10 +28,10 @@ struct Playback {
     int32_t end_status = STATUS_OK;
     int decode_errors = 0;
     std::vector<PcmRun> runs;
-    std::vector<uint32_t> format_masks; // the masks of the format control requests
-    CodecStreamInfo info{};             // at the end of the stream
-    uint64_t input_size = 0;            // the input channel's, at the end
-    uint64_t end_position = 0;          // where the input was at the end
+    std::vector<uint32_t> format_masks;      // the masks of the format control requests
+    CodecStreamInfo info{};                  // at the end of the stream
+    uint64_t input_size = 0;                 // the input channel's, at the end
+    uint64_t end_position = 0;               // where the input was at the end
     std::map<std::string, std::string> tags; // the id3/ string properties at the end
     std::vector<int16_t> all_samples() const;
 };

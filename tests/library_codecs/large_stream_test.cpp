@@ -19,7 +19,8 @@ PiecedStream flac_behind_padding(const std::vector<uint8_t> &flac) {
     for (bool last = false; !last && at + 4 <= flac.size();) {
         last = (flac[at] & 0x80) != 0;
         const std::size_t length = std::size_t{flac[at + 1]} << 16 | std::size_t{flac[at + 2]} << 8 | flac[at + 3];
-        metadata.insert(metadata.end(), flac.begin() + static_cast<long>(at), flac.begin() + static_cast<long>(at + 4 + length));
+        metadata.insert(metadata.end(), flac.begin() + static_cast<long>(at),
+                        flac.begin() + static_cast<long>(at + 4 + length));
         metadata[metadata.size() - length - 4] &= 0x7F; // no longer the last block
         at += 4 + length;
     }
@@ -42,8 +43,7 @@ std::vector<std::size_t> ogg_page_starts(const std::vector<uint8_t> &ogg) {
         starts.push_back(at);
         const std::size_t segments = ogg[at + 26];
         std::size_t body = 0;
-        for (std::size_t i = 0; i < segments && at + 27 + i < ogg.size(); ++i)
-            body += ogg[at + 27 + i];
+        for (std::size_t i = 0; i < segments && at + 27 + i < ogg.size(); ++i) body += ogg[at + 27 + i];
         at += 27 + segments + body;
     }
     return starts;
@@ -61,8 +61,7 @@ PiecedStream ogg_with_gap(const std::vector<uint8_t> &ogg) {
 }
 
 TEST(LargeStreams, PlayAndSeekPast4GiBAsTheFileItself) {
-    if (!have_encoders())
-        GTEST_SKIP() << "sox, flac, oggenc or opusenc is not installed";
+    if (!have_encoders()) GTEST_SKIP() << "sox, flac, oggenc or opusenc is not installed";
     struct Case {
         Encoder encoder;
         uint32_t sample_rate;

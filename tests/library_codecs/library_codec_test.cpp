@@ -15,8 +15,7 @@ namespace {
 class LibraryCodecTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_encoders())
-            GTEST_SKIP() << "sox, flac, oggenc or opusenc is not installed";
+        if (!have_encoders()) GTEST_SKIP() << "sox, flac, oggenc or opusenc is not installed";
     }
 
     static PlayOptions from(bool seekable) {
@@ -98,25 +97,25 @@ TEST_F(LibraryCodecTest, ChainedStreamsPlayInSequenceWithTheirOwnFormats) {
 
 TEST_F(LibraryCodecTest, TagsReadBackAsSet) {
     const std::map<std::string, std::string> expected = {
-        {"id3/title", "A Title"}, {"id3/artist", "First; second"}, {"id3/album", "The Album"},
-        {"id3/year", "2024-05-01"}, {"id3/comment", "Said once"}, {"id3/genre", "Ambient"},
+        {"id3/title", "A Title"},   {"id3/artist", "First; second"}, {"id3/album", "The Album"},
+        {"id3/year", "2024-05-01"}, {"id3/comment", "Said once"},    {"id3/genre", "Ambient"},
         {"id3/track", "7"}};
-    const std::vector<std::string> comments = {"TITLE=A Title", "ARTIST=First",   "artist=second",
+    const std::vector<std::string> comments = {"TITLE=A Title",   "ARTIST=First",    "artist=second",
                                                "ALBUM=The Album", "DATE=2024-05-01", "Comment=Said once",
-                                               "GENRE=Ambient",  "TRACKNUMBER=7",  "UNMAPPED=x"};
+                                               "GENRE=Ambient",   "TRACKNUMBER=7",   "UNMAPPED=x"};
     struct TagCase {
         Encoder encoder;
         const char *option;
     };
-    for (const TagCase &c : {TagCase{Encoder::flac, "-T"}, TagCase{Encoder::vorbis, "-c"},
-                             TagCase{Encoder::opus, "--comment"}}) {
+    for (const TagCase &c :
+         {TagCase{Encoder::flac, "-T"}, TagCase{Encoder::vorbis, "-c"}, TagCase{Encoder::opus, "--comment"}}) {
         std::string options;
-        for (const std::string &comment : comments)
-            options += std::string(" ") + c.option + " '" + comment + "'";
+        for (const std::string &comment : comments) options += std::string(" ") + c.option + " '" + comment + "'";
         const std::vector<uint8_t> bytes = encoded_signal(c.encoder, {48000, 2, 16, 0.1}, options);
         ASSERT_FALSE(bytes.empty());
         for (const bool seekable : {true, false}) {
-            const Playback playback = session_.play(bytes, std::string("tagged") + extension(c.encoder), from(seekable));
+            const Playback playback =
+                session_.play(bytes, std::string("tagged") + extension(c.encoder), from(seekable));
             EXPECT_EQ(playback.tags, expected) << extension(c.encoder) << (seekable ? " file" : " pipe");
         }
     }
@@ -183,12 +182,13 @@ TEST_F(LibraryCodecTest, DamagedStreamsPlayWhatCanBeDecodedAndEnd) {
         ASSERT_FALSE(clean.empty());
         const std::size_t source_samples = static_cast<std::size_t>(signal.sample_rate * signal.seconds) * 2;
         std::vector<uint8_t> flipped = clean;
-        for (std::size_t at = clean.size() / 2; at < clean.size() / 2 + 64; ++at)
-            flipped[at] ^= 0x5a;
-        const std::vector<uint8_t> truncated(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(clean.size() * 6 / 10));
+        for (std::size_t at = clean.size() / 2; at < clean.size() / 2 + 64; ++at) flipped[at] ^= 0x5a;
+        const std::vector<uint8_t> truncated(clean.begin(),
+                                             clean.begin() + static_cast<std::ptrdiff_t>(clean.size() * 6 / 10));
         for (const bool seekable : {true, false}) {
             SCOPED_TRACE(std::string(extension(encoder)) + (seekable ? " file" : " pipe"));
-            const Playback damaged = session_.play(flipped, std::string("damaged") + extension(encoder), from(seekable));
+            const Playback damaged =
+                session_.play(flipped, std::string("damaged") + extension(encoder), from(seekable));
             EXPECT_EQ(damaged.end_status, STATUS_END_OF_INPUT);
             EXPECT_GE(damaged.decode_errors, 1);
             EXPECT_GT(damaged.all_samples().size(), source_samples / 2);
@@ -231,9 +231,9 @@ TEST_F(LibraryCodecTest, MonoModesTakeOneChannelOrMixBoth) {
 
 // A machine without the library: the codec refuses its streams, writes nothing, and
 // the next stream plays.
-constexpr CodecFormat flac_without_library{"FLAC Audio Codec", "Version 1.0", "any flac stream", "",
-                                           "audio/flac", flac_extensions, "libFLAC-absent.so.12",
-                                           load_flac_library};
+constexpr CodecFormat flac_without_library{
+    "FLAC Audio Codec", "Version 1.0",   "any flac stream",      "",
+    "audio/flac",       flac_extensions, "libFLAC-absent.so.12", load_flac_library};
 
 TEST_F(LibraryCodecTest, WithoutItsLibraryACodecRefusesItsStreamsAndPlayGoesOn) {
     CodecSession session({wave_codec_register, register_library_codec<flac_without_library>});

@@ -23,12 +23,14 @@ std::vector<uint8_t> as_bytes(const std::vector<int16_t> &samples) {
 }
 
 TEST(PlayerFormats, StreamsPlayByTheirContent) {
-    if (!have_encoders())
-        GTEST_SKIP() << "sox, flac, oggenc or opusenc is not installed";
+    if (!have_encoders()) GTEST_SKIP() << "sox, flac, oggenc or opusenc is not installed";
     const ContentCase cases[] = {
-        {Encoder::flac, "flac-named.mp3"},    {Encoder::ogg_flac, "ogg-flac.oga"},
-        {Encoder::vorbis, "vorbis-named.wav"}, {Encoder::opus, "opus-named.ogg"},
-        {Encoder::flac, ""},                  {Encoder::vorbis, ""},
+        {Encoder::flac, "flac-named.mp3"},
+        {Encoder::ogg_flac, "ogg-flac.oga"},
+        {Encoder::vorbis, "vorbis-named.wav"},
+        {Encoder::opus, "opus-named.ogg"},
+        {Encoder::flac, ""},
+        {Encoder::vorbis, ""},
         {Encoder::opus, ""},
     };
     TempDir dir;

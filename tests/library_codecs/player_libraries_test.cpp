@@ -29,8 +29,7 @@ bool has_open(pid_t pid, const std::string &path) {
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path(), unreadable) == path)
-            return true;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == path) return true;
     }
     return false;
 }
@@ -41,8 +40,7 @@ bool has_open(pid_t pid, const std::string &path) {
 bool waiting_for_writer(pid_t pid, const std::string &fifo) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (has_open(pid, fifo))
-            return true;
+        if (has_open(pid, fifo)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -77,11 +75,9 @@ TEST(PlayerLibraries, OnlyTheFormatsPlayedAreMapped) {
         const bool blocked = waiting_for_writer(player.pid(), fifo);
         const std::string maps = read_text("/proc/" + std::to_string(player.pid()) + "/maps");
         const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC); // lets the player end
-        if (writer >= 0)
-            ::close(writer);
+        if (writer >= 0) ::close(writer);
         const PlayerResult result = player.finish();
-        if (!blocked)
-            GTEST_SKIP() << "this system does not show a process's open files (/proc/PID/fd)";
+        if (!blocked) GTEST_SKIP() << "this system does not show a process's open files (/proc/PID/fd)";
         EXPECT_EQ(result.exit_code, 0);
         ASSERT_FALSE(maps.empty());
         for (const char *library : library_names) {
@@ -92,14 +88,12 @@ TEST(PlayerLibraries, OnlyTheFormatsPlayedAreMapped) {
 }
 
 TEST(PlayerLibraries, TheExecutableDoesNotNeedThem) {
-    if (!have_programs({"readelf"}))
-        GTEST_SKIP() << "readelf is not installed";
+    if (!have_programs({"readelf"})) GTEST_SKIP() << "readelf is not installed";
     const std::string listing = ::testing::TempDir() + "sotto-needed.txt";
     ASSERT_TRUE(run_command(std::string("readelf -d '") + SOTTO_PLAYER_PATH + "' > '" + listing + "'"));
     const std::string needed = read_text(listing);
     EXPECT_NE(needed.find("NEEDED"), std::string::npos);
-    for (const char *library : library_names)
-        EXPECT_EQ(needed.find(library), std::string::npos) << library;
+    for (const char *library : library_names) EXPECT_EQ(needed.find(library), std::string::npos) << library;
 }
 
 } // namespace

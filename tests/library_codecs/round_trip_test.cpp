@@ -25,8 +25,7 @@ std::string describe(const RoundTripCase &c) {
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTrip, DecodesToTheSource) {
-    if (!have_encoders())
-        GTEST_SKIP() << "sox, flac, oggenc or opusenc is not installed";
+    if (!have_encoders()) GTEST_SKIP() << "sox, flac, oggenc or opusenc is not installed";
     const RoundTripCase &c = GetParam();
     TempDir dir;
     const std::string wave = dir.file("source.wav");
@@ -70,10 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{Encoder::flac, {44100, 6}, 0}, RoundTripCase{Encoder::flac, {96000, 2}, 0},
                       RoundTripCase{Encoder::flac, {48000, 8, 16, 0.2}, 0},
                       RoundTripCase{Encoder::flac_24_bit, {48000, 2, 24}, 0},
-                      RoundTripCase{Encoder::ogg_flac, {44100, 2}, 0},
-                      RoundTripCase{Encoder::vorbis, {44100, 1}, 28}, RoundTripCase{Encoder::vorbis, {44100, 2}, 28},
-                      RoundTripCase{Encoder::vorbis, {44100, 6}, 28}, RoundTripCase{Encoder::opus, {48000, 1}, 35},
-                      RoundTripCase{Encoder::opus, {48000, 2}, 35}, RoundTripCase{Encoder::opus, {48000, 6}, 35}),
+                      RoundTripCase{Encoder::ogg_flac, {44100, 2}, 0}, RoundTripCase{Encoder::vorbis, {44100, 1}, 28},
+                      RoundTripCase{Encoder::vorbis, {44100, 2}, 28}, RoundTripCase{Encoder::vorbis, {44100, 6}, 28},
+                      RoundTripCase{Encoder::opus, {48000, 1}, 35}, RoundTripCase{Encoder::opus, {48000, 2}, 35},
+                      RoundTripCase{Encoder::opus, {48000, 6}, 35}),
     [](const ::testing::TestParamInfo<RoundTripCase> &info) { return describe(info.param); });
 
 } // namespace

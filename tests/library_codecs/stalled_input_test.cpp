@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 
 void spin_for(std::chrono::microseconds wait) {
     const auto until = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < until) {
-    }
+    while (std::chrono::steady_clock::now() < until) {}
 }
 
 TEST(StalledInput, StopSignalEndsTheRunWhateverTheMomentAndFormat) {

@@ -16,7 +16,7 @@ using mpeg_test::Harness;
 using mpeg_test::HeaderFields;
 
 class CodecModuleSlots : public testing::Test {
-  protected:
+protected:
     CodecModuleSlots() { mpeg_codec_register(&codec); }
     CodecModule codec{};
 };
@@ -273,7 +273,7 @@ TEST(CodecDecode, SeekByTimeLandsOnAFrameAndDecodingResumes) {
 
 // The mono modes against the reference output of a stereo and a single-channel stream.
 class MonoModes : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (folder.empty()) GTEST_SKIP() << "SOTTO_CONFORMANCE_DIR is not set: reference streams skipped";
     }
@@ -286,12 +286,14 @@ class MonoModes : public testing::Test {
         for (const auto &block : h.blocks) EXPECT_EQ(block.channels, name == "l1-fl4" ? 1u : mono == 0 ? 2u : 1u);
         return h.pcm;
     }
-    std::vector<int16_t> reference(const std::string &name) { return mpeg_test::read_pcm(folder + "/" + name + ".pcm"); }
+    std::vector<int16_t> reference(const std::string &name) {
+        return mpeg_test::read_pcm(folder + "/" + name + ".pcm");
+    }
 
     const std::string folder = SOTTO_CONFORMANCE_DIR;
 };
 
-int max_difference(const std::vector<int16_t> &a, const std::vector<int>&b) {
+int max_difference(const std::vector<int16_t> &a, const std::vector<int> &b) {
     int worst = 0;
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(int(a[i]) - b[i]));

@@ -30,9 +30,14 @@ std::vector<uint8_t> random_frames(std::mt19937 &random, int count) {
         frequency(0, 2), bit(0, 1), byte(0, 255);
     std::vector<uint8_t> stream;
     while (count > 0) {
-        HeaderFields f{.version = version(random), .layer_code = layer(random), .protection_bit = bit(random),
-                       .bitrate_index = rate(random), .sampling_frequency = frequency(random), .padding_bit = 0,
-                       .mode = mode(random), .mode_extension = extension(random)};
+        HeaderFields f{.version = version(random),
+                       .layer_code = layer(random),
+                       .protection_bit = bit(random),
+                       .bitrate_index = rate(random),
+                       .sampling_frequency = frequency(random),
+                       .padding_bit = 0,
+                       .mode = mode(random),
+                       .mode_extension = extension(random)};
         if (!header_valid(parse_header(mpeg_test::header_word(f)))) continue;
         std::vector<uint8_t> body(2048);
         for (uint8_t &b : body) b = uint8_t(byte(random));

@@ -81,7 +81,7 @@ struct Harness {
 
     const CodecStreamInfo &info() const { return engine->stream->info; }
 
-  private:
+private:
     // Both modules take every name, and their instance is the harness itself.
     template <typename Module> static Module harness_module() {
         Module m{};

@@ -52,15 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         ValidityCase{"padding at 32 kHz", {.sampling_frequency = 2, .padding_bit = 1}, false},
         ValidityCase{"padding at 44.1 kHz", {.sampling_frequency = 0, .padding_bit = 1}, true},
         ValidityCase{"reserved version", {.version = 3}, false},
-        ValidityCase{"MPEG-2.5 Layer III 8 kHz", {.version = kMpeg25, .layer_code = kLayer3Code, .sampling_frequency = 2}, true},
+        ValidityCase{
+            "MPEG-2.5 Layer III 8 kHz", {.version = kMpeg25, .layer_code = kLayer3Code, .sampling_frequency = 2}, true},
         ValidityCase{"MPEG-2.5 Layer II", {.version = kMpeg25, .layer_code = kLayer2Code}, false},
         ValidityCase{"MPEG-2.5 Layer I", {.version = kMpeg25, .layer_code = kLayer1Code}, false},
-        ValidityCase{"L2 64k single", {.layer_code = kLayer2Code, .bitrate_index = 4, .mode = kModeSingleChannel}, true},
+        ValidityCase{
+            "L2 64k single", {.layer_code = kLayer2Code, .bitrate_index = 4, .mode = kModeSingleChannel}, true},
         ValidityCase{"L2 32k stereo", {.layer_code = kLayer2Code, .bitrate_index = 1, .mode = kModeStereo}, false},
-        ValidityCase{"L2 32k single", {.layer_code = kLayer2Code, .bitrate_index = 1, .mode = kModeSingleChannel}, true},
+        ValidityCase{
+            "L2 32k single", {.layer_code = kLayer2Code, .bitrate_index = 1, .mode = kModeSingleChannel}, true},
         ValidityCase{"L2 80k joint", {.layer_code = kLayer2Code, .bitrate_index = 5, .mode = kModeJointStereo}, false},
-        ValidityCase{"L2 96k single", {.layer_code = kLayer2Code, .bitrate_index = 6, .mode = kModeSingleChannel}, true},
-        ValidityCase{"L2 224k single", {.layer_code = kLayer2Code, .bitrate_index = 11, .mode = kModeSingleChannel}, false},
+        ValidityCase{
+            "L2 96k single", {.layer_code = kLayer2Code, .bitrate_index = 6, .mode = kModeSingleChannel}, true},
+        ValidityCase{
+            "L2 224k single", {.layer_code = kLayer2Code, .bitrate_index = 11, .mode = kModeSingleChannel}, false},
         ValidityCase{"L2 384k dual", {.layer_code = kLayer2Code, .bitrate_index = 14, .mode = kModeDualChannel}, true},
         ValidityCase{"MPEG-2 L2 32k stereo", {.version = kMpeg2, .layer_code = kLayer2Code, .bitrate_index = 1}, true}),
     [](const testing::TestParamInfo<ValidityCase> &info) {
@@ -90,8 +95,11 @@ TEST(FrameHeader, FrameLengths) {
 }
 
 TEST(FrameHeader, InfoAndSideInformation) {
-    const FrameHeader l3 = header({.version = kMpeg25, .layer_code = kLayer3Code, .bitrate_index = 8,
-                                   .sampling_frequency = 2, .mode = kModeSingleChannel});
+    const FrameHeader l3 = header({.version = kMpeg25,
+                                   .layer_code = kLayer3Code,
+                                   .bitrate_index = 8,
+                                   .sampling_frequency = 2,
+                                   .mode = kModeSingleChannel});
     const FrameInfo info = frame_info(l3);
     EXPECT_EQ(info.level, 0);
     EXPECT_EQ(info.layer, 3);

@@ -37,13 +37,15 @@ int32_t read_source(Engine *engine, void *buffer, uint32_t count) {
 }
 
 class FrameReader : public testing::Test {
-  protected:
+protected:
     FrameReader() {
         engine.user_data = &source;
         engine.services.input_read = read_source;
         stream_init(stream, &engine);
     }
-    void append(const std::vector<uint8_t> &bytes) { source.bytes.insert(source.bytes.end(), bytes.begin(), bytes.end()); }
+    void append(const std::vector<uint8_t> &bytes) {
+        source.bytes.insert(source.bytes.end(), bytes.begin(), bytes.end());
+    }
     // A 32-byte Layer I frame whose body bytes all hold `mark`.
     void append_frame(uint8_t mark, HeaderFields fields = {}) {
         append(mpeg_test::frame_bytes(fields, std::vector<uint8_t>(2048, mark)));
@@ -242,7 +244,8 @@ TEST_F(FrameReader, LayerThreeMainDataFillsTheReservoirRing) {
         ASSERT_EQ(next(), f) << "frame " << f;
         EXPECT_EQ(stream.reservoir_frame_start, expected_start);
         for (uint32_t i = 0; i < 381; ++i)
-            ASSERT_EQ(stream.reservoir[(expected_start + i) % kReservoirBytes], 100 + f) << "frame " << f << " byte " << i;
+            ASSERT_EQ(stream.reservoir[(expected_start + i) % kReservoirBytes], 100 + f)
+                << "frame " << f << " byte " << i;
         expected_start = (expected_start + 381) % kReservoirBytes;
         EXPECT_EQ(stream.reservoir_write, expected_start);
         EXPECT_LT(stream.reservoir_write, kReservoirBytes);
@@ -356,7 +359,8 @@ TEST_P(LeadingId3v2, PassedOverWhileReadingForward) {
     if (!seen.empty()) {
         const std::vector<uint8_t> &before = GetParam().before;
         ASSERT_GE(seen[0].size(), std::min<size_t>(before.size(), 10));
-        EXPECT_TRUE(std::equal(seen[0].begin(), seen[0].begin() + std::ptrdiff_t(std::min(seen[0].size(), before.size())),
+        EXPECT_TRUE(std::equal(seen[0].begin(),
+                               seen[0].begin() + std::ptrdiff_t(std::min(seen[0].size(), before.size())),
                                before.begin()));
     }
 }
@@ -372,7 +376,10 @@ const LeadingTagCase kLeadingCases[] = {
     {"Version3", kV23, {1, 2, 3}, 1},
     {"Version4WithFooter", mpeg_test::id3v2_tag(4, 0x10, false_frame_pair()), {1, 2, 3}, 1},
     // Extended header and unsynchronisation change nothing of the declared size.
-    {"ExtendedHeaderAndUnsynchronisation", mpeg_test::id3v2_tag(3, 0xC0, joined({{0, 0, 0, 6, 0, 0, 0, 0, 0, 0}, false_frame_pair()})), {1, 2, 3}, 1},
+    {"ExtendedHeaderAndUnsynchronisation",
+     mpeg_test::id3v2_tag(3, 0xC0, joined({{0, 0, 0, 6, 0, 0, 0, 0, 0, 0}, false_frame_pair()})),
+     {1, 2, 3},
+     1},
     {"SeveralInARow", joined({kV23, mpeg_test::id3v2_tag(4, 0, false_frame_pair()), kV23}), {1, 2, 3}, 3},
     {"SizeEndingBeforeTheFirstFrame", joined({kV23, std::vector<uint8_t>(37, 0)}), {1, 2, 3}, 1},
     // The declared size takes the first frame's first bytes: that frame is lost.
@@ -381,7 +388,9 @@ const LeadingTagCase kLeadingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeadingId3v2, testing::ValuesIn(kLeadingCases),
-                         [](const testing::TestParamInfo<LeadingTagCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LeadingTagCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(FrameReader, LeadingTagCallbackGetsTheFirstQuarterMebibyte) {
     std::vector<uint8_t> body(300 * 1024, 0x41);
@@ -509,11 +518,16 @@ const FreeFormatCase kFreeFormatCases[] = {
     {"Layer1", {.layer_code = kLayer1Code, .sampling_frequency = 0}, 640, 4},
     {"Layer2", {.layer_code = kLayer2Code, .sampling_frequency = 0}, 1253, 1},
     {"Layer3", {.layer_code = kLayer3Code, .sampling_frequency = 0}, 1567, 1},
-    {"Mpeg2Layer3", {.version = kMpeg2, .layer_code = kLayer3Code, .sampling_frequency = 0, .mode = kModeSingleChannel}, 301, 1},
+    {"Mpeg2Layer3",
+     {.version = kMpeg2, .layer_code = kLayer3Code, .sampling_frequency = 0, .mode = kModeSingleChannel},
+     301,
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FreeFormat, testing::ValuesIn(kFreeFormatCases),
-                         [](const testing::TestParamInfo<FreeFormatCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FreeFormatCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(FrameReader, FreeFormatHeaderWithoutAPartnerIsJunk) {
     append({0xFF, 0xFF, 0x04, 0x00});

@@ -45,11 +45,11 @@ std::vector<uint8_t> xing_body(size_t at, const char *tag, uint32_t flags, const
 }
 
 const HeaderFields kMpeg1Stereo{.layer_code = kLayer3Code, .bitrate_index = 9, .sampling_frequency = 0};
-const HeaderFields kMpeg1Mono{.layer_code = kLayer3Code, .bitrate_index = 9, .sampling_frequency = 0,
-                              .mode = kModeSingleChannel};
+const HeaderFields kMpeg1Mono{
+    .layer_code = kLayer3Code, .bitrate_index = 9, .sampling_frequency = 0, .mode = kModeSingleChannel};
 const HeaderFields kMpeg2Stereo{.version = kMpeg2, .layer_code = kLayer3Code, .bitrate_index = 8};
-const HeaderFields kMpeg1Crc{.layer_code = kLayer3Code, .protection_bit = 0, .bitrate_index = 9,
-                             .sampling_frequency = 0};
+const HeaderFields kMpeg1Crc{
+    .layer_code = kLayer3Code, .protection_bit = 0, .bitrate_index = 9, .sampling_frequency = 0};
 
 FrameHeader header_of(const HeaderFields &f) { return parse_header(mpeg_test::header_word(f)); }
 
@@ -71,12 +71,10 @@ TEST(HeaderFrame, RecognisedWhereEachHeaderSits) {
         {"lame, MPEG-1 mono", kMpeg1Mono, xing_body(17, "Xing", 15, "LAME3.99r", 576, 4095), true,
          EncoderGap{576, 4095}},
         {"MPEG-2 stereo", kMpeg2Stereo, xing_body(17, "Xing", 15, "LAME3.100", 1105, 0), true, EncoderGap{1105, 0}},
-        {"the largest delay", kMpeg1Stereo, xing_body(32, "Xing", 15, "Lavc59.37", 4095, 1), true,
-         EncoderGap{4095, 1}},
+        {"the largest delay", kMpeg1Stereo, xing_body(32, "Xing", 15, "Lavc59.37", 4095, 1), true, EncoderGap{4095, 1}},
         {"Lavf", kMpeg1Stereo, xing_body(32, "Info", 15, "Lavf58.76", 1105, 2), true, EncoderGap{1105, 2}},
         // The tag follows only the fields the flags announce.
-        {"frame count only", kMpeg1Stereo, xing_body(32, "Xing", 1, "LAME3.100", 576, 700), true,
-         EncoderGap{576, 700}},
+        {"frame count only", kMpeg1Stereo, xing_body(32, "Xing", 1, "LAME3.100", 576, 700), true, EncoderGap{576, 700}},
         {"no fields", kMpeg1Stereo, xing_body(32, "Info", 0, "LAME3.100", 576, 700), true, EncoderGap{576, 700}},
         {"an unknown encoder", kMpeg1Stereo, xing_body(32, "Xing", 15, "GOGO3.13", 576, 700), true, std::nullopt},
         {"no encoder tag", kMpeg1Stereo, xing_body(32, "Xing", 15, nullptr, 0, 0), true, std::nullopt},

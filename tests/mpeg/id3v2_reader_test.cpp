@@ -87,7 +87,9 @@ TEST(Id3v2Reader, TextInEveryEncodingBecomesUtf8) {
         {"UTF-16BE", tag(4, frame(4, "TIT2", utf16be(units("Big"), 2, false))), "Big"},
         {"UTF-8", tag(4, frame(4, "TIT2", utf8("\xE4\xB8\xAD\xE6\x96\x87"))), "\xE4\xB8\xAD\xE6\x96\x87"},
         {"surrogate pair", tag(3, frame(3, "TIT2", utf16le(clef))), "\xF0\x9D\x84\x9Ex"},
-        {"lone surrogate", tag(3, frame(3, "TIT2", utf16le({0xD834, 'a'}))), "\xEF\xBF\xBD" "a"},
+        {"lone surrogate", tag(3, frame(3, "TIT2", utf16le({0xD834, 'a'}))),
+         "\xEF\xBF\xBD"
+         "a"},
         {"broken UTF-8", tag(4, frame(4, "TIT2", utf8("a\xC3(b\xF0\x9D"))), "a\xEF\xBF\xBD(b\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"terminator and padding", tag(3, frame(3, "TIT2", concat({latin1("Song"), {0, 0, 0}}))), "Song"},
         {"2.4 values", tag(4, frame(4, "TIT2", concat({utf8("One"), {0}, text_bytes("Two")}))), "One/Two"},
@@ -105,7 +107,10 @@ TEST(Id3v2Reader, EachVersionsFramesGiveEveryField) {
                                                frame(version, v2 ? "TT2" : "TIT2", latin1("Title")),
                                                frame(version, v2 ? "TP1" : "TPE1", latin1("Artist")),
                                                frame(version, v2 ? "TAL" : "TALB", latin1("Album")),
-                                               frame(version, v2 ? "TYE" : version == 4 ? "TDRC" : "TYER",
+                                               frame(version,
+                                                     v2             ? "TYE"
+                                                     : version == 4 ? "TDRC"
+                                                                    : "TYER",
                                                      latin1(version == 4 ? "1999-12-31T23:59" : "1999")),
                                                frame(version, v2 ? "COM" : "COMM", comment),
                                                frame(version, v2 ? "TCO" : "TCON", latin1("(17)")),
@@ -168,15 +173,14 @@ TEST(Id3v2Reader, TrackYearAndComments) {
         std::optional<std::string> comment;
     };
     const Case cases[] = {
-        {"a player's comment before the user's",
-         concat({comm("iTunNORM", " 0000044E 00000061"), comm("", "Mine")}), "Mine"},
+        {"a player's comment before the user's", concat({comm("iTunNORM", " 0000044E 00000061"), comm("", "Mine")}),
+         "Mine"},
         {"only a player's comment", comm("iTunSMPB", " 00000000"), std::nullopt},
         {"only a described comment", comm("Note", "Described"), "Described"},
         {"the plain comment wins over a described one", concat({comm("Note", "Described"), comm("", "Plain")}),
          "Plain"},
         {"UTF-16 description and text",
-         frame(3, "COMM",
-               concat({{1}, text_bytes("eng"), {0xFF, 0xFE, 'd', 0, 0, 0}, {0xFF, 0xFE, 'o', 0, 'k', 0}})),
+         frame(3, "COMM", concat({{1}, text_bytes("eng"), {0xFF, 0xFE, 'd', 0, 0, 0}, {0xFF, 0xFE, 'o', 0, 'k', 0}})),
          "ok"},
     };
     for (const Case &c : cases) EXPECT_EQ(read_id3v2_tag(tag(3, c.frames)).comment, c.comment) << c.name;
@@ -185,7 +189,8 @@ TEST(Id3v2Reader, TrackYearAndComments) {
 TEST(Id3v2Reader, UnsynchronisationAndFrameFlags) {
     // 0xFF in the text is stored as 0xFF 0x00.
     const Bytes stored = {0, 'a', 0xFF, 0x00, 'b'};
-    const std::string expected = "a\xC3\xBF" "b"; // Latin-1 0xFF is U+00FF
+    const std::string expected = "a\xC3\xBF"
+                                 "b"; // Latin-1 0xFF is U+00FF
     struct Case {
         const char *name;
         Bytes tag;
@@ -195,12 +200,10 @@ TEST(Id3v2Reader, UnsynchronisationAndFrameFlags) {
         // 2.3 frame sizes count the bytes after resynchronisation.
         {"2.3 whole tag", tag(3, frame(3, "TIT2", {0, 'a', 0xFF, 'b'}), 0x80), expected},
         {"2.3 whole tag with its size as stored",
-         concat({{'I', 'D', '3', 3, 0, 0x80}, syncsafe(15), text_bytes("TIT2"), {0, 0, 0, 5, 0, 0}, stored}),
-         expected},
+         concat({{'I', 'D', '3', 3, 0, 0x80}, syncsafe(15), text_bytes("TIT2"), {0, 0, 0, 5, 0, 0}, stored}), expected},
         {"2.4 frame flag", tag(4, frame(4, "TIT2", stored, 0x02)), expected},
         {"2.4 tag flag", tag(4, frame(4, "TIT2", stored), 0x80), expected},
-        {"2.4 without unsynchronisation the zero separates values", tag(4, frame(4, "TIT2", stored)),
-         "a\xC3\xBF/b"},
+        {"2.4 without unsynchronisation the zero separates values", tag(4, frame(4, "TIT2", stored)), "a\xC3\xBF/b"},
         {"2.4 data length indicator", tag(4, frame(4, "TIT2", concat({syncsafe(4), latin1("Len")}), 0x01)), "Len"},
         {"2.4 grouping", tag(4, frame(4, "TIT2", concat({{9}, latin1("Grp")}), 0x40)), "Grp"},
         {"2.3 grouping", tag(3, frame(3, "TIT2", concat({{9}, latin1("Grp")}), 0x20)), "Grp"},
@@ -227,8 +230,8 @@ TEST(Id3v2Reader, ExtendedHeadersAndSizes) {
         {"2.3 extended header", tag(3, concat({plain32(6), {0, 0, 0, 0, 0, 0}, frame(3, "TIT2", latin1("T"))}), 0x40),
          "T", std::nullopt},
         {"2.4 extended header", tag(4, concat({syncsafe(6), {1, 0}, title}), 0x40), "T", std::nullopt},
-        {"extended header larger than the tag", tag(4, concat({syncsafe(9999), {1, 0}, title}), 0x40, 0),
-         std::nullopt, std::nullopt},
+        {"extended header larger than the tag", tag(4, concat({syncsafe(9999), {1, 0}, title}), 0x40, 0), std::nullopt,
+         std::nullopt},
         // Plain sizes in a 2.4 tag: a size byte with its top bit set, or a syncsafe
         // reading that lands inside the next frame while the plain one lands on it.
         {"2.4 plain size, top bit set", tag(4, concat({long_title, frame(4, "TALB", latin1("A"))})),
@@ -273,8 +276,9 @@ TEST(Id3v2Publishing, Id3v2WinsAndId3v1FillsTheRest) {
     e->services.stream_set_integer(e, "id3/genre", 17);
 
     Id3v2Published published = 0;
-    publish_id3v2_tag(e, tag(3, concat({frame(3, "TIT2", latin1("v2 title")), frame(3, "TCON", latin1("Shoegaze")),
-                                        frame(3, "TRCK", latin1("9/10"))})),
+    publish_id3v2_tag(e,
+                      tag(3, concat({frame(3, "TIT2", latin1("v2 title")), frame(3, "TCON", latin1("Shoegaze")),
+                                     frame(3, "TRCK", latin1("9/10"))})),
                       published);
     publish_id3v2_tag(e, tag(4, concat({frame(4, "TIT2", latin1("later")), frame(4, "TPE1", latin1("Artist"))})),
                       published);
@@ -299,12 +303,15 @@ TEST(Id3v2Publishing, Id3v2WinsAndId3v1FillsTheRest) {
 // then starts with the audio.
 TEST(Id3v2Publishing, TheTagBeforeTheAudioIsPublished) {
     mpeg_test::Harness h;
-    h.input = tag(4, frame(4, "TIT2", utf8("Stra\xC3\x9F" "e")));
+    h.input = tag(4, frame(4, "TIT2",
+                           utf8("Stra\xC3\x9F"
+                                "e")));
     mpeg_test::append_bytes(h.input, mpeg_test::random_layer1_stream(3, {}));
     ASSERT_EQ(h.start(), STATUS_OK);
     char text[64] = {};
     ASSERT_EQ(property_get_string(h.info().properties, "id3/title", text), STATUS_OK);
-    EXPECT_STREQ(text, "Stra\xC3\x9F" "e");
+    EXPECT_STREQ(text, "Stra\xC3\x9F"
+                       "e");
     EXPECT_EQ(h.decode_all(), STATUS_END_OF_INPUT);
     EXPECT_EQ(h.blocks.size(), 3u);
 }

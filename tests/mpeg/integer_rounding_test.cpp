@@ -10,10 +10,27 @@ namespace sotto {
 namespace {
 
 // Halves, values next to halves and to the clipping limits, and the range ends.
-constexpr double kCases[] = {0.0,     -0.0,     0.5,      -0.5,    1.5,       -1.5,     2.5,     -2.5,
-                             0.49999999999999994, -0.49999999999999994, 0.5000000000000001,
-                             32766.5, 32767.5,  -32768.5, -32767.5, 32767.49999, 1e15 + 0.5,
-                             -1e15 - 0.5, 4503599627370495.5, 123.25, -123.75};
+constexpr double kCases[] = {0.0,
+                             -0.0,
+                             0.5,
+                             -0.5,
+                             1.5,
+                             -1.5,
+                             2.5,
+                             -2.5,
+                             0.49999999999999994,
+                             -0.49999999999999994,
+                             0.5000000000000001,
+                             32766.5,
+                             32767.5,
+                             -32768.5,
+                             -32767.5,
+                             32767.49999,
+                             1e15 + 0.5,
+                             -1e15 - 0.5,
+                             4503599627370495.5,
+                             123.25,
+                             -123.75};
 
 TEST(IntegerRounding, DoublesRoundAsNearbyint) {
     for (const double x : kCases) EXPECT_EQ(round_to_integer(x), std::nearbyint(x)) << x;

@@ -111,7 +111,8 @@ TEST(Layer1, QuarterRateUsesTheLowestEightSubbands) {
         EXPECT_EQ(h.blocks[0].frames, 96u);
         return h.pcm;
     };
-    EXPECT_EQ(decode_reduced(mpeg_test::layer1_frame(kStereo, low)), decode_reduced(mpeg_test::layer1_frame(kStereo, high)));
+    EXPECT_EQ(decode_reduced(mpeg_test::layer1_frame(kStereo, low)),
+              decode_reduced(mpeg_test::layer1_frame(kStereo, high)));
 }
 
 } // namespace

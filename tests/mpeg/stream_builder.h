@@ -25,8 +25,10 @@ struct HeaderFields {
 };
 
 inline uint32_t header_word(const HeaderFields &f) {
-    const uint32_t version_bits = f.version == sotto::mpeg::kMpeg1 ? 3 : f.version == sotto::mpeg::kMpeg2 ? 2
-                                  : f.version == sotto::mpeg::kMpeg25 ? 0 : 1;
+    const uint32_t version_bits = f.version == sotto::mpeg::kMpeg1    ? 3
+                                  : f.version == sotto::mpeg::kMpeg2  ? 2
+                                  : f.version == sotto::mpeg::kMpeg25 ? 0
+                                                                      : 1;
     return 0xFFE00000u | version_bits << 19 | uint32_t(f.layer_code) << 17 | uint32_t(f.protection_bit) << 16 |
            uint32_t(f.bitrate_index) << 12 | uint32_t(f.sampling_frequency) << 10 | uint32_t(f.padding_bit) << 9 |
            uint32_t(f.mode) << 6 | uint32_t(f.mode_extension) << 4;
@@ -37,7 +39,7 @@ inline void append_word(std::vector<uint8_t> &out, uint32_t word) {
 }
 
 class BitWriter {
-  public:
+public:
     void put(uint32_t value, int bits) {
         for (int i = bits - 1; i >= 0; --i) {
             if (used_ % 8 == 0) bytes_.push_back(0);
@@ -51,7 +53,7 @@ class BitWriter {
         return bytes_;
     }
 
-  private:
+private:
     std::vector<uint8_t> bytes_;
     size_t used_ = 0;
 };
@@ -70,11 +72,13 @@ inline std::vector<uint8_t> frame_bytes(const HeaderFields &f, std::vector<uint8
 // What a Layer I frame carries: one allocation per subband (the same for every
 // channel present), scale factors and sample codes per channel.
 struct Layer1Content {
-    std::vector<uint32_t> allocation = std::vector<uint32_t>(32, 0); // 0..15
+    std::vector<uint32_t> allocation = std::vector<uint32_t>(32, 0);   // 0..15
     std::vector<uint32_t> scalefactors = std::vector<uint32_t>(64, 3); // [ch][sb], 0..63
-    std::vector<uint32_t> codes;                                      // [ch][slot][sb]; empty: all 0
+    std::vector<uint32_t> codes;                                       // [ch][slot][sb]; empty: all 0
     uint32_t scalefactor(int ch, int sb) const { return scalefactors[size_t(ch * 32 + sb)]; }
-    uint32_t code(int ch, int slot, int sb) const { return codes.empty() ? 0 : codes[size_t((ch * 12 + slot) * 32 + sb)]; }
+    uint32_t code(int ch, int slot, int sb) const {
+        return codes.empty() ? 0 : codes[size_t((ch * 12 + slot) * 32 + sb)];
+    }
 };
 
 // A Layer I frame. In joint stereo the subbands from the bound on carry one
@@ -107,16 +111,23 @@ inline Layer1Content random_layer1_content(std::mt19937 &random) {
     for (int ch = 0; ch < 2; ++ch)
         for (int slot = 0; slot < 12; ++slot)
             for (int sb = 0; sb < 32; ++sb)
-                c.codes[size_t((ch * 12 + slot) * 32 + sb)] =
-                    code(random) & ((2u << c.allocation[size_t(sb)]) - 1u);
+                c.codes[size_t((ch * 12 + slot) * 32 + sb)] = code(random) & ((2u << c.allocation[size_t(sb)]) - 1u);
     return c;
 }
 
 // An ID3v2 tag of `total` bytes (header included), filled with zeros.
 inline std::vector<uint8_t> id3v2_tag(uint32_t total) {
     const uint32_t size = total - 10;
-    std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, 0, uint8_t(size >> 21 & 0x7F), uint8_t(size >> 14 & 0x7F),
-                                uint8_t(size >> 7 & 0x7F), uint8_t(size & 0x7F)};
+    std::vector<uint8_t> tag = {'I',
+                                'D',
+                                '3',
+                                4,
+                                0,
+                                0,
+                                uint8_t(size >> 21 & 0x7F),
+                                uint8_t(size >> 14 & 0x7F),
+                                uint8_t(size >> 7 & 0x7F),
+                                uint8_t(size & 0x7F)};
     tag.resize(total, 0);
     return tag;
 }
@@ -125,8 +136,8 @@ inline std::vector<uint8_t> id3v2_tag(uint32_t total) {
 // the flags ask for one).
 inline std::vector<uint8_t> id3v2_tag(uint8_t version, uint8_t flags, const std::vector<uint8_t> &body) {
     const uint32_t size = uint32_t(body.size());
-    const std::vector<uint8_t> sizes = {uint8_t(size >> 21 & 0x7F), uint8_t(size >> 14 & 0x7F), uint8_t(size >> 7 & 0x7F),
-                                        uint8_t(size & 0x7F)};
+    const std::vector<uint8_t> sizes = {uint8_t(size >> 21 & 0x7F), uint8_t(size >> 14 & 0x7F),
+                                        uint8_t(size >> 7 & 0x7F), uint8_t(size & 0x7F)};
     std::vector<uint8_t> tag = {'I', 'D', '3', version, 0, flags};
     tag.insert(tag.end(), sizes.begin(), sizes.end());
     tag.insert(tag.end(), body.begin(), body.end());

@@ -86,9 +86,13 @@ TEST(FirstFrame, VbriFrameCountSitsFourteenBytesIn) {
     FirstFrame first;
     // MPEG-2 single channel: X = 4 + 9. Version, delay, quality and byte count (10
     // bytes) come before the frame count, 2000 = 0x7D0.
-    const HeaderFields mpeg2{.version = kMpeg2, .layer_code = kLayer3Code, .bitrate_index = 8,
-                             .sampling_frequency = 0, .mode = kModeSingleChannel};
-    ASSERT_TRUE(examine_first_frame(first_frame(mpeg2, "VBRI", {0x00010000, 0x00500001, 0x23450000, 0x07D00000}), 500'000, first));
+    const HeaderFields mpeg2{.version = kMpeg2,
+                             .layer_code = kLayer3Code,
+                             .bitrate_index = 8,
+                             .sampling_frequency = 0,
+                             .mode = kModeSingleChannel};
+    ASSERT_TRUE(examine_first_frame(first_frame(mpeg2, "VBRI", {0x00010000, 0x00500001, 0x23450000, 0x07D00000}),
+                                    500'000, first));
     EXPECT_TRUE(first.vbr_header_found);
     EXPECT_EQ(first.duration_ms, uint32_t(576.0 * 1000.0 * 2000 / 22050));
     EXPECT_EQ(first.info.level, 2);
@@ -140,16 +144,15 @@ TEST_P(TimeToByteFraction, Maps) {
     EXPECT_NEAR(time_to_byte_fraction(decoder, c.time), c.bytes, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TimeToByteFraction,
-                         testing::Values(FractionCase{false, 0, 0, 0.37f, 0.37}, FractionCase{false, 0, 5000, 0.37f, 0.37},
-                                         FractionCase{true, 0, 5000, 0.0f, 10.0 / 256},
-                                         FractionCase{true, 0, 5000, 1.0f, 1.0},
-                                         FractionCase{true, 0, 5000, 0.505f, 111.0 / 256},
-                                         FractionCase{true, 0, 5000, 0.995f, (208.0 + 0.5 * 48.0) / 256},
-                                         FractionCase{false, 100, 900, 0.5f, 0.55},
-                                         FractionCase{false, 100, 0, 0.5f, 0.5},
-                                         FractionCase{true, 1000, 3000, 1.0f, 1.0},
-                                         FractionCase{true, 1000, 3000, 0.0f, (10.0 / 256 * 3000 + 1000) / 4000}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeToByteFraction,
+    testing::Values(FractionCase{false, 0, 0, 0.37f, 0.37}, FractionCase{false, 0, 5000, 0.37f, 0.37},
+                    FractionCase{true, 0, 5000, 0.0f, 10.0 / 256}, FractionCase{true, 0, 5000, 1.0f, 1.0},
+                    FractionCase{true, 0, 5000, 0.505f, 111.0 / 256},
+                    FractionCase{true, 0, 5000, 0.995f, (208.0 + 0.5 * 48.0) / 256},
+                    FractionCase{false, 100, 900, 0.5f, 0.55}, FractionCase{false, 100, 0, 0.5f, 0.5},
+                    FractionCase{true, 1000, 3000, 1.0f, 1.0},
+                    FractionCase{true, 1000, 3000, 0.0f, (10.0 / 256 * 3000 + 1000) / 4000}));
 
 TEST(ByteToFraction, CountsFromTheEndOfTheTag) {
     MpegDecoder decoder;

@@ -106,8 +106,8 @@ TEST_P(SynthesisStereo, EqualsTwoSingleCalls) {
     for (int first = 0; first < kSlots; first += kMaxRowSlots) {
         const int32_t count = std::min(kMaxRowSlots, kSlots - first);
         const size_t at = 32 * size_t(first);
-        synthesize_stereo_rows(stereo_batch.left, stereo_batch.right, stereo_left.data() + at,
-                               stereo_right.data() + at, count);
+        synthesize_stereo_rows(stereo_batch.left, stereo_batch.right, stereo_left.data() + at, stereo_right.data() + at,
+                               count);
         synthesize_rows(channel_batch.left, alone_left.data() + at, count);
         synthesize_rows(channel_batch.right, alone_right.data() + at, count);
     }

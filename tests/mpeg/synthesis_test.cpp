@@ -49,7 +49,7 @@ std::vector<int16_t> synthesize_rows(std::vector<Row> rows, int32_t rate_shift =
 // The filter bank written as the standard describes it: a 1024-value history shifted by
 // 64 per call, matrixing, a 512-value vector windowed by D[] and summed in 16 terms.
 class ReferenceSynthesis {
-  public:
+public:
     explicit ReferenceSynthesis(std::vector<double> d) : d_(std::move(d)) {}
 
     std::array<double, 32> run(const Row &s) {
@@ -71,7 +71,7 @@ class ReferenceSynthesis {
         return out;
     }
 
-  private:
+private:
     std::vector<double> d_;
     std::array<double, 1024> v_{};
 };

@@ -113,7 +113,8 @@ TEST(AudioFileHeader, WavWithRoomBecomesRf64PastFourGibibytes) {
     EXPECT_EQ(layout.chunk("data")->size, 0xFFFFFFFFu);
     EXPECT_EQ(layout.chunk("data")->body, 80u);
 
-    const std::vector<uint8_t> edge = build_audio_file_header({OutputFileFormat::wav, 44100, 2, 0xFFFFFFFFull - 72, true});
+    const std::vector<uint8_t> edge =
+        build_audio_file_header({OutputFileFormat::wav, 44100, 2, 0xFFFFFFFFull - 72, true});
     EXPECT_EQ(read_riff_layout(edge).form, "RF64") << "a RIFF size of 0xFFFFFFFF would read as unknown";
 }
 
@@ -157,8 +158,7 @@ TEST(AudioFileHeader, ExtendedRates) {
         {1, {0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}},
         {0, {}},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(extended_from_integer(c.rate), c.bytes) << c.rate;
+    for (const Case &c : cases) EXPECT_EQ(extended_from_integer(c.rate), c.bytes) << c.rate;
 }
 
 TEST(OutputFileName, PrefixSelectsTheFormat) {
@@ -168,10 +168,14 @@ TEST(OutputFileName, PrefixSelectsTheFormat) {
         const char *path;
     };
     const Case cases[] = {
-        {"out.pcm", OutputFileFormat::raw, "out.pcm"}, {"raw:out.pcm", OutputFileFormat::raw, "out.pcm"},
-        {"wav:out.wav", OutputFileFormat::wav, "out.wav"}, {"aiff:out.aif", OutputFileFormat::aiff, "out.aif"},
-        {"sun:out.au", OutputFileFormat::sun, "out.au"},   {"-", OutputFileFormat::raw, "-"},
-        {"wav:-", OutputFileFormat::wav, "-"},             {"WAV:x", OutputFileFormat::raw, "WAV:x"},
+        {"out.pcm", OutputFileFormat::raw, "out.pcm"},
+        {"raw:out.pcm", OutputFileFormat::raw, "out.pcm"},
+        {"wav:out.wav", OutputFileFormat::wav, "out.wav"},
+        {"aiff:out.aif", OutputFileFormat::aiff, "out.aif"},
+        {"sun:out.au", OutputFileFormat::sun, "out.au"},
+        {"-", OutputFileFormat::raw, "-"},
+        {"wav:-", OutputFileFormat::wav, "-"},
+        {"WAV:x", OutputFileFormat::raw, "WAV:x"},
     };
     for (const Case &c : cases) {
         const OutputFileName parsed = parse_output_file_name(c.name);

@@ -25,21 +25,19 @@ struct Report {
 };
 
 class FileOutputTest : public ::testing::Test {
-  protected:
+protected:
     FileOutputTest() {
         file_output_register(&module_);
         entry_.number = 3;
         engine_.user_data = &reports_;
-        engine_.error_callback = [](void *user, int32_t source, int32_t, const char *category,
-                                    const char *message) {
+        engine_.error_callback = [](void *user, int32_t source, int32_t, const char *category, const char *message) {
             static_cast<std::vector<Report> *>(user)->push_back({source, category, message});
         };
     }
     ~FileOutputTest() override { release(); }
 
     void release() {
-        if (instance_ != nullptr)
-            module_.delete_instance(instance_);
+        if (instance_ != nullptr) module_.delete_instance(instance_);
         instance_ = nullptr;
     }
 
@@ -178,8 +176,7 @@ TEST_F(FileOutputTest, OtherRatesAreResampledToTheFilesRate) {
     auto tone = [](std::size_t frames, uint32_t channels) {
         std::vector<int16_t> samples;
         for (std::size_t i = 0; i < frames; ++i)
-            for (uint32_t c = 0; c < channels; ++c)
-                samples.push_back(static_cast<int16_t>((i % 50) * 400 - 10000));
+            for (uint32_t c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>((i % 50) * 400 - 10000));
         return pcm16_bytes(samples);
     };
     const std::string name = dir_.file("rates.wav");
@@ -210,9 +207,9 @@ TEST_F(FileOutputTest, OtherRatesAreResampledToTheFilesRate) {
 // rewritten with the final sizes at close; their samples are stored big-endian.
 TEST_F(FileOutputTest, AiffAndSunHeadersHoldTheFirstFormatAndTheFinalSizes) {
     const std::vector<uint8_t> first = pcm16_bytes({0, 1, 2, 3, 4, 5, 6, 7}); // 48000 Hz stereo
-    const std::vector<uint8_t> second = pcm16_bytes({1, 0x102, -2}); // 48000 Hz mono, doubled
-    const std::vector<uint8_t> big_endian = {0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7,
-                                             0, 1, 0, 1, 1, 2, 1, 2, 0xFF, 0xFE, 0xFF, 0xFE};
+    const std::vector<uint8_t> second = pcm16_bytes({1, 0x102, -2});          // 48000 Hz mono, doubled
+    const std::vector<uint8_t> big_endian = {0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0,    5,    0,    6,
+                                             0, 7, 0, 1, 0, 1, 1, 2, 1, 2, 0xFF, 0xFE, 0xFF, 0xFE};
     auto write_both = [&](const std::string &name) {
         ASSERT_EQ(open(name), STATUS_OK);
         ASSERT_EQ(write(first, 2, 48000), 16);
@@ -287,8 +284,7 @@ TEST_F(FileOutputTest, FullDiskIsReportedOnce) {
         ASSERT_EQ(open(c.name), STATUS_OK);
         int32_t failed_writes = 0;
         for (int i = 0; i < c.blocks; ++i) {
-            if (write(ramp_pcm16(2048), 2, 44100) == 0)
-                ++failed_writes;
+            if (write(ramp_pcm16(2048), 2, 44100) == 0) ++failed_writes;
         }
         EXPECT_NE(module_.close(instance_), STATUS_OK) << c.name;
         if (c.blocks > 1) {
@@ -308,18 +304,15 @@ std::string sox_info(const std::string &option, const std::string &path) {
     std::string out;
     if (FILE *pipe = popen(command.c_str(), "r")) {
         char buffer[128];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
         pclose(pipe);
     }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }
 
 TEST_F(FileOutputTest, AiffAndSunFilesReadBackWithSox) {
-    if (!sox_available())
-        GTEST_SKIP() << "sox is not installed";
+    if (!sox_available()) GTEST_SKIP() << "sox is not installed";
     struct Case {
         const char *prefix;
         const char *file;
@@ -334,8 +327,7 @@ TEST_F(FileOutputTest, AiffAndSunFilesReadBackWithSox) {
         EXPECT_EQ(sox_info("-r", path), std::to_string(c.rate)) << c.file;
         EXPECT_EQ(sox_info("-c", path), std::to_string(c.channels)) << c.file;
         const std::string raw = path + ".raw";
-        const std::string command =
-            "sox '" + path + "' -t raw -e signed-integer -b 16 -L '" + raw + "' 2>/dev/null";
+        const std::string command = "sox '" + path + "' -t raw -e signed-integer -b 16 -L '" + raw + "' 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << c.file;
         EXPECT_EQ(read_file(raw), pcm) << c.file;
     }

@@ -14,8 +14,7 @@
 namespace sotto::testing {
 namespace {
 
-bool alsa_is_mapped()
-{
+bool alsa_is_mapped() {
     void *handle = dlopen(platform::ALSA_LIBRARY_NAME, RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) {
         dlclose(handle);
@@ -23,8 +22,7 @@ bool alsa_is_mapped()
     return handle != nullptr;
 }
 
-TEST(AlsaLoading, OnlyTheDeviceListOrAnOpenMapsTheLibrary)
-{
+TEST(AlsaLoading, OnlyTheDeviceListOrAnOpenMapsTheLibrary) {
     if (alsa_is_mapped()) {
         GTEST_SKIP() << "libasound was mapped before the test";
     }

@@ -12,14 +12,10 @@ namespace {
 
 class FakeSoundWorldTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(system->open(DEFAULT_DEVICE, PcmFormat{1000, 1}, device), PlatformResult::ok);
-    }
+    void SetUp() override { ASSERT_EQ(system->open(DEFAULT_DEVICE, PcmFormat{1000, 1}, device), PlatformResult::ok); }
 
     // A prepared header over `frames` mono frames of `fill`.
-    WaveHeader &header(std::size_t index, uint32_t frames, uint8_t fill)
-    {
+    WaveHeader &header(std::size_t index, uint32_t frames, uint8_t fill) {
         memory[index].assign(2 * frames, fill);
         WaveHeader &h = headers[index];
         h.data = memory[index].data();
@@ -35,8 +31,7 @@ protected:
     WaveHeader headers[3];
 };
 
-TEST_F(FakeSoundWorldTest, BuffersCompleteInOrderAtTheDeviceRate)
-{
+TEST_F(FakeSoundWorldTest, BuffersCompleteInOrderAtTheDeviceRate) {
     WaveHeader &a = header(0, 25, 1); // 25 ms at 1000 Hz
     WaveHeader &b = header(1, 10, 2);
     device->write(a);
@@ -58,8 +53,7 @@ TEST_F(FakeSoundWorldTest, BuffersCompleteInOrderAtTheDeviceRate)
     EXPECT_EQ(world.now_ms, 40u);
 }
 
-TEST_F(FakeSoundWorldTest, PauseHoldsAndResetReturnsEverything)
-{
+TEST_F(FakeSoundWorldTest, PauseHoldsAndResetReturnsEverything) {
     WaveHeader &a = header(0, 10, 1);
     device->write(a);
     device->pause();
@@ -74,8 +68,7 @@ TEST_F(FakeSoundWorldTest, PauseHoldsAndResetReturnsEverything)
     EXPECT_THAT(world.events, ::testing::ElementsAre("open default 1000 1", "pause", "reset"));
 }
 
-TEST_F(FakeSoundWorldTest, MisuseIsRecorded)
-{
+TEST_F(FakeSoundWorldTest, MisuseIsRecorded) {
     WaveHeader &a = header(0, 10, 1);
     device->write(a);
     EXPECT_EQ(device->write(a), PlatformResult::still_playing);
@@ -86,8 +79,7 @@ TEST_F(FakeSoundWorldTest, MisuseIsRecorded)
     EXPECT_EQ(world.faults.size(), 4u); // the last: closed with a buffer queued
 }
 
-TEST_F(FakeSoundWorldTest, OneOpenDeviceAtATime)
-{
+TEST_F(FakeSoundWorldTest, OneOpenDeviceAtATime) {
     std::unique_ptr<WaveDevice> second;
     EXPECT_EQ(system->open(DEFAULT_DEVICE, PcmFormat{}, second), PlatformResult::already_allocated);
     EXPECT_EQ(system->open(0, PcmFormat{}, second), PlatformResult::bad_device);

@@ -11,8 +11,7 @@ namespace {
 
 using platform::RingQueue;
 
-void expect_same(const RingQueue<int> &queue, const std::deque<int> &model)
-{
+void expect_same(const RingQueue<int> &queue, const std::deque<int> &model) {
     ASSERT_EQ(queue.size(), model.size());
     EXPECT_EQ(queue.empty(), model.empty());
     for (std::size_t i = 0; i < model.size(); ++i) {
@@ -27,8 +26,7 @@ struct Step {
     int pop;
 };
 
-TEST(RingQueue, KeepsOrderAcrossWrapsAndGrowth)
-{
+TEST(RingQueue, KeepsOrderAcrossWrapsAndGrowth) {
     const std::vector<Step> steps = {{10, 7}, {12, 0}, {9, 20}, {40, 3}, {1, 1}, {0, 41}, {70, 69}, {5, 6}};
     RingQueue<int> queue;
     std::deque<int> model;
@@ -47,8 +45,7 @@ TEST(RingQueue, KeepsOrderAcrossWrapsAndGrowth)
     }
 }
 
-TEST(RingQueue, ClearEmptiesAndTheQueueIsUsableAgain)
-{
+TEST(RingQueue, ClearEmptiesAndTheQueueIsUsableAgain) {
     RingQueue<int> queue;
     for (int i = 0; i < 21; ++i) {
         queue.push_back(i);

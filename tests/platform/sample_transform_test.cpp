@@ -9,15 +9,13 @@
 namespace sotto::platform {
 namespace {
 
-std::vector<uint8_t> bytes_of(const std::vector<int16_t> &samples)
-{
+std::vector<uint8_t> bytes_of(const std::vector<int16_t> &samples) {
     std::vector<uint8_t> bytes(samples.size() * 2);
     std::memcpy(bytes.data(), samples.data(), bytes.size());
     return bytes;
 }
 
-TEST(Resample, NormalRateCopiesInPieces)
-{
+TEST(Resample, NormalRateCopiesInPieces) {
     const std::vector<uint8_t> source = bytes_of({1, -1, 2, -2, 3, -3});
     SourcePosition position = 0;
     int16_t out[4] = {};
@@ -29,8 +27,7 @@ TEST(Resample, NormalRateCopiesInPieces)
     EXPECT_EQ(resample_frames(source.data(), 3, 2, position, NORMAL_RATE, out, 2), 0u);
 }
 
-TEST(Resample, RateChangesTheFrameCountAndInterpolates)
-{
+TEST(Resample, RateChangesTheFrameCountAndInterpolates) {
     const std::vector<uint8_t> source = bytes_of({0, 100, 200, 300});
     struct Case {
         uint32_t rate;
@@ -50,8 +47,7 @@ TEST(Resample, RateChangesTheFrameCountAndInterpolates)
     }
 }
 
-TEST(Volume, LevelsScaleTheirChannels)
-{
+TEST(Volume, LevelsScaleTheirChannels) {
     std::vector<int16_t> samples = {32767, 32767, -32768, -32768};
     apply_volume(samples.data(), 2, 2, 0xFFFF'0000); // left silent, right full
     EXPECT_EQ(samples, (std::vector<int16_t>{0, 32767, 0, -32768}));

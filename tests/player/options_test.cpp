@@ -62,17 +62,14 @@ TEST(PlayerOptions, ParsesEachOptionInOrder) {
     for (const OptionCase &c : cases) {
         std::vector<std::string> storage = c.arguments;
         std::vector<char *> argv;
-        for (std::string &s : storage)
-            argv.push_back(s.data());
+        for (std::string &s : storage) argv.push_back(s.data());
         std::vector<int32_t> modes;
         const ParseResult result = parse_options(argv, [&](int32_t mode) { modes.push_back(mode); });
         std::string label;
-        for (const std::string &a : c.arguments)
-            label += "[" + a + "]";
+        for (const std::string &a : c.arguments) label += "[" + a + "]";
         EXPECT_EQ(result.outcome, c.outcome) << label;
         EXPECT_EQ(modes, c.mono_modes) << label;
-        if (c.outcome != ParseOutcome::play || result.outcome != ParseOutcome::play)
-            continue;
+        if (c.outcome != ParseOutcome::play || result.outcome != ParseOutcome::play) continue;
         EXPECT_EQ(result.options.output_name, c.output_name) << label;
         EXPECT_EQ(result.options.port_flags, c.port_flags) << label;
         EXPECT_EQ(result.options.volume, c.volume) << label;
@@ -84,8 +81,10 @@ TEST(PlayerOptions, SubstitutesOnlyTheInvertedQuestionMark) {
     struct Case {
         std::string in, out;
     };
-    for (const Case &c : {Case{"a\xBF\xBF" "b.wav", "a  b.wav"}, Case{"plain.wav", "plain.wav"},
-                          Case{"\xBE\xC0?", "\xBE\xC0?"}, Case{"", ""}}) {
+    for (const Case &c : {Case{"a\xBF\xBF"
+                               "b.wav",
+                               "a  b.wav"},
+                          Case{"plain.wav", "plain.wav"}, Case{"\xBE\xC0?", "\xBE\xC0?"}, Case{"", ""}}) {
         std::string name = c.in;
         substitute_name_characters(name.data());
         EXPECT_EQ(name, c.out);
@@ -93,10 +92,9 @@ TEST(PlayerOptions, SubstitutesOnlyTheInvertedQuestionMark) {
 }
 
 class TmpdirGuard {
-  public:
+public:
     TmpdirGuard() {
-        if (const char *v = std::getenv("TMPDIR"))
-            saved_ = v;
+        if (const char *v = std::getenv("TMPDIR")) saved_ = v;
     }
     ~TmpdirGuard() {
         if (saved_)
@@ -105,7 +103,7 @@ class TmpdirGuard {
             unsetenv("TMPDIR");
     }
 
-  private:
+private:
     std::optional<std::string> saved_;
 };
 

@@ -38,8 +38,7 @@ std::vector<uint8_t> decoded_by(const std::string &reader, const std::string &ty
     const std::string command =
         reader == "sox" ? source + " | sox -t " + type + " - -t raw -e signed-integer -b 16 -L '" + raw + "'"
                         : source + " | ffmpeg -v quiet -f " + type + " -i - -f s16le -y '" + raw + "'";
-    if (std::system(("(" + command + ") 2>/dev/null").c_str()) != 0)
-        return {};
+    if (std::system(("(" + command + ") 2>/dev/null").c_str()) != 0) return {};
     return read_file(raw);
 }
 
@@ -50,16 +49,15 @@ struct ReaderCase {
 };
 
 const ReaderCase reader_cases[] = {
-    {"wav:", "wav", "sox"},  {"wav:", "wav", "ffmpeg"}, {"aiff:", "aiff", "sox"},
-    {"aiff:", "aiff", "ffmpeg"}, {"sun:", "au", "sox"},   {"sun:", "au", "ffmpeg"},
+    {"wav:", "wav", "sox"},      {"wav:", "wav", "ffmpeg"}, {"aiff:", "aiff", "sox"},
+    {"aiff:", "aiff", "ffmpeg"}, {"sun:", "au", "sox"},     {"sun:", "au", "ffmpeg"},
 };
 
 class OutputFilesTest : public PlayerTest {
-  protected:
+protected:
     void SetUp() override {
         for (const char *tool : {"sox", "ffmpeg"})
-            if (!tool_available(tool))
-                GTEST_SKIP() << tool << " is not installed";
+            if (!tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     std::string player() const { return SOTTO_PLAYER_PATH; }
 };
@@ -68,8 +66,8 @@ class OutputFilesTest : public PlayerTest {
 // every sample.
 TEST_F(OutputFilesTest, PipeConsumersGetEverySample) {
     for (const ReaderCase &c : reader_cases) {
-        const std::string source = "cd '" + dir_.path().string() + "' && TMPDIR=. '" + player() +
-                                   "' -output=" + c.prefix + "- in.wav";
+        const std::string source =
+            "cd '" + dir_.path().string() + "' && TMPDIR=. '" + player() + "' -output=" + c.prefix + "- in.wav";
         EXPECT_EQ(decoded_by(c.reader, c.type, source, dir_), pcm_) << c.prefix << " read by " << c.reader;
     }
 }
@@ -95,8 +93,7 @@ TEST_F(OutputFilesTest, KilledConversionIsReadable) {
         ASSERT_GT(file.size(), 64u * 1024) << f.prefix << ": the blocks written so far are in the file";
         const std::size_t whole_frames = (file.size() - f.header) / 4 * 4;
         for (const ReaderCase &c : reader_cases) {
-            if (std::string(c.prefix) != f.prefix)
-                continue;
+            if (std::string(c.prefix) != f.prefix) continue;
             const std::vector<uint8_t> decoded = decoded_by(c.reader, c.type, "cat '" + out + "'", dir_);
             EXPECT_EQ(decoded.size(), whole_frames) << f.prefix << " read by " << c.reader;
             const std::vector<uint8_t> first = SlowWaveWriter::block();

@@ -27,7 +27,7 @@
 namespace sotto::testing {
 
 class PlayerTest : public ::testing::Test {
-  protected:
+protected:
     PlayerTest() {
         pcm_ = ramp_pcm16(5512 * 2); // a quarter second of 22050 Hz stereo
         write_file(path("in.wav"), WaveFileBuilder().format(with_rate(pcm_format(), 22050)).data(pcm_).bytes());
@@ -48,8 +48,7 @@ class PlayerTest : public ::testing::Test {
     // Runs with a marker present and checks what every run must leave: nothing on the
     // terminal, no marker.
     PlayerResult run_checked(const PlayerRun &run, bool with_marker = true) const {
-        if (with_marker)
-            create_marker();
+        if (with_marker) create_marker();
         PlayerResult result = run_player(run);
         EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.standard_error, "");
@@ -64,10 +63,9 @@ class PlayerTest : public ::testing::Test {
 // Feeds a named pipe with a 44100 Hz stereo WAVE of unknown length, 8 KiB every 5 ms,
 // until stopped; it stalls, keeping the pipe open, after `stall_after` bytes if given.
 class SlowWaveWriter {
-  public:
+public:
     SlowWaveWriter(const std::string &fifo, std::optional<std::size_t> stall_after) {
-        if (mkfifo(fifo.c_str(), 0600) != 0)
-            ADD_FAILURE() << "cannot make the pipe " << fifo;
+        if (mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "cannot make the pipe " << fifo;
         thread_ = std::thread([this, fifo, stall_after] { feed(fifo, stall_after); });
     }
     ~SlowWaveWriter() { stop(); }
@@ -83,15 +81,13 @@ class SlowWaveWriter {
     }
     void stop() {
         stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
-  private:
+private:
     void feed(const std::string &fifo, std::optional<std::size_t> stall_after) {
         const int fd = open_pipe_for_writing(fifo);
-        if (fd < 0)
-            return;
+        if (fd < 0) return;
         const std::vector<uint8_t> header = WaveFileBuilder().format(pcm_format()).data({}, 0xFFFFFFFFu).bytes();
         const std::vector<uint8_t> samples = block();
         bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());

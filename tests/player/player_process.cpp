@@ -19,8 +19,7 @@ namespace {
 std::vector<std::string> child_environment(const std::string &tmpdir) {
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "TMPDIR=", 7) != 0)
-            env.emplace_back(*e);
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
     }
     env.push_back("TMPDIR=" + tmpdir);
     return env;
@@ -28,15 +27,13 @@ std::vector<std::string> child_environment(const std::string &tmpdir) {
 
 std::vector<char *> pointers(std::vector<std::string> &texts) {
     std::vector<char *> out;
-    for (std::string &t : texts)
-        out.push_back(t.data());
+    for (std::string &t : texts) out.push_back(t.data());
     out.push_back(nullptr);
     return out;
 }
 
 void close_if_open(int &fd) {
-    if (fd >= 0)
-        ::close(fd);
+    if (fd >= 0) ::close(fd);
     fd = -1;
 }
 
@@ -54,14 +51,12 @@ PlayerProcess::PlayerProcess(const PlayerRun &run) : input_(run.standard_input.v
         pipe2(in_pipe, O_CLOEXEC);
     else
         in_pipe[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (run.standard_output < 0)
-        pipe2(out_pipe, O_CLOEXEC);
+    if (run.standard_output < 0) pipe2(out_pipe, O_CLOEXEC);
     pipe2(err_pipe, O_CLOEXEC);
     const int child_out = run.standard_output >= 0 ? run.standard_output : out_pipe[1];
     // Closed before the fork: closed after it, a child quick enough to write all of a
     // short output into the pipe's buffer and exit would never see the reader gone.
-    if (run.close_output_pipe)
-        close_if_open(out_pipe[0]);
+    if (run.close_output_pipe) close_if_open(out_pipe[0]);
 
     // A child that closes its input early must not end this process with SIGPIPE; the
     // child itself starts with the default action, as any program does.
@@ -70,19 +65,16 @@ PlayerProcess::PlayerProcess(const PlayerRun &run) : input_(run.standard_input.v
     // reach it before the player runs.
     sigset_t blocked, before;
     sigemptyset(&blocked);
-    for (int signal_number : run.blocked_signals)
-        sigaddset(&blocked, signal_number);
+    for (int signal_number : run.blocked_signals) sigaddset(&blocked, signal_number);
     pthread_sigmask(SIG_BLOCK, &blocked, &before);
     pid_ = fork();
-    if (pid_ != 0)
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid_ != 0) pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (pid_ == 0) {
         signal(SIGPIPE, SIG_DFL);
         dup2(in_pipe[0], 0);
         dup2(child_out, 1);
         dup2(err_pipe[1], 2);
-        if (!run.working_directory.empty() && chdir(run.working_directory.c_str()) != 0)
-            _exit(127);
+        if (!run.working_directory.empty() && chdir(run.working_directory.c_str()) != 0) _exit(127);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -92,8 +84,7 @@ PlayerProcess::PlayerProcess(const PlayerRun &run) : input_(run.standard_input.v
     input_fd_ = in_pipe[1];
     output_fd_ = out_pipe[0];
     error_fd_ = err_pipe[0];
-    if (input_fd_ >= 0)
-        fcntl(input_fd_, F_SETFL, O_NONBLOCK);
+    if (input_fd_ >= 0) fcntl(input_fd_, F_SETFL, O_NONBLOCK);
 }
 
 PlayerProcess::~PlayerProcess() {
@@ -126,8 +117,7 @@ PlayerResult PlayerProcess::finish(std::chrono::seconds timeout) {
     finished_ = true;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::size_t written = 0;
-    if (input_fd_ >= 0 && input_.empty())
-        close_if_open(input_fd_);
+    if (input_fd_ >= 0 && input_.empty()) close_if_open(input_fd_);
     while (output_fd_ >= 0 || error_fd_ >= 0 || input_fd_ >= 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             result.timed_out = true;
@@ -135,8 +125,7 @@ PlayerResult PlayerProcess::finish(std::chrono::seconds timeout) {
             break;
         }
         pollfd fds[3] = {{output_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}, {input_fd_, POLLOUT, 0}};
-        if (poll(fds, 3, 100) <= 0)
-            continue;
+        if (poll(fds, 3, 100) <= 0) continue;
         char buffer[65536];
         if (fds[0].revents != 0) {
             const ssize_t n = ::read(output_fd_, buffer, sizeof buffer);
@@ -154,10 +143,8 @@ PlayerResult PlayerProcess::finish(std::chrono::seconds timeout) {
         }
         if (fds[2].revents != 0) {
             const ssize_t n = ::write(input_fd_, input_.data() + written, input_.size() - written);
-            if (n > 0)
-                written += static_cast<std::size_t>(n);
-            if (n <= 0 || written == input_.size())
-                close_if_open(input_fd_);
+            if (n > 0) written += static_cast<std::size_t>(n);
+            if (n <= 0 || written == input_.size()) close_if_open(input_fd_);
         }
     }
     int status = 0;
@@ -168,10 +155,8 @@ PlayerResult PlayerProcess::finish(std::chrono::seconds timeout) {
         }
         usleep(2000);
     }
-    if (WIFEXITED(status))
-        result.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
 }
 

@@ -16,9 +16,9 @@ struct PlayerRun {
     std::string working_directory;
     std::string tmpdir;
     std::optional<std::vector<uint8_t>> standard_input; // none: /dev/null
-    int standard_output = -1;        // a descriptor to give the child; -1: a pipe read here
-    bool close_output_pipe = false;  // close the pipe's reading end before the child writes
-    std::vector<int> blocked_signals; // blocked in the child when it starts the player
+    int standard_output = -1;                           // a descriptor to give the child; -1: a pipe read here
+    bool close_output_pipe = false;                     // close the pipe's reading end before the child writes
+    std::vector<int> blocked_signals;                   // blocked in the child when it starts the player
 };
 
 struct PlayerResult {
@@ -30,7 +30,7 @@ struct PlayerResult {
 };
 
 class PlayerProcess {
-  public:
+public:
     explicit PlayerProcess(const PlayerRun &run);
     ~PlayerProcess();
     PlayerProcess(const PlayerProcess &) = delete;
@@ -43,7 +43,7 @@ class PlayerProcess {
     // Collects the output and waits for the end, killing the child after the timeout.
     PlayerResult finish(std::chrono::seconds timeout = std::chrono::seconds(30));
 
-  private:
+private:
     pid_t pid_ = -1;
     int input_fd_ = -1;
     int output_fd_ = -1;

@@ -72,8 +72,7 @@ TEST_F(PlayerTest, CommandLineRows) {
     write_file(path("not-audio.txt"), {'h', 'i'});
     for (const CommandCase &c : cases) {
         std::string label;
-        for (const std::string &a : c.arguments)
-            label += "[" + a + "]";
+        for (const std::string &a : c.arguments) label += "[" + a + "]";
         fs::remove(path("out.raw"));
         const PlayerResult result = run_checked(run_in_dir(c.arguments));
         EXPECT_EQ(result.exit_code, c.exit_code) << label;
@@ -83,8 +82,7 @@ TEST_F(PlayerTest, CommandLineRows) {
             continue;
         }
         std::vector<uint8_t> expected;
-        for (int i = 0; i < c.plays; ++i)
-            expected.insert(expected.end(), pcm_.begin(), pcm_.end());
+        for (int i = 0; i < c.plays; ++i) expected.insert(expected.end(), pcm_.begin(), pcm_.end());
         EXPECT_EQ(read_file(path("out.raw")), expected) << label;
     }
 }
@@ -144,7 +142,8 @@ TEST_F(PlayerTest, RemovesAMarkerCreatedDuringTheRun) {
 
 TEST_F(PlayerTest, SubstitutesNamesBeforeUsingThem) {
     fs::copy_file(path("in.wav"), path("a b.wav"));
-    const PlayerResult result = run_checked(run_in_dir({"-output=raw:o\xBFut.raw", "a\xBF" "b.wav"}));
+    const PlayerResult result = run_checked(run_in_dir({"-output=raw:o\xBFut.raw", "a\xBF"
+                                                                                   "b.wav"}));
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(read_file(path("o ut.raw")), pcm_);
 }
@@ -157,14 +156,18 @@ TEST_F(PlayerTest, ConvertsEverySampleFormatToRawPcm) {
     };
     const std::vector<uint8_t> odd_note(3, 'n');
     const Case cases[] = {
-        {"8-bit", WaveFileBuilder().format(pcm_format(1, 8)).data({0x00, 0x80, 0xFF}).chunk("LIST", odd_note).bytes(),
+        {"8-bit",
+         WaveFileBuilder().format(pcm_format(1, 8)).data({0x00, 0x80, 0xFF}).chunk("LIST", odd_note).bytes(),
          {-32768, 0, 32512}},
-        {"24-bit", WaveFileBuilder().chunk("note", odd_note).format(pcm_format(1, 24)).data({0, 0x34, 0x12, 0, 0, 0x80}).bytes(),
+        {"24-bit",
+         WaveFileBuilder().chunk("note", odd_note).format(pcm_format(1, 24)).data({0, 0x34, 0x12, 0, 0, 0x80}).bytes(),
          {0x1234, -32768}},
         {"32-bit", WaveFileBuilder().format(pcm_format(1, 32)).data({0, 0, 0x34, 0x12}, 0xFFFFFFFFu).bytes(), {0x1234}},
-        {"float", WaveFileBuilder().format(tagged_format(wave_format_float, 1, 32)).data({0, 0, 0, 0x3F}).bytes(),
+        {"float",
+         WaveFileBuilder().format(tagged_format(wave_format_float, 1, 32)).data({0, 0, 0, 0x3F}).bytes(),
          {16384}},
-        {"extensible 16-bit", WaveFileBuilder().format(extensible_format(1, 2, 16)).data(pcm16_bytes({5, -5})).bytes(),
+        {"extensible 16-bit",
+         WaveFileBuilder().format(extensible_format(1, 2, 16)).data(pcm16_bytes({5, -5})).bytes(),
          {5, -5}},
     };
     for (const Case &c : cases) {
@@ -323,8 +326,7 @@ TEST_F(PlayerTest, SignalsInTheFirstMillisecondsNeverLeaveTheMarker) {
         const int signal_number = stop_signals[round % std::size(stop_signals)];
         const bool blocked_at_start = round % 3 == 0;
         PlayerRun run = run_in_dir({"-output=wav:out.wav", "silent.wav"});
-        if (blocked_at_start)
-            run.blocked_signals = {signal_number};
+        if (blocked_at_start) run.blocked_signals = {signal_number};
         create_marker();
         PlayerProcess player(run);
         if (!blocked_at_start) {
@@ -366,20 +368,17 @@ TEST_F(PlayerTest, StopSignalEndsAWriteToAStalledPipe) {
 
 // Writes `start` and then random bytes into a named pipe until the reader goes away.
 class EndlessJunkWriter {
-  public:
+public:
     EndlessJunkWriter(const std::string &fifo, std::vector<uint8_t> start) {
-        if (mkfifo(fifo.c_str(), 0600) != 0)
-            ADD_FAILURE() << "cannot make the pipe " << fifo;
+        if (mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "cannot make the pipe " << fifo;
         thread_ = std::thread([this, fifo, start = std::move(start)] {
             const int fd = open_pipe_for_writing(fifo);
-            if (fd < 0)
-                return;
+            if (fd < 0) return;
             std::mt19937 random(7);
             std::vector<uint8_t> block = start;
             while (!stop_ && ::write(fd, block.data(), block.size()) > 0) {
                 block.resize(65536);
-                for (uint8_t &b : block)
-                    b = static_cast<uint8_t>(random());
+                for (uint8_t &b : block) b = static_cast<uint8_t>(random());
             }
             ::close(fd);
         });
@@ -389,7 +388,7 @@ class EndlessJunkWriter {
         thread_.join();
     }
 
-  private:
+private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 class StreamRecognitionTest : public ::testing::Test {
-  protected:
+protected:
     // Plays one stream, by name or (with an empty name) from standard input, into a raw
     // file, and returns what the file holds.
     Bytes play(const std::string &name, const Bytes &stream) const {
@@ -37,8 +37,7 @@ class StreamRecognitionTest : public ::testing::Test {
         EXPECT_FALSE(result.timed_out) << name;
         EXPECT_EQ(result.exit_code, 0) << name;
         EXPECT_EQ(result.standard_error, "") << name;
-        if (!name.empty())
-            fs::remove(dir_.file(name));
+        if (!name.empty()) fs::remove(dir_.file(name));
         return read_file(dir_.file("out.raw"));
     }
 
@@ -50,8 +49,7 @@ Bytes text_bytes(const std::string &text) { return Bytes(text.begin(), text.end(
 Bytes noise(std::size_t size) {
     std::mt19937 random(7);
     Bytes bytes(size);
-    for (uint8_t &b : bytes)
-        b = static_cast<uint8_t>(random());
+    for (uint8_t &b : bytes) b = static_cast<uint8_t>(random());
     return bytes;
 }
 
@@ -70,12 +68,12 @@ TEST_F(StreamRecognitionTest, PlaysWaveAndMpegWhateverTheirNames) {
         const Bytes &expected;
     };
     const Case cases[] = {
-        {"song.mp3", wave, pcm},   {"SONG.WAV", wave, pcm},  {"take", wave, pcm},
-        {"", wave, pcm},           {"song.wav", mpeg, decoded}, {"TUNE", mpeg, decoded},
-        {"", mpeg, decoded},       {"junk.mp3", junk_then_mpeg, decoded},
+        {"song.mp3", wave, pcm},     {"SONG.WAV", wave, pcm},
+        {"take", wave, pcm},         {"", wave, pcm},
+        {"song.wav", mpeg, decoded}, {"TUNE", mpeg, decoded},
+        {"", mpeg, decoded},         {"junk.mp3", junk_then_mpeg, decoded},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(play(c.name, c.stream), c.expected) << (*c.name ? c.name : "standard input");
+    for (const Case &c : cases) EXPECT_EQ(play(c.name, c.stream), c.expected) << (*c.name ? c.name : "standard input");
 }
 
 TEST_F(StreamRecognitionTest, StreamsNoCodecCanPlayGiveNoOutput) {
@@ -86,11 +84,9 @@ TEST_F(StreamRecognitionTest, StreamsNoCodecCanPlayGiveNoOutput) {
         const Bytes &stream;
     };
     const Case cases[] = {
-        {"notes.txt", text}, {"notes", text}, {"", text}, {"noise.bin", random}, {"", random},
-        {"broken.wav", text},
+        {"notes.txt", text}, {"notes", text}, {"", text}, {"noise.bin", random}, {"", random}, {"broken.wav", text},
     };
-    for (const Case &c : cases)
-        EXPECT_TRUE(play(c.name, c.stream).empty()) << (*c.name ? c.name : "standard input");
+    for (const Case &c : cases) EXPECT_TRUE(play(c.name, c.stream).empty()) << (*c.name ? c.name : "standard input");
 }
 
 } // namespace

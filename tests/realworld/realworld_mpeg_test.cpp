@@ -24,9 +24,12 @@ const fs::path kFolder = sotto::testing::realworld_folder();
 
 // Files of the collection that hold no MPEG audio frame at all.
 const std::set<std::string> kWithoutFrames = {
-    "taglib__compressed_id3_frame.mp3", "taglib__compressed_id3_frame_invalid.mp3",
-    "taglib__excessive_alloc.mp3",      "taglib__extended-header.mp3",
-    "taglib__w000.mp3",                 "mutagen__emptyfile.mp3",
+    "taglib__compressed_id3_frame.mp3",
+    "taglib__compressed_id3_frame_invalid.mp3",
+    "taglib__excessive_alloc.mp3",
+    "taglib__extended-header.mp3",
+    "taglib__w000.mp3",
+    "mutagen__emptyfile.mp3",
     "mp3agic__notanmp3.mp3",
 };
 
@@ -38,7 +41,7 @@ std::string contents(const fs::path &path) {
 }
 
 class RealWorldMpeg : public testing::TestWithParam<std::string> {
-  protected:
+protected:
     void SetUp() override {
         if (GetParam().empty()) GTEST_SKIP() << kFolder.string() << " is absent: real-world files skipped";
         dir_ = fs::temp_directory_path() / ("sotto-realworld-" + std::to_string(::getpid()));
@@ -53,9 +56,10 @@ class RealWorldMpeg : public testing::TestWithParam<std::string> {
     std::string play(const std::string &how, const std::string &command) {
         const fs::path pcm = dir_ / (how + ".pcm"), said = dir_ / (how + ".said");
         fs::remove(pcm);
-        const std::string line = "TMPDIR=" + quoted(dir_.string()) + " " + command + " -output=raw:" +
-                                 quoted(pcm.string()) + (how == "file" ? " " + quoted((kFolder / GetParam()).string()) : "") +
-                                 " >" + quoted(said.string()) + " 2>&1";
+        const std::string line = "TMPDIR=" + quoted(dir_.string()) + " " + command +
+                                 " -output=raw:" + quoted(pcm.string()) +
+                                 (how == "file" ? " " + quoted((kFolder / GetParam()).string()) : "") + " >" +
+                                 quoted(said.string()) + " 2>&1";
         const std::string full = how == "file" ? line : "cat " + quoted((kFolder / GetParam()).string()) + " | " + line;
         const int status = std::system(full.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << how << ": status " << status;
@@ -78,7 +82,8 @@ TEST_P(RealWorldMpeg, PipeGivesTheSamePcmAsTheFile) {
 }
 
 std::vector<std::string> cases() {
-    std::vector<std::string> files = fs::exists(kFolder / "manifest.tsv") ? sotto::testing::realworld_files("mpeg") : std::vector<std::string>{};
+    std::vector<std::string> files =
+        fs::exists(kFolder / "manifest.tsv") ? sotto::testing::realworld_files("mpeg") : std::vector<std::string>{};
     if (files.empty()) files.push_back("");
     return files;
 }

@@ -24,10 +24,8 @@ inline std::vector<std::string> realworld_files(const std::string &kind) {
     while (std::getline(manifest, line)) {
         std::vector<std::string> columns;
         std::stringstream fields(line);
-        for (std::string column; std::getline(fields, column, '\t');)
-            columns.push_back(column);
-        if (columns.size() >= 7 && columns[6] == kind)
-            files.push_back(columns[0]);
+        for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
+        if (columns.size() >= 7 && columns[6] == kind) files.push_back(columns[0]);
     }
     return files;
 }

@@ -12,11 +12,10 @@
 namespace sotto::testing {
 
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "sotto-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~TempDir() {
         std::error_code ignored;
@@ -28,7 +27,7 @@ class TempDir {
     const std::filesystem::path &path() const { return path_; }
     std::string file(const std::string &name) const { return (path_ / name).string(); }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -45,16 +45,14 @@ enum class RiffForm { riff, rifx, rf64 };
 // Interleaved 16-bit little-endian bytes of the given samples.
 inline std::vector<uint8_t> pcm16_bytes(const std::vector<int16_t> &samples) {
     std::vector<uint8_t> out;
-    for (int16_t s : samples)
-        put_le16(out, static_cast<uint16_t>(s));
+    for (int16_t s : samples) put_le16(out, static_cast<uint16_t>(s));
     return out;
 }
 
 // A ramp of 16-bit samples that differ from sample to sample.
 inline std::vector<uint8_t> ramp_pcm16(std::size_t samples) {
     std::vector<int16_t> values(samples);
-    for (std::size_t i = 0; i < samples; ++i)
-        values[i] = static_cast<int16_t>(i * 37 - 16000);
+    for (std::size_t i = 0; i < samples; ++i) values[i] = static_cast<int16_t>(i * 37 - 16000);
     return pcm16_bytes(values);
 }
 
@@ -63,12 +61,12 @@ struct FormatFields {
     uint16_t channels = 2;
     uint32_t rate = 44100;
     uint16_t bits = 16;
-    std::optional<uint32_t> byte_rate; // default: rate × block align
-    std::optional<uint16_t> sub_format; // extensible: the GUID's format code
-    std::optional<uint16_t> valid_bits; // extensible: default all bits
+    std::optional<uint32_t> byte_rate;   // default: rate × block align
+    std::optional<uint16_t> sub_format;  // extensible: the GUID's format code
+    std::optional<uint16_t> valid_bits;  // extensible: default all bits
     std::optional<uint16_t> block_align; // default: channels × whole bytes per sample
-    std::vector<uint8_t> extension;     // bytes after a plain body (ADPCM parameters)
-    uint32_t extra_bytes = 0;           // zero bytes appended to a plain body
+    std::vector<uint8_t> extension;      // bytes after a plain body (ADPCM parameters)
+    uint32_t extra_bytes = 0;            // zero bytes appended to a plain body
 };
 
 inline FormatFields tagged_format(uint16_t tag, uint16_t channels, uint16_t bits) {
@@ -105,7 +103,7 @@ inline FormatFields with_extra_bytes(FormatFields f, uint32_t extra) {
 }
 
 class WaveFileBuilder {
-  public:
+public:
     explicit WaveFileBuilder(RiffForm form = RiffForm::riff) : form_(form) {}
 
     WaveFileBuilder &format(const FormatFields &f) {
@@ -136,13 +134,11 @@ class WaveFileBuilder {
         chunks_.insert(chunks_.end(), id.begin(), id.end());
         put32(chunks_, size_field.value_or(static_cast<uint32_t>(body.size())));
         chunks_.insert(chunks_.end(), body.begin(), body.end());
-        if (body.size() % 2 != 0)
-            chunks_.push_back(0);
+        if (body.size() % 2 != 0) chunks_.push_back(0);
         return *this;
     }
 
-    WaveFileBuilder &data(const std::vector<uint8_t> &samples,
-                          std::optional<uint32_t> size_field = std::nullopt) {
+    WaveFileBuilder &data(const std::vector<uint8_t> &samples, std::optional<uint32_t> size_field = std::nullopt) {
         return chunk("data", samples, size_field);
     }
 
@@ -165,7 +161,7 @@ class WaveFileBuilder {
         return out;
     }
 
-  private:
+private:
     void put16(std::vector<uint8_t> &out, uint32_t v) const {
         form_ == RiffForm::rifx ? put_be16(out, v) : put_le16(out, v);
     }

@@ -34,7 +34,7 @@ std::vector<uint8_t> pseudo_random_bytes(std::size_t count, uint32_t seed) {
 struct ChannelStart {
     int16_t sample;
     uint8_t index_or_predictor;
-    int16_t step; // MS ADPCM only
+    int16_t step;        // MS ADPCM only
     int16_t before_last; // MS ADPCM only
 };
 
@@ -57,8 +57,7 @@ std::vector<uint8_t> ima_block(const std::vector<ChannelStart> &starts, std::siz
 // codes.
 std::vector<uint8_t> ima_descent_block(std::size_t groups) {
     std::vector<uint8_t> block = ima_block({{0, 88, 0, 0}}, groups, 14);
-    for (std::size_t i = 0; i < 48; ++i)
-        block[4 + i] = 0x91; // codes 1 and 9: a small step up, a small step down
+    for (std::size_t i = 0; i < 48; ++i) block[4 + i] = 0x91; // codes 1 and 9: a small step up, a small step down
     return block;
 }
 
@@ -76,21 +75,16 @@ std::vector<uint8_t> ms_codes(std::size_t count, uint32_t seed) {
         const uint32_t r = next();
         return r % 20 == 0 ? static_cast<uint8_t>(4 + (r / 20) % 8) : small[(r / 20) % 8];
     };
-    for (uint8_t &b : out)
-        b = static_cast<uint8_t>(code() << 4 | code());
+    for (uint8_t &b : out) b = static_cast<uint8_t>(code() << 4 | code());
     return out;
 }
 
 std::vector<uint8_t> ms_block(const std::vector<ChannelStart> &starts, std::size_t code_bytes, uint32_t seed) {
     std::vector<uint8_t> block;
-    for (const ChannelStart &c : starts)
-        block.push_back(c.index_or_predictor);
-    for (const ChannelStart &c : starts)
-        put_le16(block, static_cast<uint16_t>(c.step));
-    for (const ChannelStart &c : starts)
-        put_le16(block, static_cast<uint16_t>(c.sample));
-    for (const ChannelStart &c : starts)
-        put_le16(block, static_cast<uint16_t>(c.before_last));
+    for (const ChannelStart &c : starts) block.push_back(c.index_or_predictor);
+    for (const ChannelStart &c : starts) put_le16(block, static_cast<uint16_t>(c.step));
+    for (const ChannelStart &c : starts) put_le16(block, static_cast<uint16_t>(c.sample));
+    for (const ChannelStart &c : starts) put_le16(block, static_cast<uint16_t>(c.before_last));
     const std::vector<uint8_t> codes = ms_codes(code_bytes, seed);
     block.insert(block.end(), codes.begin(), codes.end());
     return block;
@@ -123,8 +117,7 @@ FormatFields ms_format(uint16_t channels, uint16_t block_align) {
 
 std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
-    for (const auto &p : parts)
-        out.insert(out.end(), p.begin(), p.end());
+    for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -206,10 +199,10 @@ TEST_F(EncodedFormatsTest, DamagedAndShortBlocks) {
 // and the chunks after the data do not add noise. The streams are made by lame
 // (format code 0x55) and twolame (0x50) where they are installed.
 TEST_F(EncodedFormatsTest, MpegInsideWaveDecodesAsTheStreamAlone) {
-    if (!have_tool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    if (!have_tool("sox")) GTEST_SKIP() << "sox is not installed";
     const std::string tone = dir_.file("tone.wav");
-    ASSERT_EQ(std::system(("sox -q -n -r 32000 -c 2 -b 16 '" + tone + "' synth 0.5 sine 300-2000 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("sox -q -n -r 32000 -c 2 -b 16 '" + tone + "' synth 0.5 sine 300-2000 2>/dev/null").c_str()),
+              0);
     struct Case {
         const char *encoder;
         std::string command;
@@ -243,16 +236,14 @@ TEST_F(EncodedFormatsTest, MpegInsideWaveDecodesAsTheStreamAlone) {
         EXPECT_EQ(wrapped.pcm, alone.pcm) << c.encoder;
         EXPECT_EQ(wrapped.sample_rate, 32000u) << c.encoder;
         EXPECT_EQ(wrapped.channels, 2u) << c.encoder;
-        for (uint32_t size : wrapped.write_sizes)
-            EXPECT_LE(size, 4096u) << c.encoder;
+        for (uint32_t size : wrapped.write_sizes) EXPECT_LE(size, 4096u) << c.encoder;
     }
 }
 
 // Where sox is installed, the same fixtures and streams that sox itself encodes are
 // compared with sox's decoding.
 TEST_F(EncodedFormatsTest, AdpcmAgreesWithSox) {
-    if (!have_tool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    if (!have_tool("sox")) GTEST_SKIP() << "sox is not installed";
     std::vector<AdpcmCase> cases = adpcm_cases();
     const std::string tone = dir_.file("tone.wav");
     ASSERT_EQ(std::system(("sox -q -n -r 11025 -c 2 -b 16 '" + tone +

@@ -15,8 +15,7 @@ namespace {
 
 std::vector<uint8_t> bytes_of(std::initializer_list<int> values) {
     std::vector<uint8_t> out;
-    for (int v : values)
-        out.push_back(static_cast<uint8_t>(v));
+    for (int v : values) out.push_back(static_cast<uint8_t>(v));
     return out;
 }
 
@@ -69,28 +68,24 @@ const float nan_value = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Formats, SampleFormatTest,
     ::testing::Values(
-        ConversionCase{"pcm16", pcm_format(2, 16), pcm16_bytes({1, -2, 32767, -32768}),
-                       {1, -2, 32767, -32768}},
-        ConversionCase{"pcm8", with_rate(pcm_format(1, 8), 8000), bytes_of({0, 128, 255, 1}),
-                       {-32768, 0, 32512, -32512}},
+        ConversionCase{"pcm16", pcm_format(2, 16), pcm16_bytes({1, -2, 32767, -32768}), {1, -2, 32767, -32768}},
+        ConversionCase{
+            "pcm8", with_rate(pcm_format(1, 8), 8000), bytes_of({0, 128, 255, 1}), {-32768, 0, 32512, -32512}},
         ConversionCase{"pcm24",
                        pcm_format(1, 24),
                        bytes_of({0xFF, 0x34, 0x12, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF}),
                        {0x1234, -32768, -1}},
-        ConversionCase{"pcm32",
-                       pcm_format(1, 32),
-                       bytes_of({0xFF, 0xFF, 0x34, 0x12, 0x00, 0x00, 0x00, 0x80}),
-                       {0x1234, -32768}},
+        ConversionCase{
+            "pcm32", pcm_format(1, 32), bytes_of({0xFF, 0xFF, 0x34, 0x12, 0x00, 0x00, 0x00, 0x80}), {0x1234, -32768}},
         ConversionCase{"float32",
                        tagged_format(wave_format_float, 1, 32),
                        float_bytes({0.0f, 0.5f, -1.0f, 1.0f, 2.0f, -3.0f, nan_value, -0.25f}),
                        {0, 16384, -32768, 32767, 32767, -32768, 0, -8192}},
         ConversionCase{"extensible_pcm24",
                        extensible_format(1, 2, 24),
-                       bytes_of({0x00, 0x00, 0x40, 0x00, 0xFF, 0xBF}), {0x4000, -16385}},
-        ConversionCase{"extensible_float",
-                       extensible_format(3, 1, 32),
-                       float_bytes({0.25f}), {8192}},
+                       bytes_of({0x00, 0x00, 0x40, 0x00, 0xFF, 0xBF}),
+                       {0x4000, -16385}},
+        ConversionCase{"extensible_float", extensible_format(3, 1, 32), float_bytes({0.25f}), {8192}},
         // Values that fall between two 16-bit steps round to the nearest, ties to even.
         ConversionCase{"float64",
                        tagged_format(wave_format_float, 1, 64),
@@ -103,29 +98,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Fewer valid bits than the container holds: the samples sit at its top.
         ConversionCase{"extensible_20_in_24",
                        with_valid_bits(extensible_format(1, 1, 24), 20),
-                       bytes_of({0x50, 0x34, 0x12, 0xF0, 0xFF, 0xFF}), {0x1234, -1}},
+                       bytes_of({0x50, 0x34, 0x12, 0xF0, 0xFF, 0xFF}),
+                       {0x1234, -1}},
         ConversionCase{"extensible_12_in_16",
                        with_valid_bits(extensible_format(1, 1, 16), 12),
-                       bytes_of({0x30, 0x12, 0x00, 0x80}), {0x1230, -32768}},
+                       bytes_of({0x30, 0x12, 0x00, 0x80}),
+                       {0x1230, -32768}},
         ConversionCase{"extensible_pcm8",
                        extensible_format(1, 2, 8),
-                       bytes_of({0x00, 0xFF, 0x80, 0x7F}), {-32768, 32512, 0, -256}},
-        ConversionCase{"alaw",
-                       tagged_format(6, 1, 8),
-                       bytes_of({0xD5, 0x55, 0xAA, 0x2A, 0x80}), {8, -8, 32256, -32256, 5504}},
-        ConversionCase{"mulaw",
-                       tagged_format(7, 1, 8),
-                       bytes_of({0xFF, 0x7F, 0x00, 0x80, 0xF0}), {0, 0, -32124, 32124, 120}},
-        ConversionCase{"extensible_mulaw",
-                       extensible_format(7, 1, 8),
-                       bytes_of({0x00, 0x80}), {-32124, 32124}},
+                       bytes_of({0x00, 0xFF, 0x80, 0x7F}),
+                       {-32768, 32512, 0, -256}},
+        ConversionCase{
+            "alaw", tagged_format(6, 1, 8), bytes_of({0xD5, 0x55, 0xAA, 0x2A, 0x80}), {8, -8, 32256, -32256, 5504}},
+        ConversionCase{
+            "mulaw", tagged_format(7, 1, 8), bytes_of({0xFF, 0x7F, 0x00, 0x80, 0xF0}), {0, 0, -32124, 32124, 120}},
+        ConversionCase{"extensible_mulaw", extensible_format(7, 1, 8), bytes_of({0x00, 0x80}), {-32124, 32124}},
         // RIFX: the samples are big-endian like every number of the header.
-        ConversionCase{"rifx_pcm16", pcm_format(1, 16), bytes_of({0x12, 0x34, 0xFF, 0xFE}), {0x1234, -2},
+        ConversionCase{
+            "rifx_pcm16", pcm_format(1, 16), bytes_of({0x12, 0x34, 0xFF, 0xFE}), {0x1234, -2}, RiffForm::rifx},
+        ConversionCase{"rifx_pcm24",
+                       pcm_format(1, 24),
+                       bytes_of({0x12, 0x34, 0x56, 0x80, 0x00, 0x01}),
+                       {0x1234, -32768},
                        RiffForm::rifx},
-        ConversionCase{"rifx_pcm24", pcm_format(1, 24), bytes_of({0x12, 0x34, 0x56, 0x80, 0x00, 0x01}),
-                       {0x1234, -32768}, RiffForm::rifx},
-        ConversionCase{"rifx_float32", tagged_format(wave_format_float, 1, 32), bytes_of({0x3F, 0, 0, 0}),
-                       {16384}, RiffForm::rifx}),
+        ConversionCase{"rifx_float32",
+                       tagged_format(wave_format_float, 1, 32),
+                       bytes_of({0x3F, 0, 0, 0}),
+                       {16384},
+                       RiffForm::rifx}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(WaveCodecTest, RefusesFormatsItCannotDescribeAsPcm) {
@@ -173,23 +173,26 @@ TEST_F(WaveCodecTest, RefusesStreamsWithoutTheStructureItNeeds) {
     const Case cases[] = {
         {"not RIFF/WAVE", not_wave, STATUS_BAD_STREAM},
         {"no format before the data", WaveFileBuilder().data(ramp_pcm16(8)).bytes(), STATUS_BAD_STREAM},
-        {"format body of 14 bytes", WaveFileBuilder().chunk("fmt ", std::vector<uint8_t>(14, 1)).data(ramp_pcm16(8)).bytes(),
-         STATUS_BAD_STREAM},
-        {"RF64 without WAVE", [] {
+        {"format body of 14 bytes",
+         WaveFileBuilder().chunk("fmt ", std::vector<uint8_t>(14, 1)).data(ramp_pcm16(8)).bytes(), STATUS_BAD_STREAM},
+        {"RF64 without WAVE",
+         [] {
              std::vector<uint8_t> f = WaveFileBuilder(RiffForm::rf64).format(pcm_format()).data(ramp_pcm16(8)).bytes();
              std::memcpy(f.data() + 8, "WAVX", 4);
              return f;
-         }(), STATUS_BAD_STREAM},
+         }(),
+         STATUS_BAD_STREAM},
         {"no data chunk", WaveFileBuilder().format(pcm_format()).bytes(), STATUS_END_OF_INPUT},
-        {"zeros where the next chunk should be", [] {
+        {"zeros where the next chunk should be",
+         [] {
              std::vector<uint8_t> f = WaveFileBuilder().format(pcm_format()).bytes();
              f.insert(f.end(), 64, 0);
              return f;
-         }(), STATUS_BAD_STREAM},
+         }(),
+         STATUS_BAD_STREAM},
         {"short file", bytes_of({'R', 'I', 'F', 'F'}), STATUS_END_OF_INPUT},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(decode(c.file).start_status, c.status) << c.label;
+    for (const Case &c : cases) EXPECT_EQ(decode(c.file).start_status, c.status) << c.label;
 }
 
 TEST_F(WaveCodecTest, CanonicalFileDeliversFullBlocksAndScanDescribesIt) {
@@ -216,8 +219,9 @@ TEST_F(WaveCodecTest, ScanTakesTheDurationFromTheDataSize) {
         uint32_t bit_rate;
     };
     const Case cases[] = {
-        {"byte rate 0", WaveFileBuilder().format(with_byte_rate(with_rate(pcm_format(1), 8000), 0)).data(one_second).bytes(),
-         2000, 128},
+        {"byte rate 0",
+         WaveFileBuilder().format(with_byte_rate(with_rate(pcm_format(1), 8000), 0)).data(one_second).bytes(), 2000,
+         128},
         {"RF64 with a trailing chunk",
          WaveFileBuilder(RiffForm::rf64)
              .ds64(0, one_second.size(), 8000)
@@ -245,12 +249,10 @@ TEST_F(WaveCodecTest, DeliversTheShortLastPieceAsWholeFrames) {
 TEST_F(WaveCodecTest, NeverDeliversMoreThanOneBlockWhateverTheSourceWidth) {
     for (uint16_t bits : {8, 24, 32}) {
         const std::vector<uint8_t> source(9000 * (bits / 8), 0x11);
-        const DecodedStream out =
-            decode(WaveFileBuilder().format(pcm_format(1, bits)).data(source).bytes());
+        const DecodedStream out = decode(WaveFileBuilder().format(pcm_format(1, bits)).data(source).bytes());
         ASSERT_EQ(out.start_status, STATUS_OK) << bits;
         EXPECT_EQ(out.pcm.size(), 18000u) << bits;
-        for (uint32_t size : out.write_sizes)
-            EXPECT_LE(size, 4096u) << bits;
+        for (uint32_t size : out.write_sizes) EXPECT_LE(size, 4096u) << bits;
     }
 }
 
@@ -266,7 +268,7 @@ TEST_F(WaveCodecTest, WhereTheSamplesEnd) {
     };
     std::vector<uint8_t> to_input_end = samples;
     to_input_end.insert(to_input_end.end(), trailer.begin(), trailer.end()); // 12 bytes: 3 frames
-    std::vector<uint8_t> partial = samples; // 300 stereo frames and half of one more
+    std::vector<uint8_t> partial = samples;                                  // 300 stereo frames and half of one more
     partial.insert(partial.end(), {0x11, 0x22});
     std::vector<uint8_t> partial_at_input_end = with_trailer(0xFFFFFFFFu);
     partial_at_input_end.insert(partial_at_input_end.end(), {0x33, 0x44});
@@ -352,31 +354,29 @@ TEST_F(WaveCodecTest, ContainersDeliverExactlyTheirSamples) {
         std::vector<uint8_t> file;
     };
     const Case cases[] = {
-        {"RF64 with the data size in ds64",
-         WaveFileBuilder(RiffForm::rf64)
-             .ds64(0, samples.size(), samples.size() / 4)
-             .format(pcm_format())
-             .data(samples, 0xFFFFFFFFu)
-             .chunk("LIST", trailer)
-             .bytes()},
-        {"RF64 whose data chunk has its own size",
-         WaveFileBuilder(RiffForm::rf64)
-             .ds64(0, 0, 0)
-             .format(pcm_format())
-             .data(samples)
-             .chunk("LIST", trailer)
-             .bytes()},
+        {"RF64 with the data size in ds64", WaveFileBuilder(RiffForm::rf64)
+                                                .ds64(0, samples.size(), samples.size() / 4)
+                                                .format(pcm_format())
+                                                .data(samples, 0xFFFFFFFFu)
+                                                .chunk("LIST", trailer)
+                                                .bytes()},
+        {"RF64 whose data chunk has its own size", WaveFileBuilder(RiffForm::rf64)
+                                                       .ds64(0, 0, 0)
+                                                       .format(pcm_format())
+                                                       .data(samples)
+                                                       .chunk("LIST", trailer)
+                                                       .bytes()},
         {"RIFX", WaveFileBuilder(RiffForm::rifx).format(pcm_format()).data(big_endian).chunk("LIST", trailer).bytes()},
-        {"large chunks before the format and the data",
-         WaveFileBuilder()
-             .chunk("bext", std::vector<uint8_t>(20001, 'b'))
-             .format(pcm_format())
-             .chunk("JUNK", std::vector<uint8_t>(70000, 0))
-             .chunk("iXML", std::vector<uint8_t>(9, 'x'))
-             .data(samples)
-             .chunk("LIST", trailer)
-             .bytes()},
-        {"many small chunks", [&] {
+        {"large chunks before the format and the data", WaveFileBuilder()
+                                                            .chunk("bext", std::vector<uint8_t>(20001, 'b'))
+                                                            .format(pcm_format())
+                                                            .chunk("JUNK", std::vector<uint8_t>(70000, 0))
+                                                            .chunk("iXML", std::vector<uint8_t>(9, 'x'))
+                                                            .data(samples)
+                                                            .chunk("LIST", trailer)
+                                                            .bytes()},
+        {"many small chunks",
+         [&] {
              WaveFileBuilder builder;
              builder.format(pcm_format());
              for (int i = 0; i < 500; ++i)

@@ -30,8 +30,7 @@ int32_t capture_delete(void *instance) {
 int32_t capture_open(void *) { return STATUS_OK; }
 int32_t capture_close(void *) { return STATUS_OK; }
 
-int32_t capture_write(void *instance, const void *data, uint32_t bytes, uint32_t, uint32_t channels,
-                      uint32_t rate) {
+int32_t capture_write(void *instance, const void *data, uint32_t bytes, uint32_t, uint32_t channels, uint32_t rate) {
     DecodedStream &capture = *static_cast<CaptureInstance *>(instance)->capture;
     const auto *in = static_cast<const uint8_t *>(data);
     capture.pcm.insert(capture.pcm.end(), in, in + bytes);
@@ -86,14 +85,12 @@ DecodedStream decode_with_engine(const std::string &path, int32_t mono_mode) {
     output_start(raw);
     input_open(raw, path.c_str(), -1);
     result.start_status = input_start(raw);
-    if (result.start_status != STATUS_OK)
-        return result;
+    if (result.start_status != STATUS_OK) return result;
     result.info = engine->stream->info;
     int32_t status;
     // As the player does, a block that fails to decode is passed over.
     while ((status = decode_step(raw)) == STATUS_OK || status == STATUS_DECODE_ERROR) {
-        if (status == STATUS_DECODE_ERROR)
-            ++result.decode_errors;
+        if (status == STATUS_DECODE_ERROR) ++result.decode_errors;
     }
     result.end_status = status;
     input_stop(raw);
@@ -111,13 +108,11 @@ DecodedStream decode_through_pipe(const std::string &fifo_path, const std::vecto
     std::signal(SIGPIPE, SIG_IGN);
     std::thread writer([&] {
         const int fd = ::open(fifo_path.c_str(), O_WRONLY);
-        if (fd < 0)
-            return;
+        if (fd < 0) return;
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
         ::close(fd);

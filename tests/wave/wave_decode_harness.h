@@ -33,14 +33,13 @@ DecodedStream decode_through_pipe(const std::string &fifo_path, const std::vecto
 // FNV-1a hash of decoded PCM, to state the expected PCM of a stream in a few bytes.
 inline uint64_t pcm_hash(const std::vector<uint8_t> &pcm) {
     uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t b : pcm)
-        hash = (hash ^ b) * 0x100000001b3ull;
+    for (uint8_t b : pcm) hash = (hash ^ b) * 0x100000001b3ull;
     return hash;
 }
 
 // Tests that decode streams written to a temporary folder.
 class WaveDecodeTest : public ::testing::Test {
-  protected:
+protected:
     DecodedStream decode(const std::vector<uint8_t> &file, const std::string &name = "in.wav") {
         const std::string path = dir_.file(name);
         write_file(path, file);

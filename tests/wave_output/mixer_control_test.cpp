@@ -6,11 +6,10 @@
 namespace sotto::testing {
 namespace {
 
-using ::testing::ElementsAre;
 using platform::PlatformResult;
+using ::testing::ElementsAre;
 
-platform::MixerControl bounds(int32_t minimum, int32_t maximum)
-{
+platform::MixerControl bounds(int32_t minimum, int32_t maximum) {
     platform::MixerControl control;
     control.control_id = 3;
     control.minimum = minimum;
@@ -19,8 +18,7 @@ platform::MixerControl bounds(int32_t minimum, int32_t maximum)
     return control;
 }
 
-TEST(MixerLevelMapping, PercentToValueAndBack)
-{
+TEST(MixerLevelMapping, PercentToValueAndBack) {
     struct Case {
         int32_t minimum, maximum;
         uint32_t level;
@@ -29,10 +27,7 @@ TEST(MixerLevelMapping, PercentToValueAndBack)
     };
     const Case cases[] = {
         {0, 65535, 50, 32767, 49}, // truncated both ways
-        {0, 65535, 100, 65535, 100},
-        {0, 65535, 0, 0, 0},
-        {100, 200, 30, 130, 30},
-        {100, 200, 100, 200, 100},
+        {0, 65535, 100, 65535, 100}, {0, 65535, 0, 0, 0}, {100, 200, 30, 130, 30}, {100, 200, 100, 200, 100},
     };
     for (const Case &c : cases) {
         const platform::MixerControl control = bounds(c.minimum, c.maximum);
@@ -41,14 +36,12 @@ TEST(MixerLevelMapping, PercentToValueAndBack)
     }
 }
 
-TEST(MixerLevelMapping, SingleValueControlReadsAsFull)
-{
+TEST(MixerLevelMapping, SingleValueControlReadsAsFull) {
     EXPECT_EQ(mixer_level_for_value(bounds(5, 5), 5), 100u);
     EXPECT_EQ(mixer_level_for_value(bounds(100, 200), 50), 0u); // below the range
 }
 
-TEST_F(WaveOutputTest, MixerLevelSetsAndReadsTheSpeakerControl)
-{
+TEST_F(WaveOutputTest, MixerLevelSetsAndReadsTheSpeakerControl) {
     world.default_device.mixer.volume_control.minimum = 100;
     world.default_device.mixer.volume_control.maximum = 200;
     WaveOutput &out = open_output();
@@ -65,12 +58,12 @@ TEST_F(WaveOutputTest, MixerLevelSetsAndReadsTheSpeakerControl)
     EXPECT_EQ(read.mixer_level, 0u);
 }
 
-TEST_F(WaveOutputTest, WithoutMixerTheLevelIsIgnored)
-{
+TEST_F(WaveOutputTest, WithoutMixerTheLevelIsIgnored) {
     world.default_device.mixer.open_result = PlatformResult::not_supported;
     WaveOutput &out = make_output();
     ASSERT_EQ(out.open(), STATUS_OK);
-    EXPECT_THAT(reports, ElementsAre(Report{"cannot open mixer", std::to_string(result_code(PlatformResult::not_supported))}));
+    EXPECT_THAT(reports,
+                ElementsAre(Report{"cannot open mixer", std::to_string(result_code(PlatformResult::not_supported))}));
     world.events.clear();
     const OutputControl record{0, 0, 0, 30, 0, 0, 0};
     out.control(&record, CONTROL_MIXER_LEVEL);
@@ -81,8 +74,7 @@ TEST_F(WaveOutputTest, WithoutMixerTheLevelIsIgnored)
     EXPECT_EQ(read.mixer_level, 42u);
 }
 
-TEST_F(WaveOutputTest, MixerWithoutSpeakersLineReportsCapsThenFailure)
-{
+TEST_F(WaveOutputTest, MixerWithoutSpeakersLineReportsCapsThenFailure) {
     world.default_device.mixer.has_speakers = false;
     WaveOutput &out = make_output();
     ASSERT_EQ(out.open(), STATUS_OK);
@@ -92,8 +84,7 @@ TEST_F(WaveOutputTest, MixerWithoutSpeakersLineReportsCapsThenFailure)
     EXPECT_TRUE(logged("mixer close")); // the mixer found first is closed again
 }
 
-TEST_F(WaveOutputTest, EveryOpenSearchesTheMixerAgain)
-{
+TEST_F(WaveOutputTest, EveryOpenSearchesTheMixerAgain) {
     WaveOutput &out = make_output();
     ASSERT_EQ(out.open(), STATUS_OK);
     out.close();

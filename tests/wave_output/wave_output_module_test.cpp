@@ -16,15 +16,11 @@ namespace {
 // through this pointer, set by the fixture for the duration of one test.
 platform::FakeSoundWorld *current_world = nullptr;
 
-std::unique_ptr<platform::SoundSystem> make_test_system()
-{
-    return platform::make_fake_sound_system(*current_world);
-}
+std::unique_ptr<platform::SoundSystem> make_test_system() { return platform::make_fake_sound_system(*current_world); }
 
 class WaveOutputModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         current_world = &world;
         world.devices.resize(2);
         world.devices[0].name = "First Card";
@@ -36,8 +32,7 @@ protected:
     OutputModule module = wave_output_descriptor<make_test_system>();
 };
 
-TEST_F(WaveOutputModuleTest, QueryDescribesModuleAndDevices)
-{
+TEST_F(WaveOutputModuleTest, QueryDescribesModuleAndDevices) {
     ModuleInfo info{};
     ASSERT_EQ(module.query(&info, QUERY_IDENTITY | QUERY_DEVICE_COUNT), STATUS_OK);
     EXPECT_STREQ(info.name, "Win32 Sound Driver Interface");
@@ -53,15 +48,13 @@ TEST_F(WaveOutputModuleTest, QueryDescribesModuleAndDevices)
     EXPECT_EQ(module.query(&info, QUERY_DEVICE), STATUS_BAD_PARAMETER);
 }
 
-TEST_F(WaveOutputModuleTest, NewRefusesAMalformedDeviceName)
-{
+TEST_F(WaveOutputModuleTest, NewRefusesAMalformedDeviceName) {
     void *instance = reinterpret_cast<void *>(1);
     EXPECT_EQ(module.new_instance(&instance, "/dev/wave/10", nullptr, nullptr), STATUS_BAD_DEVICE);
     EXPECT_EQ(instance, nullptr);
 }
 
-TEST_F(WaveOutputModuleTest, EmptyNameAndDeviceZeroBothOpenTheDefaultDevice)
-{
+TEST_F(WaveOutputModuleTest, EmptyNameAndDeviceZeroBothOpenTheDefaultDevice) {
     for (const char *name : {"", "/dev/wave/0", "/dev/wave/2"}) {
         world.events.clear();
         void *instance = nullptr;
@@ -76,8 +69,7 @@ TEST_F(WaveOutputModuleTest, EmptyNameAndDeviceZeroBothOpenTheDefaultDevice)
     EXPECT_EQ(module.delete_instance(nullptr), STATUS_OK);
 }
 
-TEST_F(WaveOutputModuleTest, EngineChoosesTheDeviceOutputForTheEmptyName)
-{
+TEST_F(WaveOutputModuleTest, EngineChoosesTheDeviceOutputForTheEmptyName) {
     Engine *engine = nullptr;
     ASSERT_EQ(engine_new(&engine), STATUS_OK);
     OutputModule file{};

@@ -7,14 +7,13 @@
 namespace sotto::testing {
 namespace {
 
-using ::testing::ElementsAre;
 using platform::DEFAULT_DEVICE;
 using platform::PlatformResult;
+using ::testing::ElementsAre;
 
 constexpr uint32_t BLOCK = 4608; // 1152 stereo frames, 26.1 ms at 44100 Hz
 
-TEST(WaveOutputName, ProbeTakesEmptyAndDeviceNames)
-{
+TEST(WaveOutputName, ProbeTakesEmptyAndDeviceNames) {
     EXPECT_EQ(probe_wave_device_name(nullptr), 0);
     EXPECT_EQ(probe_wave_device_name(""), 0);
     EXPECT_EQ(probe_wave_device_name("/dev/wave/0"), 0);
@@ -24,18 +23,21 @@ TEST(WaveOutputName, ProbeTakesEmptyAndDeviceNames)
     EXPECT_EQ(probe_wave_device_name("/dev/wav"), -1);
 }
 
-TEST(WaveOutputName, DeviceNumberFromName)
-{
+TEST(WaveOutputName, DeviceNumberFromName) {
     struct Case {
         const char *name;
         int32_t status;
         uint32_t device;
     };
     const Case cases[] = {
-        {nullptr, STATUS_OK, DEFAULT_DEVICE},       {"", STATUS_OK, DEFAULT_DEVICE},
-        {"/dev/wave/0", STATUS_OK, DEFAULT_DEVICE}, {"/dev/wave/1", STATUS_OK, 0},
-        {"/dev/wave/2", STATUS_OK, 1},              {"/dev/wave/9", STATUS_OK, 8},
-        {"/dev/wave/10", STATUS_BAD_DEVICE, 0},     {"/dev/wave/", STATUS_BAD_DEVICE, 0},
+        {nullptr, STATUS_OK, DEFAULT_DEVICE},
+        {"", STATUS_OK, DEFAULT_DEVICE},
+        {"/dev/wave/0", STATUS_OK, DEFAULT_DEVICE},
+        {"/dev/wave/1", STATUS_OK, 0},
+        {"/dev/wave/2", STATUS_OK, 1},
+        {"/dev/wave/9", STATUS_OK, 8},
+        {"/dev/wave/10", STATUS_BAD_DEVICE, 0},
+        {"/dev/wave/", STATUS_BAD_DEVICE, 0},
     };
     for (const Case &c : cases) {
         uint32_t device = 12345;
@@ -46,14 +48,14 @@ TEST(WaveOutputName, DeviceNumberFromName)
     }
 }
 
-TEST_F(WaveOutputTest, OpenStartsTheDeviceAtCdFormatWithItsMixer)
-{
+TEST_F(WaveOutputTest, OpenStartsTheDeviceAtCdFormatWithItsMixer) {
     world.default_device.mixer.caps = {1, 2, 0x0305, "Fake Mixer", 4};
     WaveOutput &out = make_output();
     ASSERT_EQ(out.open(), STATUS_OK);
     EXPECT_THAT(world.events, ElementsAre("open default 44100 2", "mixer open"));
-    EXPECT_THAT(reports, ElementsAre(Report{"mixer caps: mid=1, pid=2, version=3.5, name=Fake Mixer, 4 destinations", ""},
-                                     Report{"mixer control: name=Speaker Volume, min=0, max=65535, steps=65535", ""}));
+    EXPECT_THAT(reports,
+                ElementsAre(Report{"mixer caps: mid=1, pid=2, version=3.5, name=Fake Mixer, 4 destinations", ""},
+                            Report{"mixer control: name=Speaker Volume, min=0, max=65535, steps=65535", ""}));
     EXPECT_THAT(report_sources, ElementsAre(MODULE_NUMBER, MODULE_NUMBER));
     EXPECT_EQ(out.capabilities(), 0x7FFFFFu);
     EXPECT_EQ(out.volume_word(), 0xFFFFFFFFu);
@@ -64,8 +66,7 @@ TEST_F(WaveOutputTest, OpenStartsTheDeviceAtCdFormatWithItsMixer)
     EXPECT_EQ(delay, 0u);
 }
 
-TEST_F(WaveOutputTest, OpenTakesBalanceFromTheDeviceVolume)
-{
+TEST_F(WaveOutputTest, OpenTakesBalanceFromTheDeviceVolume) {
     world.default_device.volume = 0x3000'1000; // right 0x3000, left 0x1000
     WaveOutput &out = make_output();
     ASSERT_EQ(out.open(), STATUS_OK);
@@ -77,8 +78,7 @@ TEST_F(WaveOutputTest, OpenTakesBalanceFromTheDeviceVolume)
     EXPECT_EQ(record.balance, 75u);
 }
 
-TEST_F(WaveOutputTest, OpenFailuresGiveTheirStatus)
-{
+TEST_F(WaveOutputTest, OpenFailuresGiveTheirStatus) {
     struct Case {
         std::vector<PlatformResult> answers;
         int32_t status;
@@ -104,16 +104,14 @@ TEST_F(WaveOutputTest, OpenFailuresGiveTheirStatus)
     }
 }
 
-TEST_F(WaveOutputTest, NumberedDeviceOpensThatDevice)
-{
+TEST_F(WaveOutputTest, NumberedDeviceOpensThatDevice) {
     world.devices.resize(2);
     make_output(1);
     ASSERT_EQ(output->open(), STATUS_OK);
     EXPECT_EQ(world.events.front(), "open 1 44100 2");
 }
 
-TEST_F(WaveOutputTest, FortyNinthBufferWaitsForTheFirst)
-{
+TEST_F(WaveOutputTest, FortyNinthBufferWaitsForTheFirst) {
     WaveOutput &out = open_output();
     std::vector<void *> memory;
     for (uint32_t i = 0; i < WaveOutput::BUFFER_COUNT; ++i) {
@@ -140,8 +138,7 @@ TEST_F(WaveOutputTest, FortyNinthBufferWaitsForTheFirst)
     EXPECT_EQ(world.waits.size(), 1u);
 }
 
-TEST_F(WaveOutputTest, BuffersAreReusedUntilALargerOneIsAsked)
-{
+TEST_F(WaveOutputTest, BuffersAreReusedUntilALargerOneIsAsked) {
     WaveOutput &out = open_output();
     for (uint32_t i = 0; i < WaveOutput::BUFFER_COUNT; ++i) {
         write_block(BLOCK, 1);
@@ -154,8 +151,7 @@ TEST_F(WaveOutputTest, BuffersAreReusedUntilALargerOneIsAsked)
     EXPECT_EQ(world.unprepares, 1u);
 }
 
-TEST_F(WaveOutputTest, WriteNeedsDataAndAnOpenDevice)
-{
+TEST_F(WaveOutputTest, WriteNeedsDataAndAnOpenDevice) {
     WaveOutput &out = make_output();
     void *memory = out.get_buffer(BLOCK);
     EXPECT_EQ(out.write(memory, BLOCK, 2, 2), -1); // device not open
@@ -164,8 +160,7 @@ TEST_F(WaveOutputTest, WriteNeedsDataAndAnOpenDevice)
     EXPECT_EQ(out.frames_written(), 0u);
 }
 
-TEST_F(WaveOutputTest, WrittenMemoryThatIsNotTheDeviceBufferIsCopied)
-{
+TEST_F(WaveOutputTest, WrittenMemoryThatIsNotTheDeviceBufferIsCopied) {
     WaveOutput &out = open_output();
     const std::vector<uint8_t> pcm(400, 0x5A);
     ASSERT_EQ(out.write(pcm.data(), 400, 2, 2), 400);
@@ -173,8 +168,7 @@ TEST_F(WaveOutputTest, WrittenMemoryThatIsNotTheDeviceBufferIsCopied)
     EXPECT_EQ(world.played, pcm);
 }
 
-TEST_F(WaveOutputTest, CloseDrainsEveryQueuedBufferBeforeTheReset)
-{
+TEST_F(WaveOutputTest, CloseDrainsEveryQueuedBufferBeforeTheReset) {
     WaveOutput &out = open_output();
     write_block(BLOCK, 1);
     write_block(BLOCK, 2);
@@ -187,8 +181,7 @@ TEST_F(WaveOutputTest, CloseDrainsEveryQueuedBufferBeforeTheReset)
     EXPECT_FALSE(out.device_open());
 }
 
-TEST_F(WaveOutputTest, CloseWhilePausedResumesToDrain)
-{
+TEST_F(WaveOutputTest, CloseWhilePausedResumesToDrain) {
     WaveOutput &out = open_output();
     write_block(BLOCK, 1);
     out.control(nullptr, CONTROL_PAUSE);
@@ -197,8 +190,7 @@ TEST_F(WaveOutputTest, CloseWhilePausedResumesToDrain)
     EXPECT_THAT(world.events, ElementsAre("pause", "restart", "play_out", "reset", "close", "mixer close"));
 }
 
-TEST_F(WaveOutputTest, UnreturnedBufferIsTakenBackByResettingTheDevice)
-{
+TEST_F(WaveOutputTest, UnreturnedBufferIsTakenBackByResettingTheDevice) {
     WaveOutput &out = open_output();
     for (uint32_t i = 0; i < WaveOutput::BUFFER_COUNT; ++i) {
         write_block(BLOCK, 1);
@@ -213,8 +205,7 @@ TEST_F(WaveOutputTest, UnreturnedBufferIsTakenBackByResettingTheDevice)
     EXPECT_EQ(out.frames_written(), 0u);
 }
 
-TEST_F(WaveOutputTest, WaitLimitFollowsThePlaybackRate)
-{
+TEST_F(WaveOutputTest, WaitLimitFollowsThePlaybackRate) {
     WaveOutput &out = open_output();
     ASSERT_EQ(property_set_integer(engine_properties(engine), PLAYBACK_RATE_PROPERTY, 0x8000), STATUS_OK);
     for (uint32_t i = 0; i < WaveOutput::BUFFER_COUNT; ++i) {
@@ -225,8 +216,7 @@ TEST_F(WaveOutputTest, WaitLimitFollowsThePlaybackRate)
     EXPECT_THAT(world.waits, ElementsAre(2 * 1253 + 1000)); // half speed: twice as long
 }
 
-TEST_F(WaveOutputTest, InterruptedEngineDropsTheQueueAndStopsWaiting)
-{
+TEST_F(WaveOutputTest, InterruptedEngineDropsTheQueueAndStopsWaiting) {
     // An interrupt while the close is draining, and one while a buffer is awaited.
     for (const bool during_close : {true, false}) {
         SCOPED_TRACE(during_close ? "during close" : "in get_buffer");
@@ -256,8 +246,7 @@ TEST_F(WaveOutputTest, InterruptedEngineDropsTheQueueAndStopsWaiting)
     }
 }
 
-TEST_F(WaveOutputTest, SignalThatDoesNotInterruptTheEngineKeepsTheWaitGoing)
-{
+TEST_F(WaveOutputTest, SignalThatDoesNotInterruptTheEngineKeepsTheWaitGoing) {
     WaveOutput &out = open_output();
     for (uint32_t i = 0; i < WaveOutput::BUFFER_COUNT; ++i) {
         write_block(BLOCK, 1);
@@ -268,8 +257,7 @@ TEST_F(WaveOutputTest, SignalThatDoesNotInterruptTheEngineKeepsTheWaitGoing)
     EXPECT_FALSE(logged("reset"));
 }
 
-TEST_F(WaveOutputTest, LostDeviceIsReportedOnceAndReturnsItsBuffers)
-{
+TEST_F(WaveOutputTest, LostDeviceIsReportedOnceAndReturnsItsBuffers) {
     WaveOutput &out = open_output();
     for (uint32_t i = 0; i < WaveOutput::BUFFER_COUNT; ++i) {
         write_block(BLOCK, 1);
@@ -290,8 +278,7 @@ struct VolumeCase {
     uint32_t word;
 };
 
-TEST_F(WaveOutputTest, VolumeAndBalanceSetTheVolumeWord)
-{
+TEST_F(WaveOutputTest, VolumeAndBalanceSetTheVolumeWord) {
     const VolumeCase cases[] = {
         {"volume 50 at centre", CONTROL_VOLUME, 50, 0, 0x7FFF7FFF},
         {"volume 100 at centre", CONTROL_VOLUME, 100, 0, 0xFFFEFFFE},
@@ -316,8 +303,7 @@ TEST_F(WaveOutputTest, VolumeAndBalanceSetTheVolumeWord)
     }
 }
 
-TEST_F(WaveOutputTest, InquireReportsVolumeAndBalanceInPercent)
-{
+TEST_F(WaveOutputTest, InquireReportsVolumeAndBalanceInPercent) {
     WaveOutput &out = open_output();
     const OutputControl set{0, 0, 0, 0, 50, 100, 0};
     out.control(&set, CONTROL_VOLUME | CONTROL_BALANCE);
@@ -329,8 +315,7 @@ TEST_F(WaveOutputTest, InquireReportsVolumeAndBalanceInPercent)
     EXPECT_EQ(record.mixer_level, 77u);
 }
 
-TEST_F(WaveOutputTest, MutedDeviceStaysSilentUntilUnmute)
-{
+TEST_F(WaveOutputTest, MutedDeviceStaysSilentUntilUnmute) {
     WaveOutput &out = open_output();
     out.control(nullptr, CONTROL_MUTE);
     const OutputControl record{0, 0, 0, 0, 50, 0, 0};
@@ -341,8 +326,7 @@ TEST_F(WaveOutputTest, MutedDeviceStaysSilentUntilUnmute)
     EXPECT_THAT(world.events, ElementsAre("set_volume 0x00000000", "set_volume 0x7fff7fff"));
 }
 
-TEST_F(WaveOutputTest, MutedDeviceStaysSilentAcrossAFormatChange)
-{
+TEST_F(WaveOutputTest, MutedDeviceStaysSilentAcrossAFormatChange) {
     WaveOutput &out = open_output();
     const OutputControl volume{0, 0, 0, 0, 50, 0, 0};
     out.control(&volume, CONTROL_VOLUME);
@@ -354,8 +338,7 @@ TEST_F(WaveOutputTest, MutedDeviceStaysSilentAcrossAFormatChange)
     EXPECT_EQ(world.default_device.volume, 0x7FFF7FFFu);
 }
 
-TEST_F(WaveOutputTest, PauseTwiceThenResumeOnceRunsTheDevice)
-{
+TEST_F(WaveOutputTest, PauseTwiceThenResumeOnceRunsTheDevice) {
     WaveOutput &out = open_output();
     out.control(nullptr, CONTROL_PAUSE);
     out.control(nullptr, CONTROL_PAUSE);
@@ -368,8 +351,7 @@ TEST_F(WaveOutputTest, PauseTwiceThenResumeOnceRunsTheDevice)
     EXPECT_THAT(world.events, ElementsAre("pause", "restart"));
 }
 
-TEST_F(WaveOutputTest, PausedDeviceKeepsItsBuffers)
-{
+TEST_F(WaveOutputTest, PausedDeviceKeepsItsBuffers) {
     WaveOutput &out = open_output();
     write_block(BLOCK, 1);
     out.control(nullptr, CONTROL_PAUSE);
@@ -380,8 +362,7 @@ TEST_F(WaveOutputTest, PausedDeviceKeepsItsBuffers)
     EXPECT_EQ(world.played.size(), BLOCK);
 }
 
-TEST_F(WaveOutputTest, FlushDuringPauseDropsTheAudioAndLeavesTheDeviceRunning)
-{
+TEST_F(WaveOutputTest, FlushDuringPauseDropsTheAudioAndLeavesTheDeviceRunning) {
     WaveOutput &out = open_output();
     write_block(BLOCK, 1);
     write_block(BLOCK, 2);
@@ -398,8 +379,7 @@ TEST_F(WaveOutputTest, FlushDuringPauseDropsTheAudioAndLeavesTheDeviceRunning)
     EXPECT_EQ(out.frames_written(), BLOCK / 4);
 }
 
-TEST_F(WaveOutputTest, DelayIsTheQueuedAudioNotYetPlayed)
-{
+TEST_F(WaveOutputTest, DelayIsTheQueuedAudioNotYetPlayed) {
     WaveOutput &out = open_output();
     write_block(4 * 4410, 1); // 4410 frames: 100 ms
     uint32_t delay = 0;
@@ -413,8 +393,7 @@ TEST_F(WaveOutputTest, DelayIsTheQueuedAudioNotYetPlayed)
     EXPECT_EQ(delay, 0u);
 }
 
-TEST_F(WaveOutputTest, FormatChangeDrainsAndReopensTheDevice)
-{
+TEST_F(WaveOutputTest, FormatChangeDrainsAndReopensTheDevice) {
     WaveOutput &out = open_output();
     write_block(BLOCK, 1);
     write_block(BLOCK, 2);
@@ -437,8 +416,7 @@ TEST_F(WaveOutputTest, FormatChangeDrainsAndReopensTheDevice)
     EXPECT_EQ(delay, 100u);
 }
 
-TEST_F(WaveOutputTest, FailedReopenLeavesTheDeviceClosed)
-{
+TEST_F(WaveOutputTest, FailedReopenLeavesTheDeviceClosed) {
     WaveOutput &out = open_output();
     world.default_device.open_results = {PlatformResult::bad_device};
     const OutputControl record{2, 22050, 1, 0, 0, 0, 0};
@@ -451,8 +429,7 @@ TEST_F(WaveOutputTest, FailedReopenLeavesTheDeviceClosed)
     EXPECT_EQ(delay, 0u);
 }
 
-TEST_F(WaveOutputTest, StreamEndWithoutRecordOnlyLetsTheDevicePlayOut)
-{
+TEST_F(WaveOutputTest, StreamEndWithoutRecordOnlyLetsTheDevicePlayOut) {
     WaveOutput &out = open_output();
     EXPECT_EQ(out.control(nullptr, CONTROL_STREAM_END), STATUS_OK);
     const OutputControl port{0, 0, 0, 0, 0, 0, 4};
@@ -461,8 +438,7 @@ TEST_F(WaveOutputTest, StreamEndWithoutRecordOnlyLetsTheDevicePlayOut)
     EXPECT_EQ(world.default_device.mixer.value, 0);
 }
 
-TEST_F(WaveOutputTest, PlaybackRateFollowsTheEnginePropertyWhileTheDeviceIsOpen)
-{
+TEST_F(WaveOutputTest, PlaybackRateFollowsTheEnginePropertyWhileTheDeviceIsOpen) {
     PropertyList *settings = engine_properties(engine);
     WaveOutput &out = make_output();
     ASSERT_EQ(property_set_integer(settings, PLAYBACK_RATE_PROPERTY, 0x20000), STATUS_OK);
@@ -486,8 +462,7 @@ TEST_F(WaveOutputTest, PlaybackRateFollowsTheEnginePropertyWhileTheDeviceIsOpen)
     property_set_integer(settings, PLAYBACK_RATE_PROPERTY, 0x10000);
 }
 
-TEST_F(WaveOutputTest, DoubleRatePlaysBuffersInHalfTheTime)
-{
+TEST_F(WaveOutputTest, DoubleRatePlaysBuffersInHalfTheTime) {
     WaveOutput &out = open_output();
     property_set_integer(engine_properties(engine), PLAYBACK_RATE_PROPERTY, 0x20000);
     write_block(4 * 4410, 1); // 100 ms at normal speed

@@ -15,7 +15,7 @@
 namespace sotto::mpeg {
 
 class BitFields {
-  public:
+public:
     explicit BitFields(const BitStream &stream) : stream_(stream) {}
 
     // True when every field that ends by bit `end` lies within the loaded data or its
@@ -23,16 +23,14 @@ class BitFields {
     bool within_guard(uint32_t end) const { return end / 32 + 1 < stream_.loaded_words + kFrameGuardWords; }
 
     // The n bits (1..32) from bit `position` of the loaded data, as an unsigned value.
-    template <bool InGuard>
-    uint32_t at(uint32_t position, uint32_t n) const {
+    template <bool InGuard> uint32_t at(uint32_t position, uint32_t n) const {
         const uint32_t index = position / 32;
         return uint32_t((word_pair<InGuard>(index) << (position % 32)) >> (64 - n));
     }
 
-  private:
+private:
     // Word `index` in the high half, the next one in the low half.
-    template <bool InGuard>
-    uint64_t word_pair(uint32_t index) const {
+    template <bool InGuard> uint64_t word_pair(uint32_t index) const {
         if constexpr (InGuard && std::endian::native == std::endian::little) {
             uint64_t both;
             std::memcpy(&both, &stream_.frame_words[index], sizeof both);
@@ -51,8 +49,7 @@ class BitFields {
 // where start is the cursor's bit position and in_guard a std::bool_constant that says
 // whether the reads may skip the bound, then moves the cursor to where reading those
 // bits one after the other would have left it.
-template <class Read>
-[[gnu::always_inline]] inline void read_fields(BitStream &stream, uint32_t bits, Read &&read) {
+template <class Read> [[gnu::always_inline]] inline void read_fields(BitStream &stream, uint32_t bits, Read &&read) {
     const uint32_t start = bit_position(stream);
     const uint32_t end = start + bits;
     const BitFields fields(stream);

@@ -57,8 +57,8 @@ struct BitStream {
     FrameHeader last{};
     uint32_t frame_bytes = 0; // of the frame delivered last, header included
     uint32_t free_format_bytes = 0;
-    uint32_t tag_bytes_left = 0;  // of a tag being passed over
-    uint32_t search_budget = 0;   // bytes one read_frame call may still pass over
+    uint32_t tag_bytes_left = 0; // of a tag being passed over
+    uint32_t search_budget = 0;  // bytes one read_frame call may still pass over
 
     // Called with the first bytes (up to kLeadingTagCapture, header included) of each
     // ID3v2 tag in front of the first frame of a stream.

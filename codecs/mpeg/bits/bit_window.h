@@ -14,7 +14,7 @@
 namespace sotto::mpeg {
 
 class BitWindow {
-  public:
+public:
     // The unread part of the current word first.
     explicit BitWindow(BitStream &stream)
         : stream_(stream), window_(uint64_t(loaded_word(stream, stream.word)) << (64 - stream.bits_left)),
@@ -40,8 +40,7 @@ class BitWindow {
     }
 
     // The next n bits (1..32) as an unsigned value.
-    template <bool InGuard = false>
-    uint32_t get(uint32_t n) {
+    template <bool InGuard = false> uint32_t get(uint32_t n) {
         assert(n >= 1 && n <= 32);
         top_up<InGuard>();
         const uint32_t value = uint32_t(window_ >> (64 - n));
@@ -51,8 +50,7 @@ class BitWindow {
     }
 
     // The next 32 bits, first in bit 31, without consuming them.
-    template <bool InGuard = false>
-    uint32_t peek32() {
+    template <bool InGuard = false> uint32_t peek32() {
         top_up<InGuard>();
         return uint32_t(window_ >> 32);
     }
@@ -66,11 +64,10 @@ class BitWindow {
     // Bits consumed from the start of the loaded data.
     uint32_t position() const { return next_word_ * 32 - available_; }
 
-  private:
+private:
     // Leaves at least 32 bits in the window: with fewer, the next word goes in below
     // them. Without a branch, which would be mispredicted about every third time.
-    template <bool InGuard>
-    void top_up() {
+    template <bool InGuard> void top_up() {
         assert(!InGuard || next_word_ < stream_.loaded_words + kFrameGuardWords);
         const uint64_t word = InGuard ? stream_.frame_words[next_word_] : loaded_word(stream_, next_word_);
         const uint32_t low = (available_ - 32) >> 31; // 1 when fewer than 32 bits are left
@@ -94,9 +91,9 @@ class BitWindow {
     }
 
     BitStream &stream_;
-    uint64_t window_;        // unread bits, first in bit 63
-    uint32_t available_;     // valid bits in window_
-    uint32_t next_word_;     // index of the word the next refill loads
+    uint64_t window_;    // unread bits, first in bit 63
+    uint32_t available_; // valid bits in window_
+    uint32_t next_word_; // index of the word the next refill loads
 };
 
 } // namespace sotto::mpeg

@@ -83,11 +83,11 @@ void read_scalefactors(BitStream &stream, Layer1State &state) {
 // serves both channels. Every slot has the same runs in the same order, so a run's code
 // sits at the same offset in every slot.
 struct CodedSubband {
-    uint32_t position;              // of its code in slot 0
-    uint32_t bits;                  // a + 1
-    double offset;                  // offset[a]
-    std::array<double, 2> factor;   // multiplier[a] times the channel's scale factor
-    std::array<float *, 2> column;  // each output channel's subband, or null
+    uint32_t position;             // of its code in slot 0
+    uint32_t bits;                 // a + 1
+    double offset;                 // offset[a]
+    std::array<double, 2> factor;  // multiplier[a] times the channel's scale factor
+    std::array<float *, 2> column; // each output channel's subband, or null
 };
 
 struct CodedSubbands {
@@ -174,10 +174,10 @@ SOTTO_TARGET_CLONES("arch=x86-64-v3", "bmi2", "default")
 void read_sample_columns(BitStream &stream, Layer1State &state) {
     CodedSubbands coded;
     list_coded_subbands(state, coded);
-    read_fields(stream, kSlots * coded.slot_bits,
-                [&](const BitFields &fields, uint32_t start, auto in_guard) __attribute__((always_inline)) {
-                    read_runs<in_guard>(fields, coded, start);
-                });
+    read_fields(
+        stream, kSlots * coded.slot_bits,
+        [&](const BitFields &fields, uint32_t start, auto in_guard)
+            __attribute__((always_inline)) { read_runs<in_guard>(fields, coded, start); });
 }
 
 // Under rate reduction only the lowest 32 >> shift subbands reach the synthesis; the
@@ -188,8 +188,8 @@ void feed_synthesis(Layer1State &state, SynthesisState *left, SynthesisState *ri
     const int shift = timing->rate_shift < 0 ? 0 : timing->rate_shift > 2 ? 2 : timing->rate_shift;
     for (size_t sb = size_t(kSubbands >> shift); sb < kSubbands; ++sb)
         for (auto &channel : state.samples[sb]) channel.fill(0.0f);
-    const SubbandColumns columns{{state.samples[0][0].data(), state.samples[0][1].data()}, 2 * kSlots, kSlots,
-                                 state.channels};
+    const SubbandColumns columns{
+        {state.samples[0][0].data(), state.samples[0][1].data()}, 2 * kSlots, kSlots, state.channels};
     synthesize_columns(columns, left, right);
 }
 

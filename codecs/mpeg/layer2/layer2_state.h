@@ -18,9 +18,9 @@ inline constexpr int32_t kLayer2Slots = 3 * kLayer2Granules; // samples per subb
 
 struct Layer2Subband {
     const AllocationEntry *table_entry = nullptr;
-    std::array<int32_t, 2> allocation{};           // per channel; equal where shared
-    std::array<QuantClass, 2> quant{};             // class each allocation selects
-    std::array<int32_t, 2> scfsi{};                // scale-factor selection per channel
+    std::array<int32_t, 2> allocation{};               // per channel; equal where shared
+    std::array<QuantClass, 2> quant{};                 // class each allocation selects
+    std::array<int32_t, 2> scfsi{};                    // scale-factor selection per channel
     std::array<std::array<float, 3>, 2> scalefactor{}; // parts 0..2 of the frame, per channel
 };
 
@@ -41,9 +41,9 @@ inline void clear_column(Layer2Column &column) {
 }
 
 struct Layer2State {
-    int32_t channels = 2;  // 1 for single channel, else 2
-    int32_t bound = 0;     // first jointly coded subband; 0 unless joint stereo
-    int32_t sblimit = 0;   // coded subbands
+    int32_t channels = 2; // 1 for single channel, else 2
+    int32_t bound = 0;    // first jointly coded subband; 0 unless joint stereo
+    int32_t sblimit = 0;  // coded subbands
     std::array<Layer2Subband, kLayer2Subbands> subbands;
     alignas(64) std::array<Layer2Columns, 2> samples;
     Engine *engine = nullptr;

@@ -103,8 +103,7 @@ using Codes = int32_t __attribute__((vector_size(16)));
 
 // One band's output: its columns and factors held apart from the band record, so that
 // the compiler knows the sample stores cannot change the factors.
-template <int32_t Outputs>
-struct BandOutput {
+template <int32_t Outputs> struct BandOutput {
     float *__restrict column[Outputs];
     float factor[Outputs][3];
 
@@ -191,10 +190,10 @@ SOTTO_TARGET_CLONES("arch=x86-64-v3", "bmi2", "default")
 void read_samples(BitStream &stream, Layer2State &state) {
     BandList list;
     list_coded_bands(state, list);
-    read_fields(stream, uint32_t(kLayer2Granules) * list.granule_bits,
-                [&](const BitFields &fields, uint32_t start, auto in_guard) __attribute__((always_inline)) {
-                    read_bands<in_guard>(fields, list, start);
-                });
+    read_fields(
+        stream, uint32_t(kLayer2Granules) * list.granule_bits,
+        [&](const BitFields &fields, uint32_t start, auto in_guard)
+            __attribute__((always_inline)) { read_bands<in_guard>(fields, list, start); });
 }
 
 } // namespace sotto::mpeg

@@ -16,12 +16,9 @@ void feed_synthesis(Layer2State &state, SynthesisState *left, SynthesisState *ri
     if (timing == nullptr) return;
     state.sblimit = std::min(state.sblimit, subbands_at_rate(timing->rate_shift));
     for (int32_t ch = 0; ch < state.channels; ++ch)
-        for (size_t sb = size_t(state.sblimit); sb < kLayer2Subbands; ++sb)
-            clear_column(state.samples[size_t(ch)][sb]);
-    const SubbandColumns columns{{state.samples[0][0].data(), state.samples[1][0].data()},
-                                 kLayer2ColumnLength,
-                                 kLayer2Slots,
-                                 state.channels};
+        for (size_t sb = size_t(state.sblimit); sb < kLayer2Subbands; ++sb) clear_column(state.samples[size_t(ch)][sb]);
+    const SubbandColumns columns{
+        {state.samples[0][0].data(), state.samples[1][0].data()}, kLayer2ColumnLength, kLayer2Slots, state.channels};
     synthesize_columns(columns, left, right);
 }
 

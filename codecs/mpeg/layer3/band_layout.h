@@ -51,8 +51,7 @@ inline int32_t sfb_row(const FrameHeader &header) { return header.version * 3 + 
 
 inline BandLayout band_layout(const FrameHeader &header, const GranuleInfo &granule) {
     int32_t row = sfb_row(header);
-    BandLayout layout{kSfbLongTable[size_t(row)].data(), kSfbShortTable[size_t(row)].data(), kLongBands,
-                      kShortBands};
+    BandLayout layout{kSfbLongTable[size_t(row)].data(), kSfbShortTable[size_t(row)].data(), kLongBands, kShortBands};
     if (granule.block_type == 2) {
         if (granule.mixed_block_flag != 0) {
             layout.long_count = kMixedSplit[size_t(row)].long_count;

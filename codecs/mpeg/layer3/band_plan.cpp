@@ -16,8 +16,7 @@ int32_t ms_index(bool ms_stereo) { return ms_stereo ? 2 : 0; }
 class BandScales {
 public:
     BandScales(const GranuleInfo &granule, bool ms_stereo)
-        : granule_(granule),
-          gain_(requantisation_tables().gain.data() + kGainOffset - granule.global_gain),
+        : granule_(granule), gain_(requantisation_tables().gain.data() + kGainOffset - granule.global_gain),
           pretab_(kPretabTable[size_t(granule.preflag != 0)].data()), shift_(granule.scalefac_scale + 1),
           ms_(ms_index(ms_stereo)) {}
 

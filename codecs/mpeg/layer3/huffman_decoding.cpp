@@ -167,7 +167,8 @@ template <bool InGuard>
     const HuffmanTable table = huffman_table(kCount1TableA + g.count1table_select);
     const int32_t quadruples = (kSpectrumLines - coded.count) / 4;
     // A quadruple takes at most 10 bits.
-    if (bits.within_guard(uint32_t(quadruples) * 10)) return read_quadruple_run<true>(table, quadruples, bits, end, coded);
+    if (bits.within_guard(uint32_t(quadruples) * 10))
+        return read_quadruple_run<true>(table, quadruples, bits, end, coded);
     return read_quadruple_run<false>(table, quadruples, bits, end, coded);
 }
 
@@ -178,8 +179,8 @@ template <bool InGuard>
 #if defined(__x86_64__)
 SOTTO_TARGET_CLONES("bmi2", "default")
 #endif
-void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t granule,
-                     int32_t channel, uint32_t part2_start) {
+void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t granule, int32_t channel,
+                     uint32_t part2_start) {
     const GranuleInfo &g = state.granules[size_t(granule)][size_t(channel)];
     Layer3Channel &c = state.channels[size_t(channel)];
     const uint32_t end = part2_start + uint32_t(g.part2_3_length);

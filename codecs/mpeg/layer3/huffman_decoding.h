@@ -13,7 +13,7 @@ namespace sotto::mpeg {
 // bit; `part2_start` is the bit position where the scale factors began) and fills the
 // channel's xr and zero_subbands. Leaves the cursor exactly part2_3_length bits after
 // part2_start, whether the data ended early or ran over.
-void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t granule,
-                     int32_t channel, uint32_t part2_start);
+void decode_spectrum(BitStream &stream, const FrameHeader &header, Layer3State &state, int32_t granule, int32_t channel,
+                     uint32_t part2_start);
 
 } // namespace sotto::mpeg

@@ -47,7 +47,8 @@ void decode_two_channels(BitStream &stream, const FrameHeader &header, Layer3Sta
     decode_channel(stream, header, state, granule, 0);
     decode_channel(stream, header, state, granule, 1);
     joint_stereo_process(header, state, granule);
-    for (int32_t ch = 0; ch < 2; ++ch) alias_reduce(state.granules[size_t(granule)][size_t(ch)], state.channels[size_t(ch)]);
+    for (int32_t ch = 0; ch < 2; ++ch)
+        alias_reduce(state.granules[size_t(granule)][size_t(ch)], state.channels[size_t(ch)]);
 
     Layer3Channel &c0 = state.channels[0];
     Layer3Channel &c1 = state.channels[1];
@@ -55,7 +56,8 @@ void decode_two_channels(BitStream &stream, const FrameHeader &header, Layer3Sta
         transform(state, granule, 0);
         transform(state, granule, 1);
         for (size_t t = 0; t < 18; ++t)
-            for (size_t sb = 0; sb < 32; ++sb) c0.hybrid_out[t][sb] = (c0.hybrid_out[t][sb] + c1.hybrid_out[t][sb]) * 0.5f;
+            for (size_t sb = 0; sb < 32; ++sb)
+                c0.hybrid_out[t][sb] = (c0.hybrid_out[t][sb] + c1.hybrid_out[t][sb]) * 0.5f;
         synthesize_granule(*left, c0);
     } else if (left != nullptr && right != nullptr) {
         transform(state, granule, 0);

@@ -36,11 +36,11 @@ struct GranuleInfo {
 };
 
 struct Layer3Channel {
-    alignas(32) std::array<float, 576> xr{};                    // line 18 * sb + k
+    alignas(32) std::array<float, 576> xr{};                        // line 18 * sb + k
     alignas(32) std::array<std::array<float, 32>, 18> hybrid_out{}; // [time slot][subband]
     // The second halves of the last blocks, laid out as hybrid_out, so that the vector
     // kernels add and store whole rows of subbands.
-    alignas(32) std::array<std::array<float, 32>, 18> overlap{};    // [entry][subband]
+    alignas(32) std::array<std::array<float, 32>, 18> overlap{}; // [entry][subband]
     int32_t zero_subbands = 0;
 };
 

@@ -15,7 +15,8 @@ bool assemble_main_data(BitStream &stream, int32_t main_data_begin, int32_t tota
     stream.reservoir_fill = std::min(stream.reservoir_fill + appended, kReservoirBytes);
 
     const uint32_t bytes = std::min((uint32_t(total_part2_3_bits) + 7) / 8, kFrameBufferBytes);
-    const uint32_t start = (stream.reservoir_frame_start + kReservoirBytes - uint32_t(main_data_begin)) % kReservoirBytes;
+    const uint32_t start =
+        (stream.reservoir_frame_start + kReservoirBytes - uint32_t(main_data_begin)) % kReservoirBytes;
     std::array<uint8_t, kFrameBufferBytes> main_data;
     const uint32_t first = std::min(bytes, kReservoirBytes - start);
     std::memcpy(main_data.data(), stream.reservoir.data() + start, first);

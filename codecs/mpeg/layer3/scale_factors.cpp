@@ -29,7 +29,8 @@ template <typename Store>
 }
 
 void read_long_range(BitWindow &bits, GranuleInfo &g, int32_t first, int32_t last, uint32_t slen) {
-    read_values(bits, slen, last - first + 1, [&](int32_t i, int32_t value) { g.scalefac_l[size_t(first + i)] = value; });
+    read_values(bits, slen, last - first + 1,
+                [&](int32_t i, int32_t value) { g.scalefac_l[size_t(first + i)] = value; });
     g.part2_length += (last - first + 1) * int32_t(slen);
 }
 
@@ -64,7 +65,8 @@ void read_mpeg1(BitWindow &bits, Layer3State &state, int32_t granule, int32_t ch
     for (size_t i = 0; i < 4; ++i) {
         const Group &group = kGroups[i];
         if (granule == 1 && state.scfsi[size_t(channel)][i] != 0) {
-            for (int32_t b = group.first; b <= group.last; ++b) g.scalefac_l[size_t(b)] = previous.scalefac_l[size_t(b)];
+            for (int32_t b = group.first; b <= group.last; ++b)
+                g.scalefac_l[size_t(b)] = previous.scalefac_l[size_t(b)];
         } else {
             read_long_range(bits, g, group.first, group.last, group.second_length ? slen.slen2 : slen.slen1);
         }

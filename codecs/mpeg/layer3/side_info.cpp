@@ -97,7 +97,6 @@ void read_lsf(BitStream &stream, const FrameHeader &header, Layer3State &state) 
 
 } // namespace
 
-
 void read_side_info(BitStream &stream, const FrameHeader &header, Layer3State &state) {
     state.total_part2_3_bits = 0;
     if (header.version == kMpeg1)

@@ -61,8 +61,8 @@ inline void place_one_by_one(const uint16_t *value, int32_t n, const float *pow4
 // how many values it placed. A vector kernel passes a lambda with its own target: the
 // walk is inlined into the kernel first, and the lambda into that.
 template <class Contiguous>
-[[gnu::always_inline]] inline int32_t place_in_bands(const BandPlan &plan, const CodedValues &coded,
-                                                     const float *pow43, float *xr, Contiguous &&contiguous) {
+[[gnu::always_inline]] inline int32_t place_in_bands(const BandPlan &plan, const CodedValues &coded, const float *pow43,
+                                                     float *xr, Contiguous &&contiguous) {
     const uint16_t *value = coded.values.data();
     int32_t left = coded.count;
     for (int32_t b = 0; b < plan.count && left > 0; ++b) {

@@ -13,13 +13,12 @@ namespace sotto::mpeg {
 namespace {
 
 // The first `Count` (4 or 2) values; the others are never looked up.
-template <int Count>
-inline __m128 requantised(const uint16_t *value, const float *pow43, __m128 scale) {
+template <int Count> inline __m128 requantised(const uint16_t *value, const float *pow43, __m128 scale) {
     const __m128i v =
         _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(value)), _mm_setzero_si128());
-    const __m128 power = Count == 4 ? _mm_setr_ps(pow43[value[0] >> 1], pow43[value[1] >> 1], pow43[value[2] >> 1],
-                                                  pow43[value[3] >> 1])
-                                    : _mm_setr_ps(pow43[value[0] >> 1], pow43[value[1] >> 1], 0.0f, 0.0f);
+    const __m128 power =
+        Count == 4 ? _mm_setr_ps(pow43[value[0] >> 1], pow43[value[1] >> 1], pow43[value[2] >> 1], pow43[value[3] >> 1])
+                   : _mm_setr_ps(pow43[value[0] >> 1], pow43[value[1] >> 1], 0.0f, 0.0f);
     return _mm_xor_ps(_mm_mul_ps(power, scale), _mm_castsi128_ps(_mm_slli_epi32(v, 31)));
 }
 

@@ -69,9 +69,7 @@ bool header_at(const BitStream &s, uint32_t at, FrameHeader &header) {
     return has_sync(word) && header_valid(header);
 }
 
-uint32_t side_information_bytes(const FrameHeader &h) {
-    return side_info_length(h) + (h.protection_bit == 0 ? 2 : 0);
-}
+uint32_t side_information_bytes(const FrameHeader &h) { return side_info_length(h) + (h.protection_bit == 0 ? 2 : 0); }
 
 uint32_t padding_bytes(const FrameHeader &h) {
     if (h.padding_bit == 0) return 0;
@@ -150,8 +148,10 @@ int32_t pass_over_tag(BitStream &s) {
         if (s.search_budget == 0) return STATUS_AGAIN;
         if (s.ahead.empty()) {
             const int32_t status = fill(s, std::min({s.tag_bytes_left, s.search_budget, kTagReadBytes}), false);
-            if (status == STATUS_END_OF_INPUT && s.ahead.empty()) s.tag_bytes_left = 0;
-            else if (status != STATUS_OK && status != STATUS_END_OF_INPUT) return status;
+            if (status == STATUS_END_OF_INPUT && s.ahead.empty())
+                s.tag_bytes_left = 0;
+            else if (status != STATUS_OK && status != STATUS_END_OF_INPUT)
+                return status;
         }
         const uint32_t count = std::min({s.tag_bytes_left, s.ahead.size(), s.search_budget});
         if (s.capturing_tag) {

@@ -29,7 +29,7 @@ struct EncoderGap {
 };
 
 struct HeaderFrame {
-    bool found = false; // the frame holds a header, not audio
+    bool found = false;             // the frame holds a header, not audio
     std::optional<uint32_t> frames; // audio frames of the stream, when the header counts them
     std::optional<EncoderGap> gap;
 };

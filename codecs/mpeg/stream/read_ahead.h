@@ -15,7 +15,7 @@ namespace sotto::mpeg {
 inline constexpr uint32_t kReadAheadBytes = 8192;
 
 class ReadAhead {
-  public:
+public:
     uint32_t size() const { return end_ - begin_; }
     bool empty() const { return end_ == begin_; }
     const uint8_t *data() const { return bytes_.data() + begin_; }
@@ -41,7 +41,7 @@ class ReadAhead {
     }
     void commit(uint32_t count) { end_ += count; }
 
-  private:
+private:
     std::array<uint8_t, kReadAheadBytes> bytes_{};
     uint32_t begin_ = 0;
     uint32_t end_ = 0;

@@ -11,7 +11,7 @@ constexpr uint32_t kId3v2HeaderBytes = 10;
 constexpr uint32_t kId3v2FooterFlag = 0x10;
 constexpr uint32_t kId3v1Bytes = 128;
 constexpr uint32_t kEnhancedId3v1Bytes = 227; // "TAG+", in front of an ID3v1 tag
-constexpr uint32_t kApeFrameBytes = 32; // an APE header or footer
+constexpr uint32_t kApeFrameBytes = 32;       // an APE header or footer
 constexpr uint32_t kApeIsHeaderFlag = 1u << 29;
 constexpr uint32_t kApeMaxTagBytes = 16u << 20;
 
@@ -43,7 +43,7 @@ uint32_t id3v2_body_size(std::span<const uint8_t> b) {
 // items have been passed over already.
 TagAt ape_tag_at(std::span<const uint8_t> b) {
     if (b.size() < kApeFrameBytes) return {true, kApeFrameBytes}; // cut off by the input's end
-    const uint32_t size = little_endian(b, 12); // items and footer, without the header
+    const uint32_t size = little_endian(b, 12);                   // items and footer, without the header
     const uint32_t flags = little_endian(b, 20);
     if ((flags & kApeIsHeaderFlag) == 0) return {true, kApeFrameBytes};
     return {true, kApeFrameBytes + std::min(size, kApeMaxTagBytes)};

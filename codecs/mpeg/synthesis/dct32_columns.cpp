@@ -24,8 +24,7 @@ using Vec4 = float __attribute__((vector_size(16)));
 using Vec8 = float __attribute__((vector_size(32)));
 using Vec16 = float __attribute__((vector_size(64)));
 
-template <class V>
-inline constexpr int kLanes = int(sizeof(V) / sizeof(float));
+template <class V> inline constexpr int kLanes = int(sizeof(V) / sizeof(float));
 
 // Lanes 0..n/2-1 (low) or n/2..n-1 (high) of a and b, alternately: a0 b0 a1 b1 ...
 template <bool High, class V, size_t... I>
@@ -36,8 +35,7 @@ template <bool High, class V, size_t... I>
 
 // Transposes the square block r[0..n-1] of n lanes each: log2(n) rounds of interleaving
 // register i with register i + n/2.
-template <class V>
-[[gnu::always_inline]] inline void transpose(V *r) {
+template <class V> [[gnu::always_inline]] inline void transpose(V *r) {
     constexpr int n = kLanes<V>;
     constexpr auto lanes = std::make_index_sequence<size_t(n)>();
     for (int round = 1; round < n; round *= 2) {
@@ -52,8 +50,7 @@ template <class V>
 
 // With AVX but without AVX2 a shuffle crosses the two 128-bit halves only as a whole
 // half: interleave within the halves first, then exchange halves once.
-template <>
-[[gnu::always_inline]] inline void transpose<Vec8>(Vec8 *r) {
+template <> [[gnu::always_inline]] inline void transpose<Vec8>(Vec8 *r) {
     Vec8 t[8], s[8];
     for (int i = 0; i < 4; ++i) {
         t[2 * i] = __builtin_shufflevector(r[2 * i], r[2 * i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -74,8 +71,7 @@ template <>
 
 // The 32 outputs of kLanes<V> transforms, one per lane, as rows: each square block is
 // transposed on the way out.
-template <class V>
-[[gnu::always_inline]] inline void store_as_rows(V *results, float *rows) {
+template <class V> [[gnu::always_inline]] inline void store_as_rows(V *results, float *rows) {
     constexpr int n = kLanes<V>;
     for (int first = 0; first < 32; first += n) {
         V *block = results + first;
@@ -102,8 +98,7 @@ template <class V>
 
 // kLanes<V> transforms of rows: square blocks of the rows are transposed into columns as
 // they are loaded, so the lanes hold transforms as in transform_columns.
-template <class V>
-[[gnu::always_inline]] inline void transform_rows(const float *in, float *out) {
+template <class V> [[gnu::always_inline]] inline void transform_rows(const float *in, float *out) {
     constexpr int n = kLanes<V>;
     V columns[32], results[32];
     for (int first = 0; first < 32; first += n) {
@@ -115,8 +110,7 @@ template <class V>
     store_as_rows(results, out);
 }
 
-template <class V>
-[[gnu::always_inline]] inline void transform_row_groups(const float *&in, int &count, float *&out) {
+template <class V> [[gnu::always_inline]] inline void transform_row_groups(const float *&in, int &count, float *&out) {
     constexpr int n = kLanes<V>;
     for (; count >= n; count -= n, in += 32 * n, out += 32 * n) transform_rows<V>(in, out);
 }

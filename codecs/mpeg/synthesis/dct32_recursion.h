@@ -12,8 +12,7 @@
 
 namespace sotto::mpeg {
 
-template <int N, class T>
-[[gnu::always_inline]] inline void dct_recursion(const T *in, T *out) {
+template <int N, class T> [[gnu::always_inline]] inline void dct_recursion(const T *in, T *out) {
     if constexpr (N == 1) {
         out[0] = in[0];
     } else {

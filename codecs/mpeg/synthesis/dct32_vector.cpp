@@ -36,15 +36,13 @@ using Vec8 = float __attribute__((vector_size(32)));
 
 // Per group of four: [a or b][I0], ..., [a or b][I3], indexes 0..3 taking from a and
 // 4..7 from b.
-template <int I0, int I1, int I2, int I3>
-[[gnu::always_inline]] inline Vec4 shuffle(Vec4 a, Vec4 b) {
+template <int I0, int I1, int I2, int I3> [[gnu::always_inline]] inline Vec4 shuffle(Vec4 a, Vec4 b) {
     return __builtin_shufflevector(a, b, I0, I1, I2, I3);
 }
-template <int I0, int I1, int I2, int I3>
-[[gnu::always_inline]] inline Vec8 shuffle(Vec8 a, Vec8 b) {
+template <int I0, int I1, int I2, int I3> [[gnu::always_inline]] inline Vec8 shuffle(Vec8 a, Vec8 b) {
     constexpr auto at = [](int i, int group) { return i < 4 ? i + 4 * group : i + 4 + 4 * group; };
-    return __builtin_shufflevector(a, b, at(I0, 0), at(I1, 0), at(I2, 0), at(I3, 0), at(I0, 1), at(I1, 1),
-                                   at(I2, 1), at(I3, 1));
+    return __builtin_shufflevector(a, b, at(I0, 0), at(I1, 0), at(I2, 0), at(I3, 0), at(I0, 1), at(I1, 1), at(I2, 1),
+                                   at(I3, 1));
 }
 
 // Four floats into every group: from `first` for group 0, from `second` for group 1.
@@ -62,55 +60,40 @@ template <int I0, int I1, int I2, int I3>
     std::memcpy(second, &b, 16);
 }
 
-template <class V>
-[[gnu::always_inline]] inline V factors(const float *f) {
+template <class V> [[gnu::always_inline]] inline V factors(const float *f) {
     V v;
     load(v, f, f);
     return v;
 }
 
-template <class V>
-[[gnu::always_inline]] inline V splat(float value) {
+template <class V> [[gnu::always_inline]] inline V splat(float value) {
     V v;
     for (size_t i = 0; i < sizeof(V) / sizeof(float); ++i) v[i] = value;
     return v;
 }
 
-template <class V>
-[[gnu::always_inline]] inline V reversed(V v) {
-    return shuffle<3, 2, 1, 0>(v, v);
-}
+template <class V> [[gnu::always_inline]] inline V reversed(V v) { return shuffle<3, 2, 1, 0>(v, v); }
 
 // s = lo + hi, d = (lo - hi) * factor, lane by lane.
-template <class V>
-struct Butterfly {
-    V sum, difference;
-};
-template <class V>
-[[gnu::always_inline]] inline Butterfly<V> butterfly(V lo, V hi, V factor) {
+template <class V> struct Butterfly { V sum, difference; };
+template <class V> [[gnu::always_inline]] inline Butterfly<V> butterfly(V lo, V hi, V factor) {
     return {lo + hi, (lo - hi) * factor};
 }
 
 // The 4-point butterflies of two transforms: [v0 v1 w0 w1] against [v3 v2 w3 w2].
-template <class V>
-[[gnu::always_inline]] inline Butterfly<V> four_point(V v, V w, V factor) {
+template <class V> [[gnu::always_inline]] inline Butterfly<V> four_point(V v, V w, V factor) {
     return butterfly(shuffle<0, 1, 4, 5>(v, w), shuffle<3, 2, 7, 6>(v, w), factor);
 }
 
 // The 2-point butterflies of four transforms: [p0 p2 q0 q2] against [p1 p3 q1 q3].
-template <class V>
-[[gnu::always_inline]] inline Butterfly<V> two_point(V p, V q, V factor) {
+template <class V> [[gnu::always_inline]] inline Butterfly<V> two_point(V p, V q, V factor) {
     return butterfly(shuffle<0, 2, 4, 6>(p, q), shuffle<1, 3, 5, 7>(p, q), factor);
 }
 
 // [v1 v2 v3 n0]: the values one place on, continuing into the next register.
-template <class V>
-[[gnu::always_inline]] inline V shifted(V v, V next) {
-    return shuffle<1, 2, 3, 4>(v, next);
-}
+template <class V> [[gnu::always_inline]] inline V shifted(V v, V next) { return shuffle<1, 2, 3, 4>(v, next); }
 
-template <class V>
-[[gnu::always_inline]] inline void transpose(V &r0, V &r1, V &r2, V &r3) {
+template <class V> [[gnu::always_inline]] inline void transpose(V &r0, V &r1, V &r2, V &r3) {
     const V t0 = shuffle<0, 4, 1, 5>(r0, r1), t1 = shuffle<0, 4, 1, 5>(r2, r3);
     const V t2 = shuffle<2, 6, 3, 7>(r0, r1), t3 = shuffle<2, 6, 3, 7>(r2, r3);
     r0 = shuffle<0, 1, 4, 5>(t0, t1);
@@ -122,8 +105,7 @@ template <class V>
 // The recombination of a transform whose even and odd halves are contiguous in
 // `count` registers each: out[2m] = even[m], out[2m+1] = odd[m] + odd[m+1], and the
 // last odd value alone (adding -0 leaves every float unchanged).
-template <int Count, class V>
-[[gnu::always_inline]] inline void recombine(const V *even, const V *odd, V *out) {
+template <int Count, class V> [[gnu::always_inline]] inline void recombine(const V *even, const V *odd, V *out) {
     const V negative_zero = splat<V>(-0.0f);
     for (int i = 0; i < Count; ++i) {
         const V next = i + 1 < Count ? odd[i + 1] : negative_zero;
@@ -186,8 +168,7 @@ template <class V>
     const Butterfly<V> odd_odd = two_point(odd_ab.difference, odd_cd.difference, c2);
 
     // 4-point results of the even and odd parts: [E0, O0 + O1, E1, O1].
-    const V even4[4] = {even_even.sum, even_odd.sum + even_odd.difference, even_even.difference,
-                        even_odd.difference};
+    const V even4[4] = {even_even.sum, even_odd.sum + even_odd.difference, even_even.difference, even_odd.difference};
     const V odd4[4] = {odd_even.sum, odd_odd.sum + odd_odd.difference, odd_even.difference, odd_odd.difference};
 
     // 8-point results, output index by register, transform by lane.
@@ -217,9 +198,7 @@ template <class V>
 #if defined(__x86_64__)
 SOTTO_TARGET_CLONES("avx", "default")
 #endif
-void dct32(const float *in, float *out) {
-    transform<Vec4>(in, in, out, out);
-}
+void dct32(const float *in, float *out) { transform<Vec4>(in, in, out, out); }
 
 #if defined(__x86_64__)
 namespace {

@@ -33,8 +33,7 @@ void transform(const SubbandColumns &c, const float *channel, const SynthesisSta
 
 // Where channel 1's samples follow channel 0's in every subband, one batch transforms
 // both: the more transforms a batch holds, the more of them run in the widest vectors.
-bool transform_both(const SubbandColumns &c, const SynthesisState &left, const SynthesisState &right,
-                    SlotRows &rows) {
+bool transform_both(const SubbandColumns &c, const SynthesisState &left, const SynthesisState &right, SlotRows &rows) {
     const bool adjacent = c.channels == 2 && c.channel[1] == c.channel[0] + c.slots;
     if (!adjacent || left.gain_row != nullptr || right.gain_row != nullptr) return false;
     dct32_columns(c.channel[0], c.stride, 2 * c.slots, rows.data());

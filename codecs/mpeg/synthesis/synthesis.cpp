@@ -140,7 +140,8 @@ void synthesize_stereo_transformed(SynthesisState &left, SynthesisState &right, 
 void synthesize_stereo_transformed_slots(SynthesisState &left, SynthesisState &right, const float *dct_left,
                                          const float *dct_right, int slots) {
     if (!interleaved_full_rate(left, right)) {
-        for (int t = 0; t < slots; ++t) synthesize_stereo_transformed(left, right, dct_left + 32 * t, dct_right + 32 * t);
+        for (int t = 0; t < slots; ++t)
+            synthesize_stereo_transformed(left, right, dct_left + 32 * t, dct_right + 32 * t);
         return;
     }
     static const MatrixingStore store = matrixing_store();

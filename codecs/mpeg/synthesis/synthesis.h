@@ -14,12 +14,12 @@ struct SynthesisState {
     alignas(64) std::array<double, kHistorySize> buffer_a{};
     alignas(64) std::array<double, kHistorySize> buffer_b{};
     double *current_buffer = buffer_a.data();
-    float *input_row = nullptr;  // 32 subband samples of the next call
-    float *gain_row = nullptr;   // 32 per-subband gains, or null (owned by the state)
-    int32_t rate_shift = 0;      // 0 full, 1 half, 2 quarter rate
-    int32_t ring_position = 0;   // 0..15
-    int16_t *pcm_out = nullptr;  // write cursor into the PCM block
-    int32_t pcm_stride = 1;      // 2 interleaved stereo, 1 single channel
+    float *input_row = nullptr; // 32 subband samples of the next call
+    float *gain_row = nullptr;  // 32 per-subband gains, or null (owned by the state)
+    int32_t rate_shift = 0;     // 0 full, 1 half, 2 quarter rate
+    int32_t ring_position = 0;  // 0..15
+    int16_t *pcm_out = nullptr; // write cursor into the PCM block
+    int32_t pcm_stride = 1;     // 2 interleaved stereo, 1 single channel
 
     SynthesisState() = default;
     SynthesisState(const SynthesisState &) = delete;

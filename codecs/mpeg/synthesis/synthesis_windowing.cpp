@@ -61,15 +61,24 @@ void window_pair_then_interleave(const double *first, const double *second, int 
 WindowKernels fastest_kernels() {
 #if defined(__x86_64__) || defined(__i386__)
     if (avx512_available())
-        return {store_matrixing_avx2, window_history_avx512, window_history_rounded_avx512, window_history_truncated_avx512,
-                window_pair_rounded_avx512, window_pair_interleaved_avx512};
+        return {store_matrixing_avx2,          window_history_avx512,
+                window_history_rounded_avx512, window_history_truncated_avx512,
+                window_pair_rounded_avx512,    window_pair_interleaved_avx512};
     if (avx2_available())
-        return {store_matrixing_avx2, window_history_avx2, window_history_rounded_avx2, window_history_truncated_avx2,
-                window_pair_rounded_avx2, window_pair_then_interleave<window_pair_rounded_avx2>};
-    return {store_matrixing_portable, window_history_sse2, window_history_rounded_sse2, window_history_truncated_sse2,
-            window_pair_one_by_one<window_history_rounded_sse2>, window_pair_interleaved_sse2};
+        return {store_matrixing_avx2,        window_history_avx2,
+                window_history_rounded_avx2, window_history_truncated_avx2,
+                window_pair_rounded_avx2,    window_pair_then_interleave<window_pair_rounded_avx2>};
+    return {store_matrixing_portable,
+            window_history_sse2,
+            window_history_rounded_sse2,
+            window_history_truncated_sse2,
+            window_pair_one_by_one<window_history_rounded_sse2>,
+            window_pair_interleaved_sse2};
 #else
-    return {store_matrixing_portable, window_history_scalar, window_history_rounded_scalar, window_history_truncated_scalar,
+    return {store_matrixing_portable,
+            window_history_scalar,
+            window_history_rounded_scalar,
+            window_history_truncated_scalar,
             window_pair_one_by_one<window_history_rounded_scalar>,
             window_pair_then_interleave<window_pair_one_by_one<window_history_rounded_scalar>>};
 #endif

@@ -29,7 +29,7 @@ struct Sums {
 // same ring position. The histories share every load of the window.
 template <int First, int Count>
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_rows(const double *const *history, int p,
-                                                                         Sums *sums) {
+                                                                        Sums *sums) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
     constexpr int base = First / 4;
     for (int h = 0; h < Count; ++h)
@@ -72,7 +72,7 @@ template <int First, int Count>
 // registers.
 template <int Count>
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_sums(const double *const *history, int p,
-                                                                         Sums *sums) {
+                                                                        Sums *sums) {
     window_rows<0, Count>(history, p, sums);
     window_rows<8, Count>(history, p, sums);
     for (int h = 0; h < Count; ++h) window_middle(history[h], p, sums[h]);
@@ -87,15 +87,13 @@ template <int Count>
 // Clipped, then rounded to integers in the current rounding mode or truncated toward
 // zero. max before min, with the value first: a NaN becomes -32768 instead of reaching
 // the conversion.
-template <bool Truncate>
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128i to_integers(__m256d v) {
+template <bool Truncate> [[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128i to_integers(__m256d v) {
     const __m256d clipped = _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-32768.0)), _mm256_set1_pd(32767.0));
     return Truncate ? _mm256_cvttpd_epi32(clipped) : _mm256_cvtpd_epi32(clipped);
 }
 
 // Eight samples: a's four, then b's four.
-template <bool Truncate>
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128i packed(__m256d a, __m256d b) {
+template <bool Truncate> [[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128i packed(__m256d a, __m256d b) {
     return _mm_packs_epi32(to_integers<Truncate>(a), to_integers<Truncate>(b));
 }
 
@@ -121,14 +119,13 @@ template <bool Truncate>
 
 template <bool Truncate>
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void window_to_samples(const double *history, int p,
-                                                                               PcmRow &samples) {
+                                                                              PcmRow &samples) {
     sums_to_samples<Truncate>(window_sums(history, p), samples);
 }
 
 } // namespace
 
-[[gnu::target("avx2,fma")]] void store_matrixing_avx2(const float *dct, double *current_column,
-                                                     double *other_column) {
+[[gnu::target("avx2,fma")]] void store_matrixing_avx2(const float *dct, double *current_column, double *other_column) {
     const __m128 sign = _mm_set1_ps(-0.0f);
     for (int r = 0; r < 16; r += 4) {
         _mm256_store_pd(current_column + r, _mm256_cvtps_pd(_mm_loadu_ps(dct + 16 + r)));

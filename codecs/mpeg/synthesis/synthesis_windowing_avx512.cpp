@@ -15,9 +15,7 @@
 
 namespace sotto::mpeg {
 
-bool avx512_available() {
-    return SOTTO_CPU_SUPPORTS("avx512f") && SOTTO_CPU_SUPPORTS("avx512bw") && avx2_available();
-}
+bool avx512_available() { return SOTTO_CPU_SUPPORTS("avx512f") && SOTTO_CPU_SUPPORTS("avx512bw") && avx2_available(); }
 
 namespace {
 
@@ -30,8 +28,8 @@ struct Sums {
 
 // Output 16 into lane 0 of the mirrored sums (output 32, which does not exist): row 16
 // of every second column, from the first of the other parity than p.
-[[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline void window_middle(const double *history,
-                                                                                          int p, Sums &sums) {
+[[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline void window_middle(const double *history, int p,
+                                                                                           Sums &sums) {
     const int first = (p + 1) & 1;
     const double *row = history + kHistoryColumnStride * first + 16;
     const double *phases = &kSynthesisWindowColumns.middle[size_t(16 - p + first)];
@@ -47,7 +45,7 @@ struct Sums {
 // The sums of `Count` histories at the same ring position.
 template <int Count>
 [[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline void window_sums(const double *const *history,
-                                                                                        int p, Sums *sums) {
+                                                                                         int p, Sums *sums) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
     for (int h = 0; h < Count; ++h)
         for (int i = 0; i < 2; ++i) sums[h].direct[i] = sums[h].mirrored[i] = _mm512_setzero_pd();
@@ -94,8 +92,7 @@ struct Samples {
 template <bool Truncate>
 [[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline Samples to_samples(const Sums &sums) {
     const __m512i direct = joined(to_integers<Truncate>(sums.direct[0]), to_integers<Truncate>(sums.direct[1]));
-    const __m512i mirrored =
-        joined(to_integers<Truncate>(sums.mirrored[0]), to_integers<Truncate>(sums.mirrored[1]));
+    const __m512i mirrored = joined(to_integers<Truncate>(sums.mirrored[0]), to_integers<Truncate>(sums.mirrored[1]));
     const __m512i order = _mm512_setr_epi32(0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
     // The values are within the 16-bit range already: narrowing keeps them.
     return {_mm512_cvtepi32_epi16(direct), _mm512_cvtepi32_epi16(_mm512_permutexvar_epi32(order, mirrored))};
@@ -108,7 +105,7 @@ template <bool Truncate>
 
 template <bool Truncate>
 [[gnu::target("avx512f,avx512bw,avx2,fma"), gnu::always_inline]] inline void window_to_samples(const double *history,
-                                                                                              int p, PcmRow &row) {
+                                                                                               int p, PcmRow &row) {
     Sums sums;
     window_sums<1>(&history, p, &sums);
     store(to_samples<Truncate>(sums), row);
@@ -149,9 +146,8 @@ template <bool Truncate>
     store(to_samples<false>(sums[1]), second_samples);
 }
 
-[[gnu::target("avx512f,avx512bw,avx2,fma")]] void window_pair_interleaved_avx512(const double *first,
-                                                                                 const double *second, int p,
-                                                                                 int16_t *pcm) {
+[[gnu::target("avx512f,avx512bw,avx2,fma")]] void
+window_pair_interleaved_avx512(const double *first, const double *second, int p, int16_t *pcm) {
     const double *histories[2] = {first, second};
     Sums sums[2];
     window_sums<2>(histories, p, sums);

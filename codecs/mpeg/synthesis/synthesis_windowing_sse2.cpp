@@ -42,15 +42,14 @@ struct Products {
 
 // The mirrored table lies at a fixed distance from the direct one, so that one pointer
 // addresses both.
-constexpr ptrdiff_t kMirroredOffset = ptrdiff_t(offsetof(SynthesisWindowColumns, mirrored) -
-                                                offsetof(SynthesisWindowColumns, direct)) /
-                                      ptrdiff_t(sizeof(double));
+constexpr ptrdiff_t kMirroredOffset =
+    ptrdiff_t(offsetof(SynthesisWindowColumns, mirrored) - offsetof(SynthesisWindowColumns, direct)) /
+    ptrdiff_t(sizeof(double));
 
 // Starting a sum with its first product instead of adding that to +0 gives the same sum,
 // except that a sum of zeros may end as -0 instead of +0: no sample tells them apart, and
 // the double outputs add +0 once more (store_rows).
-template <int First>
-[[gnu::always_inline]] inline EightRows window_eight_rows(const double *history, int p) {
+template <int First> [[gnu::always_inline]] inline EightRows window_eight_rows(const double *history, int p) {
     const SynthesisWindowColumns &w = kSynthesisWindowColumns;
     EightRows sums;
     // Column k has phase 16 - p + k: consecutive rows of the tables.
@@ -104,8 +103,7 @@ void store_rows(const EightRows &sums, int first, WindowOutputs &out) {
 // eight samples in lane order. Only the upper limit needs a comparison: the conversion
 // gives the most negative 32-bit integer for anything below that range (and for a NaN,
 // which the comparison passes on as it is), and the packing saturates the rest.
-template <bool Truncate>
-[[gnu::always_inline]] inline __m128i to_samples(const __m128d *sums) {
+template <bool Truncate> [[gnu::always_inline]] inline __m128i to_samples(const __m128d *sums) {
     const __m128d high = _mm_set1_pd(32767.0);
     __m128i words[4];
     for (int i = 0; i < 4; ++i) {
@@ -128,10 +126,9 @@ struct Samples {
 
 // Each half's sums become samples before the next half starts, so that no more than
 // two registers of samples wait beside the sums.
-template <bool Truncate>
-[[gnu::always_inline]] inline Samples window_to_samples(const double *history, int p) {
+template <bool Truncate> [[gnu::always_inline]] inline Samples window_to_samples(const double *history, int p) {
     const EightRows rows0 = window_eight_rows<0>(history, p);
-    const __m128i low = to_samples<Truncate>(rows0.direct);       // outputs 0 .. 7
+    const __m128i low = to_samples<Truncate>(rows0.direct);           // outputs 0 .. 7
     const __m128i b = reversed(to_samples<Truncate>(rows0.mirrored)); // outputs 25 .. 31, (32)
     const EightRows rows8 = window_eight_rows<8>(history, p);
     const __m128i a = reversed(to_samples<Truncate>(rows8.mirrored)); // outputs 17 .. 24

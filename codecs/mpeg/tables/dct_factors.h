@@ -16,7 +16,6 @@ inline constexpr std::array<float, N / 2> kDctFactors = [] {
     return factors;
 }();
 
-template <>
-inline constexpr std::array<float, 1> kDctFactors<2> = {float(constexpr_trig::cos(constexpr_trig::pi / 4))};
+template <> inline constexpr std::array<float, 1> kDctFactors<2> = {float(constexpr_trig::cos(constexpr_trig::pi / 4))};
 
 } // namespace sotto::mpeg

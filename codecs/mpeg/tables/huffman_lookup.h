@@ -48,8 +48,7 @@ constexpr uint32_t deepest_below(const Tree &tree, int32_t node, LeafBits leaf_b
     return 1 + std::max(deepest_below(tree, node + 1, leaf_bits), deepest_below(tree, node + 1 - value, leaf_bits));
 }
 
-template <size_t N>
-constexpr uint32_t subtree_depth(const std::array<int16_t, N> &tree, int32_t node) {
+template <size_t N> constexpr uint32_t subtree_depth(const std::array<int16_t, N> &tree, int32_t node) {
     return deepest_below(tree, node, [](int16_t) { return 0u; });
 }
 
@@ -79,14 +78,12 @@ constexpr uint32_t signed_length(const HuffmanLookupEntry &entry) {
     return uint32_t(entry.leaf_and_signed_length & ~kLeafFlag);
 }
 
-template <size_t N>
-constexpr uint32_t second_level_bits(const std::array<int16_t, N> &tree, int32_t node) {
+template <size_t N> constexpr uint32_t second_level_bits(const std::array<int16_t, N> &tree, int32_t node) {
     return std::min(subtree_depth(tree, node), kSecondLevelBits);
 }
 
 // Entries of both levels of a tree.
-template <size_t N>
-constexpr size_t huffman_lookup_size(const std::array<int16_t, N> &tree) {
+template <size_t N> constexpr size_t huffman_lookup_size(const std::array<int16_t, N> &tree) {
     std::array<HuffmanLookupEntry, size_t(1) << kHuffmanLookupBits> first{};
     fill_lookup_level(tree, 0, kHuffmanLookupBits, false, first.data());
     size_t size = first.size();
@@ -138,8 +135,7 @@ inline constexpr std::array<const HuffmanLookupEntry *, 18> kHuffmanLookupSet = 
 };
 
 // Trees are matched by their contents (no two tables with different trees share one).
-template <size_t N>
-constexpr bool same_tree(const HuffmanTableEntry &entry, const std::array<int16_t, N> &tree) {
+template <size_t N> constexpr bool same_tree(const HuffmanTableEntry &entry, const std::array<int16_t, N> &tree) {
     if (entry.tree_size != int32_t(N)) return false;
     for (size_t i = 0; i < N; ++i)
         if (entry.tree[i] != tree[i]) return false;
@@ -148,7 +144,12 @@ constexpr bool same_tree(const HuffmanTableEntry &entry, const std::array<int16_
 
 constexpr int32_t lookup_index_of(const HuffmanTableEntry &entry) {
     int32_t index = 0;
-    for (bool found : {same_tree(entry, kTreeEmpty), same_tree(entry, kTree1), same_tree(entry, kTree2), same_tree(entry, kTree3), same_tree(entry, kTree5), same_tree(entry, kTree6), same_tree(entry, kTree7), same_tree(entry, kTree8), same_tree(entry, kTree9), same_tree(entry, kTree10), same_tree(entry, kTree11), same_tree(entry, kTree12), same_tree(entry, kTree13), same_tree(entry, kTree15), same_tree(entry, kTree16), same_tree(entry, kTree24), same_tree(entry, kTreeCount1A), same_tree(entry, kTreeCount1B)}) {
+    for (bool found :
+         {same_tree(entry, kTreeEmpty), same_tree(entry, kTree1), same_tree(entry, kTree2), same_tree(entry, kTree3),
+          same_tree(entry, kTree5), same_tree(entry, kTree6), same_tree(entry, kTree7), same_tree(entry, kTree8),
+          same_tree(entry, kTree9), same_tree(entry, kTree10), same_tree(entry, kTree11), same_tree(entry, kTree12),
+          same_tree(entry, kTree13), same_tree(entry, kTree15), same_tree(entry, kTree16), same_tree(entry, kTree24),
+          same_tree(entry, kTreeCount1A), same_tree(entry, kTreeCount1B)}) {
         if (found) return index;
         ++index;
     }
@@ -167,11 +168,13 @@ static_assert(huffman_lookup_size(kTreeCount1A) == size_t(1) << kHuffmanLookupBi
                   huffman_lookup_size(kTreeCount1B) == size_t(1) << kHuffmanLookupBits,
               "quadruple codes are decoded by the first level alone");
 
-static_assert([] {
-    for (int8_t index : kHuffmanLookupIndex)
-        if (index < 0) return false;
-    return true;
-}(), "every Huffman table needs its lookup");
+static_assert(
+    [] {
+        for (int8_t index : kHuffmanLookupIndex)
+            if (index < 0) return false;
+        return true;
+    }(),
+    "every Huffman table needs its lookup");
 
 // The most bits a code of a pair table takes with its sign bits (escape bits aside):
 // the deepest leaf of the preorder tree plus its non-zero values.

@@ -63,8 +63,8 @@ constexpr std::array<Window, 8> make_imdct_windows() {
         Window &even = tables[static_cast<std::size_t>(type)];
         const int length = type == 2 ? 12 : 36;
         for (int i = 0; i < length; ++i) {
-            const double entry = type == 2 ? short_window(i) / short_scaling(i)
-                                           : long_window(type, i) / long_scaling(i);
+            const double entry =
+                type == 2 ? short_window(i) / short_scaling(i) : long_window(type, i) / long_scaling(i);
             even[static_cast<std::size_t>(i)] = static_cast<float>(entry);
         }
         // Odd subbands: odd output samples negated (frequency inversion).
@@ -115,8 +115,7 @@ inline constexpr AliasCoefficients alias_coefficients = hybrid_tables_detail::ma
 
 // Index: block type (0..3), plus 4 for odd subbands. Long types use all 36 entries,
 // the short type (2, 6) entries 0..11.
-inline constexpr std::array<std::array<float, 36>, 8> imdct_windows =
-    hybrid_tables_detail::make_imdct_windows();
+inline constexpr std::array<std::array<float, 36>, 8> imdct_windows = hybrid_tables_detail::make_imdct_windows();
 inline constexpr int odd_subband_window_offset = 4;
 
 // The same windows for four neighbouring subbands side by side (even, odd, even, odd),
@@ -127,12 +126,10 @@ alignas(16) inline constexpr hybrid_tables_detail::LaneWindows imdct_lane_window
 // cos(m pi / 18), m = 0..8: the 9-point DCT of the 36-point transform.
 inline constexpr std::array<float, 9> dct9_cosines = hybrid_tables_detail::make_dct9_cosines();
 // 1 / (2 cos((2j + 1) pi / 36)), j = 0..8: odd-part output factors of the 36-point transform.
-inline constexpr std::array<float, 9> imdct36_odd_factors =
-    hybrid_tables_detail::inverse_half_secants<9>(36);
+inline constexpr std::array<float, 9> imdct36_odd_factors = hybrid_tables_detail::inverse_half_secants<9>(36);
 // cos(pi / 6): the 3-point DCT of the 12-point transform.
 inline constexpr float dct3_cosine = static_cast<float>(constexpr_trig::cos(constexpr_trig::pi / 6.0));
 // 1 / (2 cos((2j + 1) pi / 12)), j = 0..2: odd-part output factors of the 12-point transform.
-inline constexpr std::array<float, 3> imdct12_odd_factors =
-    hybrid_tables_detail::inverse_half_secants<3>(12);
+inline constexpr std::array<float, 3> imdct12_odd_factors = hybrid_tables_detail::inverse_half_secants<3>(12);
 
 } // namespace sotto::mpeg

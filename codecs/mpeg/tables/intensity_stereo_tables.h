@@ -14,8 +14,8 @@ struct IntensityFactors {
     float right;
 };
 
-inline constexpr int32_t kMpeg1IntensityPositions = 7;  // 0..6; 7 and above are not intensity
-inline constexpr int32_t kLsfIntensityPositions = 32;   // 5-bit scale factors
+inline constexpr int32_t kMpeg1IntensityPositions = 7; // 0..6; 7 and above are not intensity
+inline constexpr int32_t kLsfIntensityPositions = 32;  // 5-bit scale factors
 
 struct IntensityStereoTables {
     // MPEG-1: ratio tan(pos * pi / 12) split as ratio / (1 + ratio) and 1 / (1 + ratio).
@@ -42,7 +42,7 @@ constexpr IntensityStereoTables make_intensity_stereo_tables() {
     for (int32_t scale = 0; scale < 2; ++scale) {
         const double half_root = trig::sqrt(0.5);
         const double base = scale == 0 ? trig::sqrt(half_root) : half_root; // 2^-1/4, 2^-1/2
-        double power = 1.0; // base^((pos + 1) / 2)
+        double power = 1.0;                                                 // base^((pos + 1) / 2)
         for (int32_t pos = 0; pos < kLsfIntensityPositions; ++pos) {
             IntensityFactors &f = t.lsf[size_t(scale)][size_t(pos)];
             if (pos % 2 == 1) power *= base;

@@ -17,10 +17,10 @@ using GroupedValues = std::array<float, 3>;
 
 // How the samples of one allocation value are coded.
 struct QuantClass {
-    int32_t bits = 0;                          // bits per sample, or per group of three
+    int32_t bits = 0;                           // bits per sample, or per group of three
     const GroupedValues *group_table = nullptr; // null for ungrouped samples
-    float multiplier = 0.0f;                   // ungrouped: 2 / (2^bits - 1)
-    int32_t offset = 0;                        // ungrouped: 2^(bits-1) - 1
+    float multiplier = 0.0f;                    // ungrouped: 2 / (2^bits - 1)
+    int32_t offset = 0;                         // ungrouped: 2^(bits-1) - 1
 };
 
 // One line of an allocation table: the width of the allocation field and the class of
@@ -36,8 +36,7 @@ struct AllocationTable {
     std::array<const AllocationEntry *, 32> entries{};
 };
 
-template <int32_t Levels, int32_t Codes>
-constexpr std::array<GroupedValues, Codes> make_grouping_table() {
+template <int32_t Levels, int32_t Codes> constexpr std::array<GroupedValues, Codes> make_grouping_table() {
     std::array<GroupedValues, Codes> table{};
     constexpr int32_t valid_codes = Levels * Levels * Levels;
     for (int32_t code = 0; code < valid_codes; ++code) {
@@ -67,16 +66,14 @@ constexpr QuantClass quant_class_for_levels(int32_t levels) {
     }
     for (int32_t bits = 3; bits <= 16; ++bits) {
         int32_t steps = (int32_t(1) << bits) - 1;
-        if (levels == steps)
-            return {bits, nullptr, float(2.0 / double(steps)), (int32_t(1) << (bits - 1)) - 1};
+        if (levels == steps) return {bits, nullptr, float(2.0 / double(steps)), (int32_t(1) << (bits - 1)) - 1};
     }
     throw std::logic_error("no Layer II quantisation class has this many levels");
 }
 
 // An allocation line from its field width and the level counts of values 1, 2, ...
 constexpr AllocationEntry make_allocation_entry(int32_t nbal, std::initializer_list<int32_t> levels) {
-    if (levels.size() != (size_t(1) << nbal) - 1)
-        throw std::logic_error("an allocation line needs 2^nbal - 1 classes");
+    if (levels.size() != (size_t(1) << nbal) - 1) throw std::logic_error("an allocation line needs 2^nbal - 1 classes");
     AllocationEntry entry{};
     entry.nbal = nbal;
     size_t value = 1;

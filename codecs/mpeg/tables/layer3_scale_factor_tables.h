@@ -16,8 +16,22 @@ struct SlenPair {
 
 // Indexed by the 4-bit MPEG-1 scalefac_compress.
 inline constexpr std::array<SlenPair, 16> kSlenTable = {{
-    {0, 0}, {0, 1}, {0, 2}, {0, 3}, {3, 0}, {1, 1}, {1, 2}, {1, 3},
-    {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}, {4, 2}, {4, 3},
+    {0, 0},
+    {0, 1},
+    {0, 2},
+    {0, 3},
+    {3, 0},
+    {1, 1},
+    {1, 2},
+    {1, 3},
+    {2, 1},
+    {2, 2},
+    {2, 3},
+    {3, 1},
+    {3, 2},
+    {3, 3},
+    {4, 2},
+    {4, 3},
 }};
 
 struct LsfSlenEntry {

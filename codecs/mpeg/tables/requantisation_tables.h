@@ -28,8 +28,8 @@ namespace detail {
 
 // 2^(-m/4) for any integer m: a power of two times one of four roots of two.
 constexpr double power_of_fourth_root_of_half(int32_t m) {
-    const double half_root = constexpr_trig::sqrt(0.5);              // 2^(-1/2)
-    const double fourth_root = constexpr_trig::sqrt(half_root);      // 2^(-1/4)
+    const double half_root = constexpr_trig::sqrt(0.5);         // 2^(-1/2)
+    const double fourth_root = constexpr_trig::sqrt(half_root); // 2^(-1/4)
     const double roots[4] = {1.0, fourth_root, half_root, half_root * fourth_root};
     const int32_t whole = m >= 0 ? m / 4 : -((-m + 3) / 4); // floor(m / 4)
     double value = roots[m - 4 * whole];

@@ -9,8 +9,7 @@ namespace sotto::mpeg {
 inline constexpr std::array<float, 64> kScaleFactors = [] {
     // 2^(-r/3) for r = 0, 1, 2; each index is a power of two times one of these, so
     // every entry is exact in double before its single rounding to float.
-    constexpr double cube_root_steps[3] = {1.0, 0.79370052598409973737585281963615,
-                                           0.62996052494743658238360530363911};
+    constexpr double cube_root_steps[3] = {1.0, 0.79370052598409973737585281963615, 0.62996052494743658238360530363911};
     std::array<float, 64> table{};
     for (int i = 0; i < 63; ++i) {
         double power_of_two = 2.0;

@@ -65,8 +65,8 @@ int32_t output_release(Engine *engine);
 int32_t output_start(Engine *engine);
 int32_t output_stop(Engine *engine);
 int32_t output_check_state(Engine *engine, uint32_t wanted);
-int32_t output_write(Engine *engine, const void *data, uint32_t bytes, uint32_t bytes_per_sample,
-                     uint32_t channels, uint32_t sample_rate);
+int32_t output_write(Engine *engine, const void *data, uint32_t bytes, uint32_t bytes_per_sample, uint32_t channels,
+                     uint32_t sample_rate);
 int32_t output_control(Engine *engine, const OutputControl *control, uint32_t mask);
 int32_t output_inquire(Engine *engine, OutputControl *control, uint32_t mask);
 int32_t output_command(Engine *engine, int32_t a, int32_t b, int32_t c);

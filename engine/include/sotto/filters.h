@@ -38,8 +38,8 @@ typedef struct OutputFilter {
     void (*delete_instance)(void *instance);
     int32_t (*open)(FilterNode *node);
     int32_t (*close)(FilterNode *node);
-    int32_t (*write)(FilterNode *node, const void *data, uint32_t bytes, uint32_t bytes_per_sample,
-                     uint32_t channels, uint32_t sample_rate);
+    int32_t (*write)(FilterNode *node, const void *data, uint32_t bytes, uint32_t bytes_per_sample, uint32_t channels,
+                     uint32_t sample_rate);
     void *(*get_buffer)(FilterNode *node, uint32_t min_bytes);
     int32_t (*control)(FilterNode *node, const OutputControl *control, uint32_t mask);
     int32_t (*inquire)(FilterNode *node, OutputControl *control, uint32_t mask);
@@ -61,8 +61,8 @@ struct FilterNode {
 
 /* Removal selectors. */
 #define FILTER_BY_NAME (-2)
-#define FILTER_FIRST (-1)
-#define FILTER_LAST 0
+#define FILTER_FIRST   (-1)
+#define FILTER_LAST    0
 
 typedef void (*FilterVisitor)(void *user_data, FilterNode *node);
 

@@ -39,8 +39,8 @@ typedef struct OutputModule {
     int32_t (*delete_instance)(void *instance);
     int32_t (*open)(void *instance);
     int32_t (*close)(void *instance);
-    int32_t (*write)(void *instance, const void *data, uint32_t bytes, uint32_t bytes_per_sample,
-                     uint32_t channels, uint32_t sample_rate);
+    int32_t (*write)(void *instance, const void *data, uint32_t bytes, uint32_t bytes_per_sample, uint32_t channels,
+                     uint32_t sample_rate);
     void *(*get_buffer)(void *instance, uint32_t min_bytes);
     int32_t (*control)(void *instance, const OutputControl *control, uint32_t mask);
     int32_t (*inquire)(void *instance, OutputControl *control, uint32_t mask);
@@ -53,8 +53,8 @@ typedef struct CodecModule {
     uint32_t version;
     int32_t (*probe)(const char *mime_type, const char *stream_name);
     int32_t (*query)(ModuleInfo *info, uint32_t flags);
-    int32_t (*new_instance)(void **instance, const char *mime_type, const char *stream_name,
-                            ModuleEntry *entry, Engine *engine);
+    int32_t (*new_instance)(void **instance, const char *mime_type, const char *stream_name, ModuleEntry *entry,
+                            Engine *engine);
     int32_t (*delete_instance)(void *instance);
     int32_t (*decode)(void *instance, PcmBlock *pcm, CodecStreamInfo *info);
     int32_t (*scan)(void *instance, CodecStreamInfo *info);
@@ -92,8 +92,7 @@ int32_t register_codec_module(Engine *engine, const CodecModule *descriptor);
 /* number -1 chooses by name (newest module first). */
 ModuleEntry *find_input_module(Engine *engine, int32_t number, const char *name);
 ModuleEntry *find_output_module(Engine *engine, int32_t number, const char *name);
-ModuleEntry *find_codec_module(Engine *engine, int32_t number, const char *mime_type,
-                               const char *stream_name);
+ModuleEntry *find_codec_module(Engine *engine, int32_t number, const char *mime_type, const char *stream_name);
 
 int32_t query_input_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags);
 int32_t query_output_module(Engine *engine, int32_t number, ModuleInfo *info, uint32_t flags);

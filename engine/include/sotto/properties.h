@@ -47,12 +47,11 @@ int32_t property_set_string(PropertyList *list, const char *name, const char *te
 int32_t property_get_string(PropertyList *list, const char *name, char *out);
 /* Bounded form: STATUS_BAD_PARAMETER when the text and its NUL do not fit in
  * `capacity` bytes (the buffer then holds a truncated, terminated copy). */
-int32_t property_get_string_bounded(PropertyList *list, const char *name, char *out,
-                                    size_t capacity);
+int32_t property_get_string_bounded(PropertyList *list, const char *name, char *out, size_t capacity);
 int32_t property_remove(PropertyList *list, const char *name);
 
-int32_t property_watch(PropertyList *list, const char *name, void *user_data,
-                       PropertyWatchFn callback, PropertyWatcher **handle);
+int32_t property_watch(PropertyList *list, const char *name, void *user_data, PropertyWatchFn callback,
+                       PropertyWatcher **handle);
 int32_t property_unwatch(PropertyList *list, PropertyWatcher *handle);
 
 int32_t property_snapshot(PropertyList *list, PropertySnapshot *out);
@@ -63,8 +62,8 @@ uint32_t property_snapshot_read(PropertySnapshot *out, const uint8_t *bytes, voi
 /* Bounded form: reads at most `length` bytes of the block and writes at most
  * `storage_size` bytes of storage; returns the bytes consumed, or
  * STATUS_BAD_PARAMETER for a malformed or truncated block or too small a storage. */
-int32_t property_snapshot_read_bounded(PropertySnapshot *out, const uint8_t *bytes,
-                                       size_t length, void *storage, size_t storage_size);
+int32_t property_snapshot_read_bounded(PropertySnapshot *out, const uint8_t *bytes, size_t length, void *storage,
+                                       size_t storage_size);
 
 #ifdef __cplusplus
 }

@@ -22,8 +22,8 @@ typedef struct ModuleServices {
     int32_t (*engine_set_string)(Engine *engine, const char *name, const char *text);
     int32_t (*engine_get_string)(Engine *engine, const char *name, char *out);
     int32_t (*engine_remove)(Engine *engine, const char *name);
-    int32_t (*engine_watch)(Engine *engine, const char *name, void *user_data,
-                            PropertyWatchFn callback, PropertyWatcher **handle);
+    int32_t (*engine_watch)(Engine *engine, const char *name, void *user_data, PropertyWatchFn callback,
+                            PropertyWatcher **handle);
     int32_t (*engine_unwatch)(Engine *engine, PropertyWatcher *handle);
     int32_t (*input_seek64)(Engine *engine, uint64_t position); /* input_seek past 4 GiB */
     /* Up to `count` bytes: *got (at least 1) of them with STATUS_OK, none with

@@ -34,8 +34,8 @@ enum {
 
 /* Receives every failure described in words: user data, source (0 for the engine,
  * otherwise the reporting module's number), reserved (0), category, message. */
-typedef void (*ErrorCallback)(void *user_data, int32_t source, int32_t reserved,
-                              const char *category, const char *message);
+typedef void (*ErrorCallback)(void *user_data, int32_t source, int32_t reserved, const char *category,
+                              const char *message);
 
 #ifdef __cplusplus
 }

@@ -18,45 +18,45 @@ typedef struct FilterNode FilterNode;
 
 /* Interface version carried in slot 0 of every module and filter descriptor. */
 #define MODULE_INTERFACE_VERSION 0x40300u
-#define MODULE_VERSION_MASK 0x00FFFF00u
+#define MODULE_VERSION_MASK      0x00FFFF00u
 
 /* StreamInfo change flags. */
 #define INFO_METADATA_CHANGED 0x1u
-#define INFO_FORMAT_CHANGED 0x2u
-#define INFO_TYPE_CHANGED 0x4u
+#define INFO_FORMAT_CHANGED   0x2u
+#define INFO_TYPE_CHANGED     0x4u
 
 /* ModuleInfo query flags. */
-#define QUERY_IDENTITY 0x1u
+#define QUERY_IDENTITY     0x1u
 #define QUERY_DEVICE_COUNT 0x2u
-#define QUERY_DEVICE 0x4u
-#define QUERY_BLOCK_SIZE 0x8u
-#define QUERY_CODEC_FLAGS 0x10u
+#define QUERY_DEVICE       0x4u
+#define QUERY_BLOCK_SIZE   0x8u
+#define QUERY_CODEC_FLAGS  0x10u
 
 /* Output control mask bits; the first three are also the PcmBlock change flags. */
 #define CONTROL_BYTES_PER_SAMPLE 0x1u
-#define CONTROL_CHANNELS 0x2u
-#define CONTROL_FORMAT 0x4u
-#define CONTROL_MIXER_LEVEL 0x8u
-#define CONTROL_VOLUME 0x10u
-#define CONTROL_BALANCE 0x20u
-#define CONTROL_PORT 0x40u
-#define CONTROL_MUTE 0x80u
-#define CONTROL_UNMUTE 0x100u
-#define CONTROL_FLUSH 0x200u
-#define CONTROL_PAUSE 0x400u
-#define CONTROL_RESUME 0x800u
-#define CONTROL_STREAM_END 0x1000u
+#define CONTROL_CHANNELS         0x2u
+#define CONTROL_FORMAT           0x4u
+#define CONTROL_MIXER_LEVEL      0x8u
+#define CONTROL_VOLUME           0x10u
+#define CONTROL_BALANCE          0x20u
+#define CONTROL_PORT             0x40u
+#define CONTROL_MUTE             0x80u
+#define CONTROL_UNMUTE           0x100u
+#define CONTROL_FLUSH            0x200u
+#define CONTROL_PAUSE            0x400u
+#define CONTROL_RESUME           0x800u
+#define CONTROL_STREAM_END       0x1000u
 
 /* Capability bits. */
-#define INPUT_SEEKABLE 0x1u
-#define OUTPUT_HAS_DELAY 0x400000u
+#define INPUT_SEEKABLE              0x1u
+#define OUTPUT_HAS_DELAY            0x400000u
 #define OUTPUT_DEFAULT_CAPABILITIES 0x7fbfffffu
 
 /* CodecSettings mask bits. */
-#define SETTINGS_MONO_MODE 0x1u
+#define SETTINGS_MONO_MODE      0x1u
 #define SETTINGS_RATE_REDUCTION 0x2u
-#define SETTINGS_EQUALIZER 0x4u
-#define EQUALIZER_BYTES 64
+#define SETTINGS_EQUALIZER      0x4u
+#define EQUALIZER_BYTES         64
 
 typedef struct ElapsedTime {
     uint32_t hours;
