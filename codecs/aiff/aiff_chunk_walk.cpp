@@ -76,6 +76,7 @@ int32_t read_chunk_header(Engine *engine, ChunkHeader &header) {
 }
 
 int32_t read_common_chunk(Walk &walk, uint32_t size) {
+    if (size < common_body_bytes) return STATUS_BAD_STREAM;
     std::vector<uint8_t> body(std::min(size, largest_common_body));
     const int32_t status = read_bytes(walk.engine, body.data(), static_cast<uint32_t>(body.size()));
     if (status != STATUS_OK) return status;

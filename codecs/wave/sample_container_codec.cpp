@@ -95,7 +95,8 @@ int32_t seek32(void *instance, uint32_t position) { return seek(instance, positi
 
 // The mono mode is kept and reported back; these streams play with their own channels.
 int32_t set_settings(void *instance, const CodecSettings *settings, uint32_t mask) {
-    if (settings != nullptr && (mask & SETTINGS_MONO_MODE)) as_codec(instance)->settings.mono_mode = settings->mono_mode;
+    if (settings != nullptr && (mask & SETTINGS_MONO_MODE))
+        as_codec(instance)->settings.mono_mode = settings->mono_mode;
     return STATUS_OK;
 }
 

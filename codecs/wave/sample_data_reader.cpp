@@ -96,7 +96,8 @@ int32_t SampleDataReader::refill() {
     std::size_t got = 0;
     status = read_source(wanted, got);
     if (status != STATUS_OK) return status;
-    const DecodedUnits units = decode_wave_units(layout_.coding, std::span(source_.data(), got), pending_.samples.data());
+    const DecodedUnits units =
+        decode_wave_units(layout_.coding, std::span(source_.data(), got), pending_.samples.data());
     if (units.frames == 0 && units.damaged != 0) return STATUS_DECODE_ERROR;
     pending_.next = 0;
     pending_.end = std::size_t{units.frames} * layout_.coding.channels;
