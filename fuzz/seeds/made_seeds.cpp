@@ -130,6 +130,62 @@ std::vector<NamedSeed> wave_seeds() {
     return seeds;
 }
 
+// An AIFF or AIFC file: COMM (with the compression type in AIFC), then SSND.
+Bytes aiff_file(uint16_t channels, uint16_t bits, std::string_view compression, size_t data_bytes) {
+    const bool aifc = !compression.empty();
+    Bytes common;
+    put_be16(common, channels);
+    put_be32(common, static_cast<uint32_t>(data_bytes / channels / ((bits + 7) / 8)));
+    put_be16(common, bits);
+    append(common, Bytes{0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}); // 44100 Hz
+    if (aifc) {
+        put_text(common, compression);
+        append(common, Bytes{0, 0});
+    }
+    Bytes sound;
+    put_be32(sound, 0);
+    put_be32(sound, 0);
+    append(sound, sample_bytes(data_bytes, 5));
+    Bytes body;
+    put_text(body, aifc ? "AIFC" : "AIFF");
+    const auto add_chunk = [&body](std::string_view id, const Bytes &chunk) {
+        put_text(body, id);
+        put_be32(body, static_cast<uint32_t>(chunk.size()));
+        append(body, chunk);
+    };
+    add_chunk("COMM", common);
+    add_chunk("SSND", sound);
+    Bytes out;
+    put_text(out, "FORM");
+    put_be32(out, static_cast<uint32_t>(body.size()));
+    append(out, body);
+    return out;
+}
+
+Bytes sun_file(uint32_t encoding, uint32_t channels, uint32_t data_size, size_t data_bytes) {
+    Bytes out;
+    put_text(out, ".snd");
+    for (uint32_t field : {28u, data_size, encoding, 8000u, channels, 0u}) put_be32(out, field);
+    append(out, sample_bytes(data_bytes, 6));
+    return out;
+}
+
+// Option bit 2 names the stream ".au"; bit 0 makes the input seekable.
+std::vector<NamedSeed> aiff_sun_seeds() {
+    return {
+        {"aiff-16-stereo", with_options({0x01}, aiff_file(2, 16, "", 4000))},
+        {"aiff-8-mono-stream", with_options({0x02}, aiff_file(1, 8, "", 2000))},
+        {"aiff-24", with_options({0x01}, aiff_file(2, 24, "", 3000))},
+        {"aifc-sowt", with_options({0x01}, aiff_file(2, 16, "sowt", 4000))},
+        {"aifc-fl32", with_options({0x00}, aiff_file(1, 32, "fl32", 4000))},
+        {"aifc-ulaw", with_options({0x01}, aiff_file(1, 8, "ulaw", 2000))},
+        {"aifc-ima4", with_options({0x01}, aiff_file(1, 16, "ima4", 2000))},
+        {"au-16", with_options({0x05}, sun_file(3, 2, 4000, 4000))},
+        {"au-ulaw-unknown-size", with_options({0x04}, sun_file(1, 1, 0xFFFFFFFF, 2000))},
+        {"au-double", with_options({0x05}, sun_file(7, 1, 4000, 4000))},
+    };
+}
+
 // Bytes that hold many MPEG sync patterns and frame-header-like words.
 Bytes sync_soup() {
     Bytes out = sample_bytes(6000, 7);
@@ -495,6 +551,9 @@ std::vector<NamedSeed> made_seeds(std::string_view target) {
     }
     if (target == "opus_engine") {
         return opus_seeds();
+    }
+    if (target == "aiff_sun_engine") {
+        return aiff_sun_seeds();
     }
     return {};
 }

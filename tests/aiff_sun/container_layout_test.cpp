@@ -212,7 +212,8 @@ TEST_F(ContainerTest, AiffRatesOutsideTheBoundsAreRefused) {
         bool plays;
     };
     for (const Case c : {Case{999, false}, Case{1000, true}, Case{768000, true}, Case{768001, false}}) {
-        const DecodedStream out = decode(aiff("AIFF", {common(1, 3000, 16, extended(c.rate)), sound(samples)}), "r.aiff");
+        const DecodedStream out =
+            decode(aiff("AIFF", {common(1, 3000, 16, extended(c.rate)), sound(samples)}), "r.aiff");
         EXPECT_EQ(out.start_status, c.plays ? STATUS_OK : STATUS_BAD_STREAM) << c.rate;
     }
 }
@@ -226,10 +227,14 @@ TEST(AiffRate, RoundedToTheNearestHertz) {
     std::array<uint8_t, 10> negative = extended(44100);
     negative[0] |= 0x80;
     const Case cases[] = {
-        {extended(44100), 44100},        {extended(21193, 2), 5298},         // 5298.25
-        {extended(44101, 1), 22051},     {extended(1, 1), 1},                // 22050.5 and 0.5 round up
-        {extended(1, 2), 0},             {extended(uint64_t{1} << 32), {}}, // 0.25; past 32 bits
-        {infinite, {}},                  {negative, {}},
+        {extended(44100), 44100},
+        {extended(21193, 2), 5298}, // 5298.25
+        {extended(44101, 1), 22051},
+        {extended(1, 1), 1}, // 22050.5 and 0.5 round up
+        {extended(1, 2), 0},
+        {extended(uint64_t{1} << 32), {}}, // 0.25; past 32 bits
+        {infinite, {}},
+        {negative, {}},
         {std::array<uint8_t, 10>{}, 0},
     };
     for (const Case &c : cases) EXPECT_EQ(aiff::rounded_extended(c.bytes), c.hertz);
