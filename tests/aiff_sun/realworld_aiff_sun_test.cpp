@@ -15,7 +15,7 @@
 
 #include "sotto/sotto.h"
 #include "tests/support/temp_dir.h"
-#include "wave_decode_harness.h"
+#include "realworld_outcomes.h"
 
 namespace sotto::testing {
 namespace {
@@ -24,22 +24,8 @@ namespace fs = std::filesystem;
 
 const fs::path folder = fs::path(SOTTO_SOURCE_DIR) / ".." / "shared" / "realworld-formats";
 
-enum class Outcome { decoded, refused };
-
-// What each file gives: its frames, channels, rate and the FNV-1a hash of its PCM, or
-// the status it is refused with; and the reference decoder that gives the same PCM
-// ("within 1": sox rounds wider samples to 16 bits, the codecs keep the top 16 bits,
-// as ffmpeg does).
-struct Expected {
-    const char *file;
-    Outcome outcome;
-    int64_t frames_or_status;
-    uint32_t channels;
-    uint32_t sample_rate;
-    uint64_t hash;
-    const char *reference;
-};
-
+// The references: "within 1" where sox rounds wider samples to 16 bits, and the codecs
+// keep the top 16 bits as ffmpeg does.
 const Expected expected_outcomes[] = {
     {"beets__empty.aiff", Outcome::decoded, 44100, 1, 44100, 0x651e81265bce9994ull, "ffmpeg and sox"},
     {"beets__full.aiff", Outcome::decoded, 44100, 1, 44100, 0x651e81265bce9994ull, "ffmpeg and sox"},
@@ -206,40 +192,13 @@ const Expected expected_outcomes[] = {
      0x1f542a5854bc64d1ull, "ffmpeg and sox"},
 };
 
-const Expected *expected_for(const std::string &file) {
-    for (const Expected &e : expected_outcomes)
-        if (file == e.file) return &e;
-    return nullptr;
-}
-
-void check(const Expected &e, const DecodedStream &out, const char *how) {
-    if (e.outcome == Outcome::refused) {
-        EXPECT_EQ(out.start_status, e.frames_or_status) << how << " (" << e.reference << ")";
-        EXPECT_TRUE(out.pcm.empty()) << how;
-        return;
-    }
-    ASSERT_EQ(out.start_status, STATUS_OK) << how;
-    EXPECT_EQ(out.end_status, STATUS_END_OF_INPUT) << how;
-    if (e.frames_or_status == 0) {
-        EXPECT_TRUE(out.pcm.empty()) << how;
-        return;
-    }
-    EXPECT_EQ(out.channels, e.channels) << how;
-    EXPECT_EQ(out.sample_rate, e.sample_rate) << how;
-    EXPECT_EQ(static_cast<int64_t>(out.pcm.size() / (2 * e.channels)), e.frames_or_status) << how;
-    EXPECT_EQ(pcm_hash(out.pcm), e.hash) << how << ", the PCM of " << e.reference;
-}
-
 class RealWorldAiffSun : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealWorldAiffSun, DecodesAsTheReferenceOrIsRefused) {
     if (GetParam().empty()) GTEST_SKIP() << folder.string() << " is absent: real-world AIFF and Sun files skipped";
-    const Expected *e = expected_for(GetParam());
+    const Expected *e = expected_for(expected_outcomes, GetParam());
     ASSERT_NE(e, nullptr) << GetParam() << " has no stated outcome";
-    const std::string path = (folder / GetParam()).string();
-    check(*e, decode_with_engine(path), "from the file");
-    TempDir dir;
-    check(*e, decode_through_pipe(dir.file("pipe"), read_file(path)), "from a pipe");
+    check_file_and_pipe(*e, folder / GetParam());
 }
 
 bool is_aiff_or_sun(std::string name) {
@@ -263,14 +222,7 @@ std::vector<std::string> files_or_placeholder() {
     return files;
 }
 
-std::string test_name(const ::testing::TestParamInfo<std::string> &info) {
-    std::string name = info.param.empty() ? "absent" : info.param;
-    for (char &c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, RealWorldAiffSun, ::testing::ValuesIn(files_or_placeholder()), test_name);
+INSTANTIATE_TEST_SUITE_P(Files, RealWorldAiffSun, ::testing::ValuesIn(files_or_placeholder()), file_test_name);
 
 } // namespace
 } // namespace sotto::testing
