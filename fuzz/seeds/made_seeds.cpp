@@ -130,44 +130,17 @@ std::vector<NamedSeed> wave_seeds() {
     return seeds;
 }
 
-// An AIFF or AIFC file: COMM (with the compression type in AIFC), then SSND.
+// An AIFF or AIFC file (AIFC when a compression type is given) at 44100 Hz.
 Bytes aiff_file(uint16_t channels, uint16_t bits, std::string_view compression, size_t data_bytes) {
-    const bool aifc = !compression.empty();
-    Bytes common;
-    put_be16(common, channels);
-    put_be32(common, static_cast<uint32_t>(data_bytes / channels / ((bits + 7) / 8)));
-    put_be16(common, bits);
-    append(common, Bytes{0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}); // 44100 Hz
-    if (aifc) {
-        put_text(common, compression);
-        append(common, Bytes{0, 0});
-    }
-    Bytes sound;
-    put_be32(sound, 0);
-    put_be32(sound, 0);
-    append(sound, sample_bytes(data_bytes, 5));
-    Bytes body;
-    put_text(body, aifc ? "AIFC" : "AIFF");
-    const auto add_chunk = [&body](std::string_view id, const Bytes &chunk) {
-        put_text(body, id);
-        put_be32(body, static_cast<uint32_t>(chunk.size()));
-        append(body, chunk);
-    };
-    add_chunk("COMM", common);
-    add_chunk("SSND", sound);
-    Bytes out;
-    put_text(out, "FORM");
-    put_be32(out, static_cast<uint32_t>(body.size()));
-    append(out, body);
-    return out;
+    const uint32_t frames = static_cast<uint32_t>(data_bytes / channels / ((bits + 7) / 8));
+    return aiff_form({{"COMM", aiff_common(channels, frames, bits, extended_number(44100), compression)},
+                      {"SSND", aiff_sound(sample_bytes(data_bytes, 5))}},
+                     compression.empty() ? "AIFF" : "AIFC");
 }
 
-Bytes sun_file(uint32_t encoding, uint32_t channels, uint32_t data_size, size_t data_bytes) {
-    Bytes out;
-    put_text(out, ".snd");
-    for (uint32_t field : {28u, data_size, encoding, 8000u, channels, 0u}) put_be32(out, field);
-    append(out, sample_bytes(data_bytes, 6));
-    return out;
+Bytes sun_seed(uint32_t encoding, uint32_t channels, uint32_t data_size, size_t data_bytes) {
+    return sun_file({.offset = 28, .size = data_size, .encoding = encoding, .channels = channels},
+                    sample_bytes(data_bytes, 6), 4);
 }
 
 // Option bit 2 names the stream ".au"; bit 0 makes the input seekable.
@@ -180,9 +153,9 @@ std::vector<NamedSeed> aiff_sun_seeds() {
         {"aifc-fl32", with_options({0x00}, aiff_file(1, 32, "fl32", 4000))},
         {"aifc-ulaw", with_options({0x01}, aiff_file(1, 8, "ulaw", 2000))},
         {"aifc-ima4", with_options({0x01}, aiff_file(1, 16, "ima4", 2000))},
-        {"au-16", with_options({0x05}, sun_file(3, 2, 4000, 4000))},
-        {"au-ulaw-unknown-size", with_options({0x04}, sun_file(1, 1, 0xFFFFFFFF, 2000))},
-        {"au-double", with_options({0x05}, sun_file(7, 1, 4000, 4000))},
+        {"au-16", with_options({0x05}, sun_seed(3, 2, 4000, 4000))},
+        {"au-ulaw-unknown-size", with_options({0x04}, sun_seed(1, 1, 0xFFFFFFFF, 2000))},
+        {"au-double", with_options({0x05}, sun_seed(7, 1, 4000, 4000))},
     };
 }
 

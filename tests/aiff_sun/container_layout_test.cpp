@@ -9,130 +9,71 @@
 #include <vector>
 
 #include "codecs/aiff/aiff_common.h"
+#include "fuzz/seeds/made_inputs.h"
 #include "tests/support/temp_dir.h"
 #include "wave_decode_harness.h"
 
 namespace sotto::testing {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put_be(Bytes &out, uint64_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void put_text(Bytes &out, const std::string &text) { out.insert(out.end(), text.begin(), text.end()); }
+using seeds::aiff_form;
+using seeds::Bytes;
+using seeds::Chunk;
+using seeds::put_be16;
+using seeds::put_be32;
+using seeds::put_text;
+using seeds::sun_file;
+using seeds::SunFields;
 
 // Mono samples that differ from sample to sample, as 16-bit big-endian bytes, and the
 // PCM they decode to.
 Bytes ramp_be16(int count) {
     Bytes out;
-    for (int i = 0; i < count; ++i) put_be(out, static_cast<uint16_t>(i * 97 - 3000), 2);
+    for (int i = 0; i < count; ++i) put_be16(out, static_cast<uint16_t>(i * 97 - 3000));
     return out;
 }
 
 Bytes ramp_pcm(int count) {
     Bytes out;
-    for (int i = 0; i < count; ++i) {
-        const auto v = static_cast<uint16_t>(i * 97 - 3000);
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    }
+    for (int i = 0; i < count; ++i) seeds::put_le16(out, static_cast<uint16_t>(i * 97 - 3000));
     return out;
 }
 
-// The 80-bit extended form of `value` × 2^-fraction_bits.
 std::array<uint8_t, 10> extended(uint64_t value, int fraction_bits = 0) {
-    std::array<uint8_t, 10> out{};
-    int top = 63;
-    while (!(value >> top)) --top;
-    const uint32_t exponent = static_cast<uint32_t>(16383 + top - fraction_bits);
-    const uint64_t mantissa = value << (63 - top);
-    out[0] = static_cast<uint8_t>(exponent >> 8);
-    out[1] = static_cast<uint8_t>(exponent);
-    for (int i = 0; i < 8; ++i) out[2 + i] = static_cast<uint8_t>(mantissa >> (56 - 8 * i));
-    return out;
+    return seeds::extended_number(value, fraction_bits);
 }
 
-struct Chunk {
-    std::string id;
-    Bytes body;
-    std::optional<uint32_t> size; // none: the body's size
-};
-
-Chunk common(uint32_t channels, uint32_t frames, uint32_t bits, std::array<uint8_t, 10> rate,
-             const char *compression = nullptr) {
-    Chunk c{"COMM", {}, std::nullopt};
-    put_be(c.body, channels, 2);
-    put_be(c.body, frames, 4);
-    put_be(c.body, bits, 2);
-    c.body.insert(c.body.end(), rate.begin(), rate.end());
-    if (compression != nullptr) {
-        put_text(c.body, compression);
-        c.body.push_back(0); // empty name, padded to even length
-        c.body.push_back(0);
-    }
-    return c;
+Chunk common(uint32_t channels, uint32_t frames, uint32_t bits, const std::array<uint8_t, 10> &rate,
+             const char *compression = "") {
+    return {"COMM", seeds::aiff_common(channels, frames, bits, rate, compression)};
 }
 
 Chunk sound(const Bytes &samples, uint32_t offset = 0, std::optional<uint32_t> size = std::nullopt) {
-    Chunk c{"SSND", {}, size};
-    put_be(c.body, offset, 4);
-    put_be(c.body, 0, 4);
-    c.body.insert(c.body.end(), offset, 0xEE); // bytes before the first sample
-    c.body.insert(c.body.end(), samples.begin(), samples.end());
-    return c;
+    return {"SSND", seeds::aiff_sound(samples, offset), size};
 }
 
 // An ID3v2.3 tag with one title frame.
 Chunk id3_chunk(const std::string &title) {
     Bytes frame;
     put_text(frame, "TIT2");
-    put_be(frame, title.size() + 1, 4);
-    put_be(frame, 0, 2);
+    put_be32(frame, static_cast<uint32_t>(title.size() + 1));
+    put_be16(frame, 0);
     frame.push_back(0); // ISO-8859-1
     put_text(frame, title);
-    Chunk c{"ID3 ", {}, std::nullopt};
-    put_text(c.body, "ID3");
-    c.body.push_back(3);
-    c.body.push_back(0);
-    c.body.push_back(0);
-    for (int shift : {21, 14, 7, 0}) c.body.push_back(static_cast<uint8_t>((frame.size() >> shift) & 0x7F));
-    c.body.insert(c.body.end(), frame.begin(), frame.end());
-    return c;
+    Bytes tag;
+    put_text(tag, "ID3");
+    tag.insert(tag.end(), {3, 0, 0});
+    for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<uint8_t>((frame.size() >> shift) & 0x7F));
+    seeds::append(tag, frame);
+    return {"ID3 ", tag};
 }
 
-Bytes aiff(const char *form_type, const std::vector<Chunk> &chunks, std::optional<uint32_t> form_size = {}) {
-    Bytes body;
-    put_text(body, form_type);
-    for (const Chunk &c : chunks) {
-        put_text(body, c.id);
-        put_be(body, c.size.value_or(static_cast<uint32_t>(c.body.size())), 4);
-        body.insert(body.end(), c.body.begin(), c.body.end());
-        if (c.body.size() % 2 != 0) body.push_back(0);
-    }
-    Bytes file;
-    put_text(file, "FORM");
-    put_be(file, form_size.value_or(static_cast<uint32_t>(body.size())), 4);
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+Bytes aiff(const char *form_type, std::initializer_list<Chunk> chunks, std::optional<uint32_t> form_size = {}) {
+    return aiff_form(chunks, form_type, form_size);
 }
-
-struct SunFields {
-    uint32_t offset = 24;
-    uint32_t size = 0xFFFFFFFF;
-    uint32_t encoding = 3;
-    uint32_t rate = 8000;
-    uint32_t channels = 1;
-};
 
 Bytes sun(const SunFields &f, const Bytes &samples, std::size_t annotation = 0) {
-    Bytes file;
-    put_text(file, ".snd");
-    for (uint32_t v : {f.offset, f.size, f.encoding, f.rate, f.channels}) put_be(file, v, 4);
-    file.insert(file.end(), annotation, 'a');
-    file.insert(file.end(), samples.begin(), samples.end());
-    return file;
+    return sun_file(f, samples, annotation);
 }
 
 const auto rate_8000 = extended(8000);
@@ -253,9 +194,8 @@ TEST_F(ContainerTest, SunSamplesEndWhereTheHeaderSays) {
 TEST_F(ContainerTest, SunLittleEndianFiles) {
     Bytes file;
     put_text(file, "dns.");
-    for (uint32_t v : {24u, 6000u, 3u, 8000u, 1u})
-        for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    file.insert(file.end(), pcm.begin(), pcm.end());
+    for (uint32_t v : {24u, 6000u, 3u, 8000u, 1u}) seeds::put_le32(file, v);
+    seeds::append(file, pcm);
     expect_samples(file, pcm, "little.snd");
 }
 
