@@ -31,6 +31,10 @@ void convert_integers(const WaveCoding &coding, const uint8_t *in, std::size_t s
         std::memcpy(out, in, samples * 2);
         return;
     }
+    if (width == 1) { // signed bytes (AIFF, Sun); WAVE's 8-bit samples are unsigned
+        for (std::size_t i = 0; i < samples; ++i) out[i] = static_cast<int16_t>(static_cast<int8_t>(in[i]) * 256);
+        return;
+    }
     for (std::size_t i = 0; i < samples; ++i)
         out[i] = static_cast<int16_t>(top_bytes(in + i * width, width, coding.order));
 }

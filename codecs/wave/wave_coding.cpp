@@ -11,15 +11,7 @@ constexpr uint32_t ms_header_bytes = 7;  // per channel: predictor, delta, two s
 constexpr uint32_t largest_sample_bytes = 8;
 
 WaveCoding per_sample(WaveEncoding encoding, const WaveFormat &format, uint32_t bytes, ByteOrder order) {
-    WaveCoding coding;
-    coding.encoding = encoding;
-    coding.channels = format.channels;
-    coding.sample_bytes = bytes;
-    coding.order = order;
-    coding.unit_bytes = bytes * format.channels;
-    coding.unit_frames = 1;
-    coding.granule_bytes = coding.unit_bytes;
-    return coding;
+    return sample_by_sample_coding(encoding, format.channels, bytes, order);
 }
 
 // Plain PCM names its sample width in bits and packs each sample into whole bytes; an
@@ -83,6 +75,18 @@ WaveCoding mpeg_coding(const WaveFormat &format) {
 }
 
 } // namespace
+
+WaveCoding sample_by_sample_coding(WaveEncoding encoding, uint16_t channels, uint32_t sample_bytes, ByteOrder order) {
+    WaveCoding coding;
+    coding.encoding = encoding;
+    coding.channels = channels;
+    coding.sample_bytes = sample_bytes;
+    coding.order = order;
+    coding.unit_bytes = sample_bytes * channels;
+    coding.unit_frames = 1;
+    coding.granule_bytes = coding.unit_bytes;
+    return coding;
+}
 
 std::optional<WaveCoding> plan_wave_coding(const WaveFormat &format, ByteOrder order) {
     if (format.channels == 0 || format.channels > largest_channel_count || format.sample_rate == 0) return std::nullopt;

@@ -13,7 +13,7 @@ namespace sotto {
 
 enum class WaveEncoding {
     unsigned_integer, // 8-bit samples, 128 for silence
-    signed_integer,   // 2 to 8 bytes, the most significant bits used
+    signed_integer,   // 1 to 8 bytes, the most significant bits used
     ieee_float,       // 4 or 8 bytes
     alaw,
     mulaw,
@@ -38,6 +38,10 @@ struct WaveCoding {
     uint32_t granule_bytes = 0;
     std::vector<AdpcmCoefficients> predictors; // MS ADPCM
 };
+
+// Samples stored one after the other, each of `sample_bytes` bytes (integer, float,
+// A-law, µ-law), as WAVE, AIFF and Sun files hold them.
+WaveCoding sample_by_sample_coding(WaveEncoding encoding, uint16_t channels, uint32_t sample_bytes, ByteOrder order);
 
 // The coding of a format the codec can play; nothing for a format it cannot, which is
 // refused rather than played as noise.

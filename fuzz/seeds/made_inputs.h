@@ -1,9 +1,10 @@
-// Builders of small hand-made inputs: RIFF/WAVE files of any shape (including broken
-// ones), ID3 tags, VBR header patches and serialised property blocks. Used to seed the
+// Builders of small hand-made inputs: RIFF/WAVE, AIFF and Sun audio files of any shape
+// (including broken ones), ID3 tags, VBR header patches and serialised property blocks. Used to seed the
 // fuzzers and by the tests of hostile input.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -91,6 +92,82 @@ inline Bytes riff(std::initializer_list<Chunk> chunks, std::string_view form = "
     put_text(out, "RIFF");
     put_le32(out, static_cast<uint32_t>(body.size()));
     append(out, body);
+    return out;
+}
+
+// "FORM" size form-type followed by the chunks, with big-endian sizes and a pad byte
+// after each body of odd length.
+inline Bytes aiff_form(std::initializer_list<Chunk> chunks, std::string_view form = "AIFF",
+                       std::optional<uint32_t> form_size = {}) {
+    Bytes body;
+    put_text(body, form);
+    for (const Chunk &chunk : chunks) {
+        put_text(body, chunk.id);
+        put_be32(body, chunk.size.value_or(static_cast<uint32_t>(chunk.body.size())));
+        append(body, chunk.body);
+        if (chunk.body.size() % 2 != 0) body.push_back(0);
+    }
+    Bytes out;
+    put_text(out, "FORM");
+    put_be32(out, form_size.value_or(static_cast<uint32_t>(body.size())));
+    append(out, body);
+    return out;
+}
+
+// The 80-bit extended form of `value` / 2^fraction_bits, as AIFF stores its rate.
+inline std::array<uint8_t, 10> extended_number(uint64_t value, int fraction_bits = 0) {
+    std::array<uint8_t, 10> out{};
+    if (value == 0) return out;
+    int top = 63;
+    while (!(value >> top)) --top;
+    const uint32_t exponent = static_cast<uint32_t>(16383 + top - fraction_bits);
+    const uint64_t mantissa = value << (63 - top);
+    out[0] = static_cast<uint8_t>(exponent >> 8);
+    out[1] = static_cast<uint8_t>(exponent);
+    for (int i = 0; i < 8; ++i) out[2 + i] = static_cast<uint8_t>(mantissa >> (56 - 8 * i));
+    return out;
+}
+
+// A "COMM" body; an AIFC one when a compression type is given (with an empty name).
+inline Bytes aiff_common(uint32_t channels, uint32_t frames, uint32_t bits, const std::array<uint8_t, 10> &rate,
+                         std::string_view compression = {}) {
+    Bytes body;
+    put_be16(body, channels);
+    put_be32(body, frames);
+    put_be16(body, bits);
+    body.insert(body.end(), rate.begin(), rate.end());
+    if (!compression.empty()) {
+        put_text(body, compression);
+        put_be16(body, 0);
+    }
+    return body;
+}
+
+// An "SSND" body: the offset and block size fields, `offset` filler bytes, the samples.
+inline Bytes aiff_sound(const Bytes &samples, uint32_t offset = 0) {
+    Bytes body;
+    put_be32(body, offset);
+    put_be32(body, 0);
+    body.insert(body.end(), offset, 0xEE);
+    append(body, samples);
+    return body;
+}
+
+struct SunFields {
+    uint32_t offset = 24;
+    uint32_t size = 0xFFFFFFFF; // unknown
+    uint32_t encoding = 3;      // 16-bit linear
+    uint32_t rate = 8000;
+    uint32_t channels = 1;
+};
+
+// A Sun/NeXT header, `annotation` bytes, then the samples.
+inline Bytes sun_file(const SunFields &f, const Bytes &samples, size_t annotation = 0) {
+    Bytes out;
+    put_text(out, ".snd");
+    for (uint32_t field : {f.offset, f.size, f.encoding, f.rate, f.channels}) put_be32(out, field);
+    out.insert(out.end(), annotation, 'a');
+    append(out, samples);
     return out;
 }
 

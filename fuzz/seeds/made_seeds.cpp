@@ -130,6 +130,35 @@ std::vector<NamedSeed> wave_seeds() {
     return seeds;
 }
 
+// An AIFF or AIFC file (AIFC when a compression type is given) at 44100 Hz.
+Bytes aiff_file(uint16_t channels, uint16_t bits, std::string_view compression, size_t data_bytes) {
+    const uint32_t frames = static_cast<uint32_t>(data_bytes / channels / ((bits + 7) / 8));
+    return aiff_form({{"COMM", aiff_common(channels, frames, bits, extended_number(44100), compression)},
+                      {"SSND", aiff_sound(sample_bytes(data_bytes, 5))}},
+                     compression.empty() ? "AIFF" : "AIFC");
+}
+
+Bytes sun_seed(uint32_t encoding, uint32_t channels, uint32_t data_size, size_t data_bytes) {
+    return sun_file({.offset = 28, .size = data_size, .encoding = encoding, .channels = channels},
+                    sample_bytes(data_bytes, 6), 4);
+}
+
+// Option bit 2 names the stream ".au"; bit 0 makes the input seekable.
+std::vector<NamedSeed> aiff_sun_seeds() {
+    return {
+        {"aiff-16-stereo", with_options({0x01}, aiff_file(2, 16, "", 4000))},
+        {"aiff-8-mono-stream", with_options({0x02}, aiff_file(1, 8, "", 2000))},
+        {"aiff-24", with_options({0x01}, aiff_file(2, 24, "", 3000))},
+        {"aifc-sowt", with_options({0x01}, aiff_file(2, 16, "sowt", 4000))},
+        {"aifc-fl32", with_options({0x00}, aiff_file(1, 32, "fl32", 4000))},
+        {"aifc-ulaw", with_options({0x01}, aiff_file(1, 8, "ulaw", 2000))},
+        {"aifc-ima4", with_options({0x01}, aiff_file(1, 16, "ima4", 2000))},
+        {"au-16", with_options({0x05}, sun_seed(3, 2, 4000, 4000))},
+        {"au-ulaw-unknown-size", with_options({0x04}, sun_seed(1, 1, 0xFFFFFFFF, 2000))},
+        {"au-double", with_options({0x05}, sun_seed(7, 1, 4000, 4000))},
+    };
+}
+
 // Bytes that hold many MPEG sync patterns and frame-header-like words.
 Bytes sync_soup() {
     Bytes out = sample_bytes(6000, 7);
@@ -495,6 +524,9 @@ std::vector<NamedSeed> made_seeds(std::string_view target) {
     }
     if (target == "opus_engine") {
         return opus_seeds();
+    }
+    if (target == "aiff_sun_engine") {
+        return aiff_sun_seeds();
     }
     return {};
 }

@@ -30,13 +30,16 @@ int fuzz_property_snapshot(const uint8_t *data, size_t size);
 int fuzz_content_recogniser(const uint8_t *data, size_t size);
 // The whole input is an ID3v2 tag for the tag reader and its publishing.
 int fuzz_id3v2_reader(const uint8_t *data, size_t size);
+// Byte 0 chooses the input and the codec; the rest is an AIFF or Sun audio stream
+// played through the engine.
+int fuzz_aiff_sun_engine(const uint8_t *data, size_t size);
 
 struct FuzzTarget {
     const char *name;
     int (*run)(const uint8_t *data, size_t size);
 };
 
-inline constexpr std::array<FuzzTarget, 10> kFuzzTargets{{
+inline constexpr std::array<FuzzTarget, 11> kFuzzTargets{{
     {"mpeg_engine", fuzz_mpeg_engine},
     {"wave_engine", fuzz_wave_engine},
     {"id3v1_reader", fuzz_id3v1_reader},
@@ -47,6 +50,7 @@ inline constexpr std::array<FuzzTarget, 10> kFuzzTargets{{
     {"flac_engine", fuzz_flac_engine},
     {"vorbis_engine", fuzz_vorbis_engine},
     {"opus_engine", fuzz_opus_engine},
+    {"aiff_sun_engine", fuzz_aiff_sun_engine},
 }};
 
 } // namespace sotto::fuzz

@@ -58,6 +58,7 @@ inline constexpr std::array signatures{
     Signature{{Anchor::stream_start, 0, "FORM"sv}, {Anchor::stream_start, 8, "AIFF"sv}, aiff_type},
     Signature{{Anchor::stream_start, 0, "FORM"sv}, {Anchor::stream_start, 8, "AIFC"sv}, aiff_type},
     Signature{{Anchor::stream_start, 0, ".snd"sv}, {}, sun_type},
+    Signature{{Anchor::stream_start, 0, "dns."sv}, {}, sun_type},
 };
 
 // Bytes of an Ogg page header before its segment table, and the place of the count of
@@ -81,7 +82,9 @@ inline constexpr std::array extensions{
     Extension{"wav"sv, wave_type},  Extension{"wave"sv, wave_type},     Extension{"mp3"sv, mpeg_type},
     Extension{"mp2"sv, mpeg_type},  Extension{"mp1"sv, mpeg_type},      Extension{"mpa"sv, mpeg_type},
     Extension{"mpga"sv, mpeg_type}, Extension{"flac"sv, flac_type},     Extension{"ogg"sv, ogg_type},
-    Extension{"oga"sv, ogg_type},   Extension{"opus"sv, ogg_opus_type},
+    Extension{"oga"sv, ogg_type},   Extension{"opus"sv, ogg_opus_type}, Extension{"aif"sv, aiff_type},
+    Extension{"aiff"sv, aiff_type}, Extension{"aifc"sv, aiff_type},     Extension{"au"sv, sun_type},
+    Extension{"snd"sv, sun_type},
 };
 
 } // namespace sotto::content

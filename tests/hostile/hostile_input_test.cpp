@@ -268,6 +268,37 @@ struct HostileCase {
     std::function<Runs(Workspace &)> make;
 };
 
+// AIFF and Sun headers whose fields are at or past their limits, as files and on
+// standard input.
+Runs aiff_and_sun_limits(Workspace &ws) {
+    using namespace sotto::seeds;
+    const auto rate = extended_number(44100);
+    const std::array<uint8_t, 10> infinite{0x7F, 0xFF, 0x80};
+    const Bytes samples = sample_bytes(6000, 3);
+    const std::vector<Bytes> files = {
+        aiff_form({{"COMM", aiff_common(0xFFFF, 0xFFFFFFFF, 16, rate)}, {"SSND", aiff_sound(samples)}}),
+        aiff_form({{"COMM", aiff_common(2, 0xFFFFFFFF, 0xFFFF, infinite)}, {"SSND", aiff_sound(samples)}}),
+        aiff_form({{"COMM", aiff_common(2, 10, 16, rate)}, {"SSND", aiff_sound(samples, 0xFFFFFFF0)}}),
+        aiff_form({{"SSND", aiff_sound(samples), 0xFFFFFFFF}, {"COMM", aiff_common(2, 0, 16, rate)}}),
+        aiff_form({{"COMM", aiff_common(2, 0, 16, rate), 0xFFFFFFF0}, {"SSND", aiff_sound(samples)}}),
+        aiff_form({{"ID3 ", Bytes(20, 0xFF), 0x7FFFFFFF}, {"COMM", aiff_common(1, 0, 16, rate)}}),
+        aiff_form({{"COMM", aiff_common(1, 0, 16, rate, "ima4")}, {"SSND", aiff_sound(samples)}}, "AIFC"),
+        aiff_form({{"COMM", Bytes(3, 0)}}),
+        sun_file({.offset = 0xFFFFFFF0}, samples),
+        sun_file({.size = 0, .encoding = 0xFFFFFFFF, .rate = 0xFFFFFFFF, .channels = 0xFFFFFFFF}, samples),
+        sun_file({.offset = 25, .encoding = 7, .channels = 8}, samples),
+        sun_file({}, {}),
+    };
+    Runs runs;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const bool sun = files[i][0] == '.';
+        add(runs, ws.from_file_and_stdin("limits-" + std::to_string(i) + (sun ? ".au" : ".aiff"), files[i]));
+        const Bytes cut(files[i].begin(), files[i].begin() + static_cast<std::ptrdiff_t>(files[i].size() / 3));
+        add(runs, ws.from_file_and_stdin("cut-" + std::to_string(i) + (sun ? ".snd" : ".aif"), cut));
+    }
+    return runs;
+}
+
 const HostileCase kCases[] = {
     {"EmptyFile",
      [](Workspace &ws) {
@@ -306,6 +337,7 @@ const HostileCase kCases[] = {
     {"TruncatedMp2", [](Workspace &ws) { return truncated(ws, StreamKind::mp2_stereo); }},
     {"TruncatedMp1", [](Workspace &ws) { return truncated(ws, StreamKind::mp1); }},
     {"TruncatedWav", [](Workspace &ws) { return truncated(ws, StreamKind::wav); }},
+    {"AiffAndSunHeadersAtTheirLimits", aiff_and_sun_limits},
     {"FlippedBytesMp3", [](Workspace &ws) { return flipped(ws, StreamKind::mp3_stereo); }},
     {"FlippedBytesMp3VbrMono", [](Workspace &ws) { return flipped(ws, StreamKind::mp3_vbr_mono); }},
     {"FlippedBytesMp3Mpeg2", [](Workspace &ws) { return flipped(ws, StreamKind::mp3_mpeg2); }},

@@ -72,6 +72,28 @@ TEST_F(OutputFilesTest, PipeConsumersGetEverySample) {
     }
 }
 
+// sotto reads back its own AIFF and Sun files, with their final sizes and with the
+// unknown length of a pipe, as the samples of its WAV file.
+TEST_F(PlayerTest, OwnAiffAndSunFilesReadBackAsItsWav) {
+    auto read_back = [&](const PlayerRun &run) {
+        std::filesystem::remove(path("back.raw"));
+        EXPECT_EQ(run_checked(run).exit_code, 0);
+        return read_file(path("back.raw"));
+    };
+    ASSERT_EQ(run_checked(run_in_dir({"-output=wav:own.wav", "in.wav"})).exit_code, 0);
+    const std::vector<uint8_t> from_wav = read_back(run_in_dir({"-output=raw:back.raw", "own.wav"}));
+    ASSERT_EQ(from_wav, pcm_);
+    for (const char *format : {"aiff", "sun"}) {
+        const std::string file = std::string("own.") + format;
+        ASSERT_EQ(run_checked(run_in_dir({"-output=" + std::string(format) + ":" + file, "in.wav"})).exit_code, 0);
+        EXPECT_EQ(read_back(run_in_dir({"-output=raw:back.raw", file})), from_wav) << file;
+        const PlayerResult piped = run_checked(run_in_dir({"-output=" + std::string(format) + ":-", "in.wav"}));
+        PlayerRun from_pipe = run_in_dir({"-output=raw:back.raw"});
+        from_pipe.standard_input = piped.standard_output;
+        EXPECT_EQ(read_back(from_pipe), from_wav) << format << " written to a pipe, read from standard input";
+    }
+}
+
 // A conversion killed before it could patch its header leaves a file whose provisional
 // header makes the readers take every sample that reached it.
 TEST_F(OutputFilesTest, KilledConversionIsReadable) {

@@ -11,7 +11,7 @@
 #include "sotto/sotto.h"
 #include "tests/support/realworld_manifest.h"
 #include "tests/support/temp_dir.h"
-#include "wave_decode_harness.h"
+#include "realworld_outcomes.h"
 
 namespace sotto::testing {
 namespace {
@@ -19,20 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path folder = realworld_folder();
-
-enum class Outcome { decoded, refused };
-
-// What each file gives: its frames, channels, rate and the FNV-1a hash of its PCM, or
-// the status it is refused with; and the reference decoder that gives the same PCM.
-struct Expected {
-    const char *file;
-    Outcome outcome;
-    int64_t frames_or_status;
-    uint32_t channels;
-    uint32_t sample_rate;
-    uint64_t hash;
-    const char *reference;
-};
 
 const Expected expected_outcomes[] = {
     {"taglib__alaw.wav", Outcome::decoded, 28400, 2, 8000, 0x0ce8efe1d471488dull, "ffmpeg and sox"},
@@ -176,40 +162,13 @@ const Expected expected_outcomes[] = {
     {"wavefile__test-cue-reaper.wav", Outcome::decoded, 16000, 1, 8000, 0xca662abe6cef6725ull, "ffmpeg and sox"},
 };
 
-const Expected *expected_for(const std::string &file) {
-    for (const Expected &e : expected_outcomes)
-        if (file == e.file) return &e;
-    return nullptr;
-}
-
-void check(const Expected &e, const DecodedStream &out, const char *how) {
-    if (e.outcome == Outcome::refused) {
-        EXPECT_EQ(out.start_status, e.frames_or_status) << how;
-        EXPECT_TRUE(out.pcm.empty()) << how;
-        return;
-    }
-    ASSERT_EQ(out.start_status, STATUS_OK) << how;
-    EXPECT_EQ(out.end_status, STATUS_END_OF_INPUT) << how;
-    if (e.frames_or_status == 0) {
-        EXPECT_TRUE(out.pcm.empty()) << how;
-        return;
-    }
-    EXPECT_EQ(out.channels, e.channels) << how;
-    EXPECT_EQ(out.sample_rate, e.sample_rate) << how;
-    EXPECT_EQ(static_cast<int64_t>(out.pcm.size() / (2 * e.channels)), e.frames_or_status) << how;
-    EXPECT_EQ(pcm_hash(out.pcm), e.hash) << how << ", the PCM of " << e.reference;
-}
-
 class RealWorldWave : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealWorldWave, DecodesAsTheReferenceOrIsRefused) {
     if (GetParam().empty()) GTEST_SKIP() << folder.string() << " is absent: real-world WAVE files skipped";
-    const Expected *e = expected_for(GetParam());
+    const Expected *e = expected_for(expected_outcomes, GetParam());
     ASSERT_NE(e, nullptr) << GetParam() << " has no stated outcome";
-    const std::string path = (folder / GetParam()).string();
-    check(*e, decode_with_engine(path), "from the file");
-    TempDir dir;
-    check(*e, decode_through_pipe(dir.file("pipe.wav"), read_file(path)), "from a pipe");
+    check_file_and_pipe(*e, folder / GetParam());
 }
 
 std::vector<std::string> files_or_placeholder() {
@@ -219,14 +178,7 @@ std::vector<std::string> files_or_placeholder() {
     return files;
 }
 
-std::string test_name(const ::testing::TestParamInfo<std::string> &info) {
-    std::string name = info.param.empty() ? "absent" : info.param;
-    for (char &c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, RealWorldWave, ::testing::ValuesIn(files_or_placeholder()), test_name);
+INSTANTIATE_TEST_SUITE_P(Files, RealWorldWave, ::testing::ValuesIn(files_or_placeholder()), file_test_name);
 
 } // namespace
 } // namespace sotto::testing

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -67,13 +68,13 @@ DecodedStream decode_with_engine(const std::string &path, int32_t mono_mode) {
     std::unique_ptr<Engine, EngineDeleter> engine(raw);
     engine->user_data = &result;
 
-    // As the player does: the MPEG codec first, so that the WAVE codec is asked first.
-    CodecModule mpeg{};
-    mpeg_codec_register(&mpeg);
-    register_codec_module(raw, &mpeg);
-    CodecModule codec{};
-    wave_codec_register(&codec);
-    register_codec_module(raw, &codec);
+    // As the player does: the MPEG codec first, so that the codecs of the sample
+    // containers are asked first.
+    for (auto fill : {mpeg_codec_register, wave_codec_register, aiff_codec_register, sun_codec_register}) {
+        CodecModule codec{};
+        fill(&codec);
+        register_codec_module(raw, &codec);
+    }
     InputModule input{};
     file_input_register(&input);
     register_input_module(raw, &input);
@@ -87,6 +88,10 @@ DecodedStream decode_with_engine(const std::string &path, int32_t mono_mode) {
     result.start_status = input_start(raw);
     if (result.start_status != STATUS_OK) return result;
     result.info = engine->stream->info;
+    std::array<char, 256> title{};
+    if (property_get_string_bounded(engine->stream->info.properties, "id3/title", title.data(), title.size()) ==
+        STATUS_OK)
+        result.title = title.data();
     int32_t status;
     // As the player does, a block that fails to decode is passed over.
     while ((status = decode_step(raw)) == STATUS_OK || status == STATUS_DECODE_ERROR) {

@@ -1,5 +1,5 @@
-// Decodes a file through a real engine with the file input, the MPEG and WAVE codecs
-// and an output that keeps everything written to it.
+// Decodes a file through a real engine with the file input, the MPEG, WAVE, AIFF and
+// Sun codecs and an output that keeps everything written to it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ struct DecodedStream {
     uint32_t sample_rate = 0;
     uint32_t channels = 0;
     CodecStreamInfo info{}; // as left by the codec's scan
+    std::string title;      // the "id3/title" property after the start, if any
 };
 
 DecodedStream decode_with_engine(const std::string &path, int32_t mono_mode = 0);

@@ -19,6 +19,10 @@ extern "C" {
 #define MPEG_GAPLESS_PROPERTY "MPEG.GAPLESS"
 int32_t mpeg_codec_register(CodecModule *descriptor);
 int32_t wave_codec_register(CodecModule *descriptor);
+/* AIFF and AIFC, and Sun/NeXT audio (".au", ".snd"): integer, float, A-law and µ-law
+ * samples, decoded by sotto itself. */
+int32_t aiff_codec_register(CodecModule *descriptor);
+int32_t sun_codec_register(CodecModule *descriptor);
 /* FLAC (native and in Ogg), Ogg Vorbis and Ogg Opus, through libFLAC, libvorbisfile and
  * libopusfile, which are loaded when the codec is first used. */
 int32_t flac_codec_register(CodecModule *descriptor);
