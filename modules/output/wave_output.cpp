@@ -31,8 +31,9 @@ void on_playback_rate(void *user_data, const char *name, const void *value) {
 } // namespace
 
 WaveOutput::WaveOutput(std::unique_ptr<platform::SoundSystem> system, uint32_t device_id, ModuleEntry *entry,
-                       Engine *engine)
-    : entry_(entry), engine_(engine), system_(std::move(system)), device_id_(device_id) {
+                       Engine *engine, std::string device_name)
+    : entry_(entry), engine_(engine), system_(std::move(system)), device_id_(device_id),
+      device_name_(std::move(device_name)) {
     watch_playback_rate();
 }
 
@@ -125,7 +126,7 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels) {
     playback_rate_ = platform::NORMAL_RATE; // a new device plays at normal speed
     uint32_t attempt = 0;
     for (;;) {
-        PlatformResult result = system_->open(device_id_, format, device_);
+        PlatformResult result = open_chosen_device(format);
         if (result == PlatformResult::ok && device_ != nullptr) {
             break;
         }
@@ -158,6 +159,11 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels) {
     sample_rate_ = sample_rate;
     channels_ = channels;
     return STATUS_OK;
+}
+
+PlatformResult WaveOutput::open_chosen_device(const platform::PcmFormat &format) {
+    return device_name_.empty() ? system_->open(device_id_, format, device_)
+                                : system_->open_named(device_name_, format, device_);
 }
 
 bool WaveOutput::interrupted() const { return engine_ != nullptr && engine_interrupted(engine_) != 0; }

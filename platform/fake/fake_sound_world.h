@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ public:
     // Script.
     std::vector<FakeDeviceScript> devices;         // device numbers 0 to size - 1
     FakeDeviceScript default_device;               // DEFAULT_DEVICE
+    std::map<std::string, uint32_t> device_names;  // names open_named knows, each of a device number
     bool stalled = false;                          // the open device plays nothing
     bool lost = false;                             // the open device has failed for good
     std::function<void(uint64_t now_ms)> on_sleep; // called after each sleep

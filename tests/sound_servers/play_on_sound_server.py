@@ -8,8 +8,9 @@ test rate, points ALSA's default device at it through the pulse plugin with an A
 configuration of its own, plays MP3, Layer II and WAVE streams with the player while
 recording the sink's monitor, and checks: exit code 0, marker gone, the recording holds
 exactly the samples that raw file output gives (tail included), the run takes the
-audio's length within 0.5 s, a mixed-format run ends on time, and SIGTERM mid-stream
-ends the player within 0.2 s. Every process it starts is stopped by its process id.
+audio's length within 0.5 s, the same through a named ALSA PCM (the server's pulse PCM
+with a sink of its own), a mixed-format run ends on time, and SIGTERM mid-stream ends
+the player within 0.2 s. Every process it starts is stopped by its process id.
 Exits 77 (skipped) when a tool is missing or the server does not start.
 """
 
@@ -25,6 +26,7 @@ from sound_servers import CHANNELS, Failure, Processes, Skip, require_programs, 
 SKIP = 77
 RATES = (22050, 44100, 48000)
 SECONDS = 2.0
+SHORT_SECONDS = 0.5
 TIME_TOLERANCE = 0.5
 STOP_LIMIT = 0.2
 
@@ -35,13 +37,6 @@ def make_streams(work):
     """(name, path, rate) of the streams to play, made with sox, lame and twolame."""
     require_programs(["sox", "lame", "twolame"])
     streams = []
-
-    def tone(rate, path):
-        # A different tone per channel, at full length to the last sample, so that a cut
-        # end shows.
-        subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(CHANNELS), "-b", "16", path,
-                        "synth", str(SECONDS), "sine", "440", "sine", "660", "gain", "-3"],
-                       check=True, stderr=subprocess.DEVNULL)
 
     wav = os.path.join(work, "tone44100.wav")
     tone(44100, wav)
@@ -57,6 +52,14 @@ def make_streams(work):
     subprocess.run(["twolame", "--quiet", "-b", "192", src, mp2], check=True)
     streams.append(("Layer II 48000 Hz", mp2, 48000))
     return streams
+
+
+def tone(rate, path, seconds=SECONDS):
+    """A different tone per channel, at full length to the last sample, so that a cut
+    end shows."""
+    subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(CHANNELS), "-b", "16", path,
+                    "synth", str(seconds), "sine", "440", "sine", "660", "gain", "-3"],
+                   check=True, stderr=subprocess.DEVNULL)
 
 
 def wav_pcm(path):
@@ -119,12 +122,14 @@ class Checks:
             self.passed += 1
             print("ok    " + what)
 
-    def play(self, args, stop_after=None):
-        """Runs the player with a marker present; returns (exit code, seconds, marker gone)."""
+    def play(self, args, stop_after=None, env=None):
+        """Runs the player with a marker present, with the server's environment and
+        `env`; returns (exit code, seconds, marker gone)."""
         with open(self.marker, "w"):
             pass
         start = time.monotonic()
-        process = subprocess.Popen([self.player] + args, env=self.server.env, stdin=subprocess.DEVNULL)
+        process = subprocess.Popen([self.player] + args, env=dict(self.server.env, **(env or {})),
+                                   stdin=subprocess.DEVNULL)
         if stop_after is not None:
             time.sleep(stop_after)
             start = time.monotonic()
@@ -157,19 +162,19 @@ class Checks:
         for what, problem in results:
             self.check(what, problem)
 
-    def stream(self, name, path, rate, options=()):
+    def stream(self, name, path, rate, options=(), env=None):
         name = " ".join([name] + list(options))
         reference = self.reference(path)
         seconds = len(reference) / (2 * CHANNELS * rate)
-        self.try_twice(name, lambda: self.play_recorded(name, path, rate, options, reference, seconds))
+        self.try_twice(name, lambda: self.play_recorded(name, path, rate, options, reference, seconds, env))
         return seconds
 
-    def play_recorded(self, name, path, rate, options, reference, seconds):
+    def play_recorded(self, name, path, rate, options, reference, seconds, env):
         self.server.prepare(rate)
         capture = os.path.join(self.work, os.path.basename(path) + ".capture.wav")
         recorder = self.server.record(rate, capture)
         time.sleep(0.5)  # the recording runs before the player starts
-        code, took, marker_gone = self.play(list(options) + [path])
+        code, took, marker_gone = self.play(list(options) + [path], env=env)
         time.sleep(0.5)
         self.processes.stop(recorder, signal.SIGINT)
         return [
@@ -226,6 +231,12 @@ def main():
         total = sum(checks.stream(*s) for s in streams)
         # Full volume leaves every sample as it is, as no volume does.
         checks.stream(*streams[1], options=["-volume=100"])
+        # A named ALSA PCM: the server's pulse PCM with a sink of its choice, while the
+        # default device would play on another sink.
+        short = os.path.join(work, "short44100.wav")
+        tone(44100, short, SHORT_SECONDS)
+        checks.stream("short WAVE 44100 Hz", short, 44100, options=["-output=/dev/wave/pulse:" + server.sink(44100)],
+                      env={"PULSE_SINK": server.sink(RATES[0])})
         checks.mixed_formats(streams, total)
         checks.stop_mid_stream(streams[0][1], streams[0][2])
     except Skip as reason:

@@ -23,27 +23,37 @@ TEST(WaveOutputName, ProbeTakesEmptyAndDeviceNames) {
     EXPECT_EQ(probe_wave_device_name("/dev/wav"), -1);
 }
 
-TEST(WaveOutputName, DeviceNumberFromName) {
+TEST(WaveOutputName, DeviceFromName) {
     struct Case {
         const char *name;
         int32_t status;
         uint32_t device;
+        const char *device_name;
     };
     const Case cases[] = {
-        {nullptr, STATUS_OK, DEFAULT_DEVICE},
-        {"", STATUS_OK, DEFAULT_DEVICE},
-        {"/dev/wave/0", STATUS_OK, DEFAULT_DEVICE},
-        {"/dev/wave/1", STATUS_OK, 0},
-        {"/dev/wave/2", STATUS_OK, 1},
-        {"/dev/wave/9", STATUS_OK, 8},
-        {"/dev/wave/10", STATUS_BAD_DEVICE, 0},
-        {"/dev/wave/", STATUS_BAD_DEVICE, 0},
+        {nullptr, STATUS_OK, DEFAULT_DEVICE, ""},
+        {"", STATUS_OK, DEFAULT_DEVICE, ""},
+        {"/dev/wave/0", STATUS_OK, DEFAULT_DEVICE, ""},
+        {"/dev/wave/1", STATUS_OK, 0, ""},
+        {"/dev/wave/2", STATUS_OK, 1, ""},
+        {"/dev/wave/9", STATUS_OK, 8, ""},
+        {"/dev/wave/x", STATUS_OK, 'x' - '1', ""}, // one character is always a number
+        {"/dev/wave/hw:1,0", STATUS_OK, DEFAULT_DEVICE, "hw:1,0"},
+        {"/dev/wave/plughw:CARD=PCH,DEV=0", STATUS_OK, DEFAULT_DEVICE, "plughw:CARD=PCH,DEV=0"},
+        {"/dev/wave/pulse", STATUS_OK, DEFAULT_DEVICE, "pulse"},
+        {"/dev/wave/file:FILE=/tmp/a b.wav", STATUS_OK, DEFAULT_DEVICE, "file:FILE=/tmp/a b.wav"},
+        {"/dev/wave/10", STATUS_BAD_DEVICE, 0, ""},
+        {"/dev/wave/007", STATUS_BAD_DEVICE, 0, ""},
+        {"/dev/wave/", STATUS_BAD_DEVICE, 0, ""},
+        {"/dev/waves/pulse", STATUS_BAD_DEVICE, 0, ""},
     };
     for (const Case &c : cases) {
-        uint32_t device = 12345;
-        EXPECT_EQ(wave_device_for_name(c.name, device), c.status) << (c.name ? c.name : "(null)");
+        const char *label = c.name ? c.name : "(null)";
+        WaveDeviceChoice choice{12345, "stale"};
+        EXPECT_EQ(wave_device_for_name(c.name, choice), c.status) << label;
         if (c.status == STATUS_OK) {
-            EXPECT_EQ(device, c.device) << c.name;
+            EXPECT_EQ(choice.device_id, c.device) << label;
+            EXPECT_EQ(choice.device_name, c.device_name) << label;
         }
     }
 }
