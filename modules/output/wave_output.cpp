@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modules/output/wave_output_volume.h"
+#include "platform/stream_naming.h"
 
 namespace sotto {
 
@@ -158,7 +159,19 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels) {
     }
     sample_rate_ = sample_rate;
     channels_ = channels;
+    named_stream_.clear();
     return STATUS_OK;
+}
+
+// Tells the device the name of the stream its audio comes from whenever that changes:
+// the engine's input is the stream being decoded into this write.
+void WaveOutput::name_playing_stream() {
+    const char *stream = engine_ != nullptr && engine_->input != nullptr ? engine_->input->name : nullptr;
+    const char *name = stream != nullptr ? stream : "-";
+    if (named_stream_ != name) {
+        named_stream_ = name;
+        device_->name_stream(platform::stream_media_name(name));
+    }
 }
 
 PlatformResult WaveOutput::open_chosen_device(const platform::PcmFormat &format) {
@@ -292,6 +305,7 @@ int32_t WaveOutput::write(const void *data, uint32_t bytes, uint32_t bytes_per_s
     if (data == nullptr || device_ == nullptr || interrupted()) {
         return -1;
     }
+    name_playing_stream();
     DeviceBuffer &buffer = buffers_[next_header_];
     if (data != buffer.memory.get()) {
         // PCM that was not decoded into the buffer handed out: copy it in, so that the

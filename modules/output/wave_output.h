@@ -77,6 +77,7 @@ private:
     void set_device_volume(uint32_t word);
     void apply_volume(const OutputControl &record, uint32_t mask);
     void report(const char *category, const char *message) const;
+    void name_playing_stream();
     void watch_playback_rate();
 
     ModuleEntry *entry_;
@@ -87,6 +88,7 @@ private:
     // Declared before the device so that a device still holding buffers goes first.
     std::array<DeviceBuffer, BUFFER_COUNT> buffers_{};
     std::unique_ptr<platform::WaveDevice> device_;
+    std::string named_stream_; // the input name the open device was last told of
     MasterVolume mixer_;
     uint32_t next_header_ = 0;
     uint32_t frames_written_ = 0;

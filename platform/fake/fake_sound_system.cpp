@@ -124,6 +124,8 @@ public:
 
     void play_out() override { world_.log("play_out"); }
 
+    void name_stream(const std::string &media_name) override { world_.stream_names.push_back(media_name); }
+
     PlatformResult volume(uint32_t &word) override {
         FakeDeviceScript &s = script();
         if (!s.volume_readable) {

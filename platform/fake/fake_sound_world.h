@@ -77,8 +77,9 @@ public:
     uint32_t prepares = 0;
     uint32_t unprepares = 0;
     uint32_t writes = 0;
-    std::vector<uint8_t> played;     // the bytes of every buffer played to its end, in order
-    std::vector<std::string> faults; // misuse the device noticed
+    std::vector<uint8_t> played;           // the bytes of every buffer played to its end, in order
+    std::vector<std::string> faults;       // misuse the device noticed
+    std::vector<std::string> stream_names; // what the open devices were told to call their stream
     FakePlayback playback;
 
     FakeDeviceScript *script(uint32_t device_id);

@@ -9,8 +9,9 @@ configuration of its own, plays MP3, Layer II and WAVE streams with the player w
 recording the sink's monitor, and checks: exit code 0, marker gone, the recording holds
 exactly the samples that raw file output gives (tail included), the run takes the
 audio's length within 0.5 s, the same through a named ALSA PCM (the server's pulse PCM
-with a sink of its own), a mixed-format run ends on time, and SIGTERM mid-stream ends
-the player within 0.2 s. Every process it starts is stopped by its process id.
+with a sink of its own), the player's stream shows the application name sotto and
+keeps the caller's PULSE_PROP (in `pactl list sink-inputs`), a mixed-format run ends on
+time, and SIGTERM mid-stream ends the player within 0.2 s. Every process it starts is stopped by its process id.
 Exits 77 (skipped) when a tool is missing or the server does not start.
 """
 
@@ -215,6 +216,58 @@ class Checks:
         return [("SIGTERM mid-stream ends within %.1f s (%.3f s)" % (STOP_LIMIT, took), problem)]
 
 
+# ---- the stream as the server shows it --------------------------------------
+
+# (what, the caller's environment, properties the player's stream must show)
+NAMING_CASES = (
+    ("the application is sotto", {}, {"application.name": "sotto"}),
+    ("the caller's PULSE_PROP reaches the server",
+     {"PULSE_PROP": "media.role=event sotto.test='kept value'"},
+     {"application.name": "sotto", "media.role": "event", "sotto.test": "kept value"}),
+    ("the caller's application name wins", {"PULSE_PROP": "application.name='caller tool'"},
+     {"application.name": "caller tool"}),
+)
+
+
+def sink_input_properties(env, pid):
+    """The properties of the sink input of process `pid`, from `pactl list sink-inputs`,
+    or None while it has none."""
+    listing = subprocess.run(["pactl", "list", "sink-inputs"], env=dict(env, LC_ALL="C"), stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True, timeout=5).stdout
+    for block in listing.split("Sink Input #")[1:]:
+        properties = {}
+        for line in block.splitlines():
+            key, equals, value = line.strip().partition(" = ")
+            if equals and value.startswith('"') and value.endswith('"'):
+                properties[key] = value[1:-1]
+        if properties.get("application.process.id") == str(pid):
+            return properties
+    return None
+
+
+def stream_naming(checks, path):
+    """Plays `path` under each case's environment and compares the properties of the
+    player's sink input while it plays, then stops the player."""
+    checks.server.prepare(44100)
+    for what, env, expected in NAMING_CASES:
+        process = subprocess.Popen([checks.player, path], env=dict(checks.server.env, **env),
+                                   stdin=subprocess.DEVNULL)
+        properties = None
+        deadline = time.monotonic() + 5
+        while properties is None and process.poll() is None and time.monotonic() < deadline:
+            properties = sink_input_properties(checks.server.env, process.pid)
+            time.sleep(0.05)
+        checks.processes.stop(process)
+        if properties is None:
+            problem = "no sink input of the player's appeared"
+        else:
+            wrong = ["%s is %r, not %r" % (k, properties.get(k), v) for k, v in expected.items()
+                     if properties.get(k) != v]
+            problem = "; ".join(wrong) or None
+            what += " (media name %r)" % properties.get("media.name")
+        checks.check("stream names: " + what, problem)
+
+
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("pulseaudio", "pipewire"):
         print(__doc__)
@@ -237,6 +290,7 @@ def main():
         tone(44100, short, SHORT_SECONDS)
         checks.stream("short WAVE 44100 Hz", short, 44100, options=["-output=/dev/wave/pulse:" + server.sink(44100)],
                       env={"PULSE_SINK": server.sink(RATES[0])})
+        stream_naming(checks, streams[0][1])
         checks.mixed_formats(streams, total)
         checks.stop_mid_stream(streams[0][1], streams[0][2])
     except Skip as reason:

@@ -403,6 +403,34 @@ TEST_F(WaveOutputTest, DelayIsTheQueuedAudioNotYetPlayed) {
     EXPECT_EQ(delay, 0u);
 }
 
+// The device learns the name of the stream being played when a stream of another name
+// begins, and a reopened device learns it again.
+TEST_F(WaveOutputTest, DeviceLearnsTheNameOfEachStream) {
+    // An input module that takes every name and is never started: the input channel
+    // holds the name of the stream being decoded.
+    InputModule names{};
+    names.version = MODULE_INTERFACE_VERSION;
+    names.probe = [](const char *) -> int32_t { return 0; };
+    names.new_instance = [](void **instance, const char *, ModuleEntry *, Engine *) -> int32_t {
+        *instance = instance;
+        return STATUS_OK;
+    };
+    names.delete_instance = [](void *) -> int32_t { return STATUS_OK; };
+    names.open = names.close = names.delete_instance;
+    names.read = [](void *, void *, uint32_t) -> int32_t { return 0; };
+    ASSERT_EQ(register_input_module(engine, &names), 0);
+    WaveOutput &out = open_output();
+    ASSERT_EQ(input_open(engine, "/music/first song.mp3", -1), STATUS_OK);
+    write_block(BLOCK, 1);
+    write_block(BLOCK, 2);
+    ASSERT_EQ(input_open(engine, "-", -1), STATUS_OK);
+    write_block(BLOCK, 3);
+    const OutputControl record{2, 22050, 1, 0, 0, 0, 0};
+    out.control(&record, CONTROL_CHANNELS | CONTROL_FORMAT);
+    write_block(BLOCK, 4, 1);
+    EXPECT_THAT(world.stream_names, ElementsAre("first song.mp3", "standard input", "standard input"));
+}
+
 TEST_F(WaveOutputTest, FormatChangeDrainsAndReopensTheDevice) {
     WaveOutput &out = open_output();
     write_block(BLOCK, 1);
