@@ -221,40 +221,8 @@ public:
     }
 
     PlatformResult open(uint32_t device_id, const PcmFormat &format, std::unique_ptr<WaveDevice> &device) override {
-        log_open(fake_device_label(device_id), format);
-        return open_device(device_id, format, device);
-    }
-
-    PlatformResult open_named(const std::string &name, const PcmFormat &format,
-                              std::unique_ptr<WaveDevice> &device) override {
-        log_open(name, format);
-        const auto known = world_.device_names.find(name);
-        return known == world_.device_names.end() ? PlatformResult::bad_device
-                                                  : open_device(known->second, format, device);
-    }
-
-    PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) override {
-        auto *fake = dynamic_cast<FakeWaveDevice *>(&device);
-        if (fake == nullptr) {
-            return PlatformResult::bad_device;
-        }
-        FakeMixerScript &script = world_.script(fake->device_id())->mixer;
-        if (script.open_result != PlatformResult::ok) {
-            return script.open_result;
-        }
-        world_.log("mixer open");
-        mixer = std::make_unique<FakeMixer>(world_, script);
-        return PlatformResult::ok;
-    }
-
-    void sleep(uint32_t milliseconds) override { world_.sleep(milliseconds); }
-
-private:
-    void log_open(const std::string &label, const PcmFormat &format) {
-        world_.log("open " + label + " " + std::to_string(format.sample_rate) + " " + std::to_string(format.channels));
-    }
-
-    PlatformResult open_device(uint32_t device_id, const PcmFormat &format, std::unique_ptr<WaveDevice> &device) {
+        world_.log("open " + fake_device_label(device_id) + " " + std::to_string(format.sample_rate) + " " +
+                   std::to_string(format.channels));
         FakeDeviceScript *script = world_.script(device_id);
         if (script == nullptr) {
             return PlatformResult::bad_device;
@@ -280,6 +248,31 @@ private:
         return PlatformResult::ok;
     }
 
+    // A known name opens the device it names, as open does.
+    PlatformResult open_named(const std::string &name, const PcmFormat &format,
+                              std::unique_ptr<WaveDevice> &device) override {
+        world_.log("open_named " + name);
+        const auto known = world_.device_names.find(name);
+        return known == world_.device_names.end() ? PlatformResult::bad_device : open(known->second, format, device);
+    }
+
+    PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) override {
+        auto *fake = dynamic_cast<FakeWaveDevice *>(&device);
+        if (fake == nullptr) {
+            return PlatformResult::bad_device;
+        }
+        FakeMixerScript &script = world_.script(fake->device_id())->mixer;
+        if (script.open_result != PlatformResult::ok) {
+            return script.open_result;
+        }
+        world_.log("mixer open");
+        mixer = std::make_unique<FakeMixer>(world_, script);
+        return PlatformResult::ok;
+    }
+
+    void sleep(uint32_t milliseconds) override { world_.sleep(milliseconds); }
+
+private:
     FakeSoundWorld &world_;
 };
 

@@ -81,8 +81,7 @@ TEST_F(WaveOutputModuleTest, NamedDeviceOpensByItsName) {
     format.sample_rate = 22050;
     format.channels = 1;
     EXPECT_EQ(module.control(instance, &format, CONTROL_FORMAT | CONTROL_CHANNELS), STATUS_OK);
-    EXPECT_THAT(world.events, ::testing::Contains("open front 44100 2"));
-    EXPECT_THAT(world.events, ::testing::Contains("open front 22050 1"));
+    EXPECT_THAT(world.events, ::testing::IsSupersetOf({"open_named front", "open 1 44100 2", "open 1 22050 1"}));
     EXPECT_EQ(module.close(instance), STATUS_OK);
     EXPECT_EQ(module.delete_instance(instance), STATUS_OK);
 
