@@ -11,7 +11,8 @@ exactly the samples that raw file output gives (tail included), the run takes th
 audio's length within 0.5 s, the same through a named ALSA PCM (the server's pulse PCM
 with a sink of its own), the player's stream shows the application name sotto and
 keeps the caller's PULSE_PROP (in `pactl list sink-inputs`), a mixed-format run ends on
-time, and SIGTERM mid-stream ends the player within 0.2 s. Every process it starts is stopped by its process id.
+time, and SIGTERM mid-stream ends the player within 0.2 s. Every process it starts is
+stopped by its process id.
 Exits 77 (skipped) when a tool is missing or the server does not start.
 """
 
