@@ -24,6 +24,13 @@ public:
     // Product name of device `device_id` (0 to count - 1, or DEFAULT_DEVICE).
     virtual PlatformResult device_name(uint32_t device_id, std::string &name) = 0;
     virtual PlatformResult open(uint32_t device_id, const PcmFormat &format, std::unique_ptr<WaveDevice> &device) = 0;
+    // Opens the device that the backend knows by `name` (for ALSA a PCM name);
+    // bad_device when it knows none of that name.
+    virtual PlatformResult open_named(const std::string &name, const PcmFormat &format,
+                                      std::unique_ptr<WaveDevice> &device) {
+        (void)name, (void)format, (void)device;
+        return PlatformResult::bad_device;
+    }
     // The mixer that belongs to an open device.
     virtual PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) = 0;
     virtual void sleep(uint32_t milliseconds) = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform_result.h"
 #include "platform/wave_header.h"
@@ -46,6 +47,9 @@ public:
     virtual PlatformResult volume(uint32_t &word) = 0;
     virtual PlatformResult set_volume(uint32_t word) = 0;
     virtual PlatformResult set_playback_rate(uint32_t rate) = 0;
+    // The stream now playing is called `media_name` (see stream_naming.h). A backend
+    // whose sound server shows each stream's name renames its stream; others ignore it.
+    virtual void name_stream(const std::string &media_name) { (void)media_name; }
 };
 
 } // namespace sotto::platform

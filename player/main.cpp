@@ -10,6 +10,7 @@
 #include "player/player_engine.h"
 #include "player/same_file.h"
 #include "player/stop_signals.h"
+#include "platform/stream_naming.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
 
 int main(int argc, char **argv) {
     const sotto::StopSignals signals;
+    // Before any thread starts: it sets an environment variable.
+    sotto::platform::name_pulse_clients();
     const int code = run(std::span<char *>(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0), signals);
     signals.end_by_signal();
     return code;

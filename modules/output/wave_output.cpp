@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modules/output/wave_output_volume.h"
+#include "platform/stream_naming.h"
 
 namespace sotto {
 
@@ -31,8 +32,9 @@ void on_playback_rate(void *user_data, const char *name, const void *value) {
 } // namespace
 
 WaveOutput::WaveOutput(std::unique_ptr<platform::SoundSystem> system, uint32_t device_id, ModuleEntry *entry,
-                       Engine *engine)
-    : entry_(entry), engine_(engine), system_(std::move(system)), device_id_(device_id) {
+                       Engine *engine, std::string device_name)
+    : entry_(entry), engine_(engine), system_(std::move(system)), device_id_(device_id),
+      device_name_(std::move(device_name)) {
     watch_playback_rate();
 }
 
@@ -125,7 +127,7 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels) {
     playback_rate_ = platform::NORMAL_RATE; // a new device plays at normal speed
     uint32_t attempt = 0;
     for (;;) {
-        PlatformResult result = system_->open(device_id_, format, device_);
+        PlatformResult result = open_chosen_device(format);
         if (result == PlatformResult::ok && device_ != nullptr) {
             break;
         }
@@ -157,7 +159,24 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels) {
     }
     sample_rate_ = sample_rate;
     channels_ = channels;
+    named_stream_.clear();
     return STATUS_OK;
+}
+
+// Tells the device the name of the stream its audio comes from whenever that changes:
+// the engine's input is the stream being decoded into this write.
+void WaveOutput::name_playing_stream() {
+    const char *stream = engine_ != nullptr && engine_->input != nullptr ? engine_->input->name : nullptr;
+    const char *name = stream != nullptr ? stream : "-";
+    if (named_stream_ != name) {
+        named_stream_ = name;
+        device_->name_stream(platform::stream_media_name(name));
+    }
+}
+
+PlatformResult WaveOutput::open_chosen_device(const platform::PcmFormat &format) {
+    return device_name_.empty() ? system_->open(device_id_, format, device_)
+                                : system_->open_named(device_name_, format, device_);
 }
 
 bool WaveOutput::interrupted() const { return engine_ != nullptr && engine_interrupted(engine_) != 0; }
@@ -286,6 +305,7 @@ int32_t WaveOutput::write(const void *data, uint32_t bytes, uint32_t bytes_per_s
     if (data == nullptr || device_ == nullptr || interrupted()) {
         return -1;
     }
+    name_playing_stream();
     DeviceBuffer &buffer = buffers_[next_header_];
     if (data != buffer.memory.get()) {
         // PCM that was not decoded into the buffer handed out: copy it in, so that the

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "modules/output/mixer_control.h"
 #include "platform/sound_system.h"
@@ -24,8 +25,11 @@ public:
     // How many buffers a full ring waits to have free before the decoder goes on.
     static constexpr std::size_t REFILL_BATCH = 8;
 
-    // `engine` may be null (no reports, no playback-rate watcher).
-    WaveOutput(std::unique_ptr<platform::SoundSystem> system, uint32_t device_id, ModuleEntry *entry, Engine *engine);
+    // `engine` may be null (no reports, no playback-rate watcher). A `device_name` that
+    // is not empty chooses the device by the sound system's own name for it instead of
+    // by `device_id`.
+    WaveOutput(std::unique_ptr<platform::SoundSystem> system, uint32_t device_id, ModuleEntry *entry, Engine *engine,
+               std::string device_name = {});
     ~WaveOutput();
     WaveOutput(const WaveOutput &) = delete;
     WaveOutput &operator=(const WaveOutput &) = delete;
@@ -58,6 +62,7 @@ private:
     };
 
     int32_t open_device(uint32_t sample_rate, uint32_t channels);
+    platform::PlatformResult open_chosen_device(const platform::PcmFormat &format);
     void close_device();
     bool awaiting(const platform::WaveHeader &header) const;
     void await(const platform::WaveHeader &header);
@@ -72,15 +77,18 @@ private:
     void set_device_volume(uint32_t word);
     void apply_volume(const OutputControl &record, uint32_t mask);
     void report(const char *category, const char *message) const;
+    void name_playing_stream();
     void watch_playback_rate();
 
     ModuleEntry *entry_;
     Engine *engine_;
     std::unique_ptr<platform::SoundSystem> system_;
     uint32_t device_id_;
+    std::string device_name_;
     // Declared before the device so that a device still holding buffers goes first.
     std::array<DeviceBuffer, BUFFER_COUNT> buffers_{};
     std::unique_ptr<platform::WaveDevice> device_;
+    std::string named_stream_; // the input name the open device was last told of
     MasterVolume mixer_;
     uint32_t next_header_ = 0;
     uint32_t frames_written_ = 0;

@@ -124,17 +124,17 @@ int32_t wave_output_new(void **instance, const char *name, ModuleEntry *entry, E
         return STATUS_BAD_PARAMETER;
     }
     *instance = nullptr;
-    uint32_t device_id = 0;
-    const int32_t status = wave_device_for_name(name, device_id);
-    if (status != STATUS_OK) {
-        return status;
-    }
     try {
+        WaveDeviceChoice choice;
+        const int32_t status = wave_device_for_name(name, choice);
+        if (status != STATUS_OK) {
+            return status;
+        }
         std::unique_ptr<platform::SoundSystem> system = make_system();
         if (system == nullptr) {
             return STATUS_NO_MEMORY;
         }
-        *instance = new WaveOutput(std::move(system), device_id, entry, engine);
+        *instance = new WaveOutput(std::move(system), choice.device_id, entry, engine, std::move(choice.device_name));
         return STATUS_OK;
     } catch (...) {
         return STATUS_NO_MEMORY;

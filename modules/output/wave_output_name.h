@@ -1,7 +1,11 @@
-// Output names of the wave device output: empty, or "/dev/wave/" and one character.
+// Output names of the wave device output: empty, "/dev/wave/" and one character (a
+// device number), or "/dev/wave/" and the sound system's own name of a device.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/sound_system.h"
 
 namespace sotto {
 
@@ -11,9 +15,17 @@ inline constexpr char WAVE_DEVICE_PREFIX[] = "/dev/wave/";
 // otherwise.
 int32_t probe_wave_device_name(const char *name);
 
-// The device number a name selects: platform::DEFAULT_DEVICE for no name, the empty
-// name and "/dev/wave/0"; character c selects device c - '1'. STATUS_BAD_DEVICE for a
-// name that is not exactly prefix plus one character long.
-int32_t wave_device_for_name(const char *name, uint32_t &device_id);
+// The device a name selects.
+struct WaveDeviceChoice {
+    uint32_t device_id = platform::DEFAULT_DEVICE; // when there is no device name
+    std::string device_name;                       // for ALSA a PCM name ("hw:1,0", "pulse", one of ~/.asoundrc)
+};
+
+// No name, the empty name and "/dev/wave/0" select the default device; a name of
+// prefix plus one character c selects device number c - '1'. A longer name that starts
+// with the prefix names a device by what follows it, unless that is only digits (there
+// are no numbered devices beyond 9). STATUS_BAD_DEVICE for the prefix alone, for digits,
+// and for other names that are not exactly prefix plus one character long.
+int32_t wave_device_for_name(const char *name, WaveDeviceChoice &choice);
 
 } // namespace sotto

@@ -50,6 +50,14 @@ public:
         return AlsaWaveDevice::open(alsa_, pcm_name, device_id == DEFAULT_DEVICE, format, volume_of(device_id), device);
     }
 
+    PlatformResult open_named(const std::string &name, const PcmFormat &format,
+                              std::unique_ptr<WaveDevice> &device) override {
+        if (alsa() == nullptr) {
+            return PlatformResult::bad_device;
+        }
+        return AlsaWaveDevice::open(alsa_, name, false, format, volume_of(name), device);
+    }
+
     PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) override {
         auto *alsa_device = dynamic_cast<AlsaWaveDevice *>(&device);
         if (alsa_device == nullptr || alsa() == nullptr) {
@@ -76,8 +84,11 @@ private:
     }
 
     // Each device keeps its volume from one open to the next, as a sound card would.
-    SharedVolume volume_of(uint32_t device_id) {
-        SharedVolume &volume = volumes_[device_id];
+    SharedVolume volume_of(uint32_t device_id) { return volume_of(volumes_, device_id); }
+    SharedVolume volume_of(const std::string &name) { return volume_of(named_volumes_, name); }
+
+    template <typename Key> SharedVolume volume_of(std::map<Key, SharedVolume> &volumes, const Key &key) {
+        SharedVolume &volume = volumes[key];
         if (volume == nullptr) {
             volume = std::make_shared<std::atomic<uint32_t>>(FULL_VOLUME);
         }
@@ -88,6 +99,7 @@ private:
     SharedAlsaLibrary alsa_;
     bool load_failed_ = false;
     std::map<uint32_t, SharedVolume> volumes_;
+    std::map<std::string, SharedVolume> named_volumes_;
 };
 
 } // namespace

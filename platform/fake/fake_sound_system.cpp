@@ -124,6 +124,8 @@ public:
 
     void play_out() override { world_.log("play_out"); }
 
+    void name_stream(const std::string &media_name) override { world_.stream_names.push_back(media_name); }
+
     PlatformResult volume(uint32_t &word) override {
         FakeDeviceScript &s = script();
         if (!s.volume_readable) {
@@ -244,6 +246,14 @@ public:
         world_.playback.format = format;
         device = std::make_unique<FakeWaveDevice>(world_, device_id);
         return PlatformResult::ok;
+    }
+
+    // A known name opens the device it names, as open does.
+    PlatformResult open_named(const std::string &name, const PcmFormat &format,
+                              std::unique_ptr<WaveDevice> &device) override {
+        world_.log("open_named " + name);
+        const auto known = world_.device_names.find(name);
+        return known == world_.device_names.end() ? PlatformResult::bad_device : open(known->second, format, device);
     }
 
     PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) override {

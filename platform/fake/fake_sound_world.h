@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ public:
     // Script.
     std::vector<FakeDeviceScript> devices;         // device numbers 0 to size - 1
     FakeDeviceScript default_device;               // DEFAULT_DEVICE
+    std::map<std::string, uint32_t> device_names;  // names open_named knows, each of a device number
     bool stalled = false;                          // the open device plays nothing
     bool lost = false;                             // the open device has failed for good
     std::function<void(uint64_t now_ms)> on_sleep; // called after each sleep
@@ -75,8 +77,9 @@ public:
     uint32_t prepares = 0;
     uint32_t unprepares = 0;
     uint32_t writes = 0;
-    std::vector<uint8_t> played;     // the bytes of every buffer played to its end, in order
-    std::vector<std::string> faults; // misuse the device noticed
+    std::vector<uint8_t> played;           // the bytes of every buffer played to its end, in order
+    std::vector<std::string> faults;       // misuse the device noticed
+    std::vector<std::string> stream_names; // what the open devices were told to call their stream
     FakePlayback playback;
 
     FakeDeviceScript *script(uint32_t device_id);

@@ -23,20 +23,29 @@ public:
     // `default_pcm` is the body of the default PCM's definition.
     explicit AlsaCapture(const std::string &default_pcm = "") {
         std::ofstream rc(dir_.file(".asoundrc"));
-        rc << "pcm.!default {\n"
-           << (default_pcm.empty()
-                   ? "  type file\n  slave.pcm \"null\"\n  file \"" + capture_path() + "\"\n  format \"wav\"\n"
-                   : default_pcm)
-           << "}\n";
+        rc << "pcm.!default {\n" << (default_pcm.empty() ? file_pcm(capture_path()) : default_pcm) << "}\n";
     }
 
     const TempDir &dir() const { return dir_; }
     std::string home() const { return dir_.path().string(); }
     std::string capture_path() const { return dir_.file("capture.wav"); }
 
-    CapturedAudio captured() const {
+    // Adds the definition of PCM `name` (its body) to the configuration.
+    void define_pcm(const std::string &name, const std::string &body) const {
+        std::ofstream(dir_.file(".asoundrc"), std::ios::app) << "pcm." << name << " {\n" << body << "}\n";
+    }
+
+    // The body of a file plugin PCM definition that writes to the WAV file `path`.
+    static std::string file_pcm(const std::string &path) {
+        return "  type file\n  slave.pcm \"null\"\n  file \"" + path + "\"\n  format \"wav\"\n";
+    }
+
+    CapturedAudio captured() const { return captured(capture_path()); }
+
+    // What a file plugin wrote to `path`.
+    static CapturedAudio captured(const std::string &path) {
         CapturedAudio audio;
-        const std::vector<uint8_t> bytes = read_file(capture_path());
+        const std::vector<uint8_t> bytes = read_file(path);
         std::size_t at = 12;
         while (bytes.size() >= 12 && at + 8 <= bytes.size()) {
             const std::string id(bytes.begin() + static_cast<std::ptrdiff_t>(at),

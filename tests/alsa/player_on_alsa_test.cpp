@@ -232,5 +232,63 @@ TEST(PlayerWithoutDevice, ExitsWithOne) {
     EXPECT_EQ(run_player(alsa, "'" + stream + "'"), 1);
 }
 
+// Output names that name an ALSA PCM: one defined in ~/.asoundrc, and ALSA's own file
+// PCM with its arguments in the name. The default device is a card no machine has, so
+// only the named PCM can take the sound.
+TEST(PlayerOnNamedPcm, PlaysOnThePcmItNames) {
+    if (PLAYER[0] == '\0') {
+        GTEST_SKIP() << "the player is not part of this build";
+    }
+    AlsaCapture alsa("  type hw\n  card 31\n");
+    const std::string defined = alsa.dir().file("defined.wav");
+    alsa.define_pcm("sotto_capture", AlsaCapture::file_pcm(defined));
+    const std::string with_arguments = alsa.dir().file("arguments.wav");
+    const std::vector<uint8_t> pcm = sine_pcm(5001, 1, 22050);
+    const std::string stream = alsa.dir().file("mono.wav");
+    write_file(stream, WaveFileBuilder().format(with_rate(pcm_format(1), 22050)).data(pcm).bytes());
+
+    const struct {
+        std::string device;
+        std::string capture;
+    } cases[] = {
+        {"sotto_capture", defined},
+        {"file:FILE=" + with_arguments + ",FORMAT=wav", with_arguments},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run_player(alsa, "'-output=/dev/wave/" + c.device + "' '" + stream + "'"), 0) << c.device;
+        const CapturedAudio audio = AlsaCapture::captured(c.capture);
+        EXPECT_EQ(audio.sample_rate, 22050u) << c.device;
+        EXPECT_TRUE(audio.pcm == pcm) << c.device << ": the named PCM did not get the stream";
+    }
+}
+
+// A device name that ALSA does not know ends the run at once with exit code 1, nothing
+// printed and the marker removed; the default device would have played.
+TEST(PlayerOnNamedPcm, UnknownNameExitsWithOne) {
+    if (PLAYER[0] == '\0') {
+        GTEST_SKIP() << "the player is not part of this build";
+    }
+    AlsaCapture alsa;
+    const std::string stream = alsa.dir().file("x.wav");
+    write_file(stream, WaveFileBuilder().format(pcm_format(2)).data(sine_pcm(100, 2, 44100)).bytes());
+    const std::string marker = alsa.dir().file("WAVETEMP.TMP");
+    const std::string printed = alsa.dir().file("printed.txt");
+    // Long enough for a start on a loaded machine, short of what retrying a busy device
+    // would take.
+    constexpr auto prompt = std::chrono::milliseconds(1500);
+    for (const char *name : {"no_such_pcm", "hw:31,0", "plughw:CARD=NoSuchCard,DEV=0", "10"}) {
+        write_file(marker, {'x'});
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(
+            run_player(alsa, "'-output=/dev/wave/" + std::string(name) + "' '" + stream + "' >'" + printed + "' 2>&1"),
+            1)
+            << name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, prompt) << name;
+        EXPECT_TRUE(read_file(printed).empty()) << name << ": the player printed something";
+        EXPECT_FALSE(std::filesystem::exists(marker)) << name << ": marker left behind";
+    }
+    EXPECT_FALSE(AlsaCapture::captured(alsa.capture_path()).valid) << "the default device played instead";
+}
+
 } // namespace
 } // namespace sotto::testing

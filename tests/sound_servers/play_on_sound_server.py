@@ -8,8 +8,11 @@ test rate, points ALSA's default device at it through the pulse plugin with an A
 configuration of its own, plays MP3, Layer II and WAVE streams with the player while
 recording the sink's monitor, and checks: exit code 0, marker gone, the recording holds
 exactly the samples that raw file output gives (tail included), the run takes the
-audio's length within 0.5 s, a mixed-format run ends on time, and SIGTERM mid-stream
-ends the player within 0.2 s. Every process it starts is stopped by its process id.
+audio's length within 0.5 s, the same through a named ALSA PCM (the server's pulse PCM
+with a sink of its own), the player's stream shows the application name sotto and
+keeps the caller's PULSE_PROP (in `pactl list sink-inputs`), a mixed-format run ends on
+time, and SIGTERM mid-stream ends the player within 0.2 s. Every process it starts is
+stopped by its process id.
 Exits 77 (skipped) when a tool is missing or the server does not start.
 """
 
@@ -25,6 +28,7 @@ from sound_servers import CHANNELS, Failure, Processes, Skip, require_programs, 
 SKIP = 77
 RATES = (22050, 44100, 48000)
 SECONDS = 2.0
+SHORT_SECONDS = 0.5
 TIME_TOLERANCE = 0.5
 STOP_LIMIT = 0.2
 
@@ -35,13 +39,6 @@ def make_streams(work):
     """(name, path, rate) of the streams to play, made with sox, lame and twolame."""
     require_programs(["sox", "lame", "twolame"])
     streams = []
-
-    def tone(rate, path):
-        # A different tone per channel, at full length to the last sample, so that a cut
-        # end shows.
-        subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(CHANNELS), "-b", "16", path,
-                        "synth", str(SECONDS), "sine", "440", "sine", "660", "gain", "-3"],
-                       check=True, stderr=subprocess.DEVNULL)
 
     wav = os.path.join(work, "tone44100.wav")
     tone(44100, wav)
@@ -57,6 +54,14 @@ def make_streams(work):
     subprocess.run(["twolame", "--quiet", "-b", "192", src, mp2], check=True)
     streams.append(("Layer II 48000 Hz", mp2, 48000))
     return streams
+
+
+def tone(rate, path, seconds=SECONDS):
+    """A different tone per channel, at full length to the last sample, so that a cut
+    end shows."""
+    subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(CHANNELS), "-b", "16", path,
+                    "synth", str(seconds), "sine", "440", "sine", "660", "gain", "-3"],
+                   check=True, stderr=subprocess.DEVNULL)
 
 
 def wav_pcm(path):
@@ -119,12 +124,14 @@ class Checks:
             self.passed += 1
             print("ok    " + what)
 
-    def play(self, args, stop_after=None):
-        """Runs the player with a marker present; returns (exit code, seconds, marker gone)."""
+    def play(self, args, stop_after=None, env=None):
+        """Runs the player with a marker present, with the server's environment and
+        `env`; returns (exit code, seconds, marker gone)."""
         with open(self.marker, "w"):
             pass
         start = time.monotonic()
-        process = subprocess.Popen([self.player] + args, env=self.server.env, stdin=subprocess.DEVNULL)
+        process = subprocess.Popen([self.player] + args, env=dict(self.server.env, **(env or {})),
+                                   stdin=subprocess.DEVNULL)
         if stop_after is not None:
             time.sleep(stop_after)
             start = time.monotonic()
@@ -157,19 +164,19 @@ class Checks:
         for what, problem in results:
             self.check(what, problem)
 
-    def stream(self, name, path, rate, options=()):
+    def stream(self, name, path, rate, options=(), env=None):
         name = " ".join([name] + list(options))
         reference = self.reference(path)
         seconds = len(reference) / (2 * CHANNELS * rate)
-        self.try_twice(name, lambda: self.play_recorded(name, path, rate, options, reference, seconds))
+        self.try_twice(name, lambda: self.play_recorded(name, path, rate, options, reference, seconds, env))
         return seconds
 
-    def play_recorded(self, name, path, rate, options, reference, seconds):
+    def play_recorded(self, name, path, rate, options, reference, seconds, env):
         self.server.prepare(rate)
         capture = os.path.join(self.work, os.path.basename(path) + ".capture.wav")
         recorder = self.server.record(rate, capture)
         time.sleep(0.5)  # the recording runs before the player starts
-        code, took, marker_gone = self.play(list(options) + [path])
+        code, took, marker_gone = self.play(list(options) + [path], env=env)
         time.sleep(0.5)
         self.processes.stop(recorder, signal.SIGINT)
         return [
@@ -210,6 +217,58 @@ class Checks:
         return [("SIGTERM mid-stream ends within %.1f s (%.3f s)" % (STOP_LIMIT, took), problem)]
 
 
+# ---- the stream as the server shows it --------------------------------------
+
+# (what, the caller's environment, properties the player's stream must show)
+NAMING_CASES = (
+    ("the application is sotto", {}, {"application.name": "sotto"}),
+    ("the caller's PULSE_PROP reaches the server",
+     {"PULSE_PROP": "media.role=event sotto.test='kept value'"},
+     {"application.name": "sotto", "media.role": "event", "sotto.test": "kept value"}),
+    ("the caller's application name wins", {"PULSE_PROP": "application.name='caller tool'"},
+     {"application.name": "caller tool"}),
+)
+
+
+def sink_input_properties(env, pid):
+    """The properties of the sink input of process `pid`, from `pactl list sink-inputs`,
+    or None while it has none."""
+    listing = subprocess.run(["pactl", "list", "sink-inputs"], env=dict(env, LC_ALL="C"), stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True, timeout=5).stdout
+    for block in listing.split("Sink Input #")[1:]:
+        properties = {}
+        for line in block.splitlines():
+            key, equals, value = line.strip().partition(" = ")
+            if equals and value.startswith('"') and value.endswith('"'):
+                properties[key] = value[1:-1]
+        if properties.get("application.process.id") == str(pid):
+            return properties
+    return None
+
+
+def stream_naming(checks, path):
+    """Plays `path` under each case's environment and compares the properties of the
+    player's sink input while it plays, then stops the player."""
+    checks.server.prepare(44100)
+    for what, env, expected in NAMING_CASES:
+        process = subprocess.Popen([checks.player, path], env=dict(checks.server.env, **env),
+                                   stdin=subprocess.DEVNULL)
+        properties = None
+        deadline = time.monotonic() + 5
+        while properties is None and process.poll() is None and time.monotonic() < deadline:
+            properties = sink_input_properties(checks.server.env, process.pid)
+            time.sleep(0.05)
+        checks.processes.stop(process)
+        if properties is None:
+            problem = "no sink input of the player's appeared"
+        else:
+            wrong = ["%s is %r, not %r" % (k, properties.get(k), v) for k, v in expected.items()
+                     if properties.get(k) != v]
+            problem = "; ".join(wrong) or None
+            what += " (media name %r)" % properties.get("media.name")
+        checks.check("stream names: " + what, problem)
+
+
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("pulseaudio", "pipewire"):
         print(__doc__)
@@ -226,6 +285,13 @@ def main():
         total = sum(checks.stream(*s) for s in streams)
         # Full volume leaves every sample as it is, as no volume does.
         checks.stream(*streams[1], options=["-volume=100"])
+        # A named ALSA PCM: the server's pulse PCM with a sink of its choice, while the
+        # default device would play on another sink.
+        short = os.path.join(work, "short44100.wav")
+        tone(44100, short, SHORT_SECONDS)
+        checks.stream("short WAVE 44100 Hz", short, 44100, options=["-output=/dev/wave/pulse:" + server.sink(44100)],
+                      env={"PULSE_SINK": server.sink(RATES[0])})
+        stream_naming(checks, streams[0][1])
         checks.mixed_formats(streams, total)
         checks.stop_mid_stream(streams[0][1], streams[0][2])
     except Skip as reason:

@@ -1,4 +1,5 @@
 // The module's descriptor, run on the fake sound system.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -67,6 +68,30 @@ TEST_F(WaveOutputModuleTest, EmptyNameAndDeviceZeroBothOpenTheDefaultDevice) {
         EXPECT_EQ(module.delete_instance(instance), STATUS_OK);
     }
     EXPECT_EQ(module.delete_instance(nullptr), STATUS_OK);
+}
+
+// A named device opens by its name, keeps it across a format change, and the device
+// queries still list the numbered devices only; a name no device has fails the open.
+TEST_F(WaveOutputModuleTest, NamedDeviceOpensByItsName) {
+    world.device_names["front"] = 1;
+    void *instance = nullptr;
+    ASSERT_EQ(module.new_instance(&instance, "/dev/wave/front", nullptr, nullptr), STATUS_OK);
+    ASSERT_EQ(module.open(instance), STATUS_OK);
+    OutputControl format{};
+    format.sample_rate = 22050;
+    format.channels = 1;
+    EXPECT_EQ(module.control(instance, &format, CONTROL_FORMAT | CONTROL_CHANNELS), STATUS_OK);
+    EXPECT_THAT(world.events, ::testing::IsSupersetOf({"open_named front", "open 1 44100 2", "open 1 22050 1"}));
+    EXPECT_EQ(module.close(instance), STATUS_OK);
+    EXPECT_EQ(module.delete_instance(instance), STATUS_OK);
+
+    ModuleInfo info{};
+    ASSERT_EQ(module.query(&info, QUERY_DEVICE_COUNT), STATUS_OK);
+    EXPECT_EQ(info.index, 3);
+
+    ASSERT_EQ(module.new_instance(&instance, "/dev/wave/rear", nullptr, nullptr), STATUS_OK);
+    EXPECT_EQ(module.open(instance), STATUS_BAD_DEVICE);
+    EXPECT_EQ(module.delete_instance(instance), STATUS_OK);
 }
 
 TEST_F(WaveOutputModuleTest, EngineChoosesTheDeviceOutputForTheEmptyName) {

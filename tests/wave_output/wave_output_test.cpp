@@ -23,27 +23,37 @@ TEST(WaveOutputName, ProbeTakesEmptyAndDeviceNames) {
     EXPECT_EQ(probe_wave_device_name("/dev/wav"), -1);
 }
 
-TEST(WaveOutputName, DeviceNumberFromName) {
+TEST(WaveOutputName, DeviceFromName) {
     struct Case {
         const char *name;
         int32_t status;
         uint32_t device;
+        const char *device_name;
     };
     const Case cases[] = {
-        {nullptr, STATUS_OK, DEFAULT_DEVICE},
-        {"", STATUS_OK, DEFAULT_DEVICE},
-        {"/dev/wave/0", STATUS_OK, DEFAULT_DEVICE},
-        {"/dev/wave/1", STATUS_OK, 0},
-        {"/dev/wave/2", STATUS_OK, 1},
-        {"/dev/wave/9", STATUS_OK, 8},
-        {"/dev/wave/10", STATUS_BAD_DEVICE, 0},
-        {"/dev/wave/", STATUS_BAD_DEVICE, 0},
+        {nullptr, STATUS_OK, DEFAULT_DEVICE, ""},
+        {"", STATUS_OK, DEFAULT_DEVICE, ""},
+        {"/dev/wave/0", STATUS_OK, DEFAULT_DEVICE, ""},
+        {"/dev/wave/1", STATUS_OK, 0, ""},
+        {"/dev/wave/2", STATUS_OK, 1, ""},
+        {"/dev/wave/9", STATUS_OK, 8, ""},
+        {"/dev/wave/x", STATUS_OK, 'x' - '1', ""}, // one character is always a number
+        {"/dev/wave/hw:1,0", STATUS_OK, DEFAULT_DEVICE, "hw:1,0"},
+        {"/dev/wave/plughw:CARD=PCH,DEV=0", STATUS_OK, DEFAULT_DEVICE, "plughw:CARD=PCH,DEV=0"},
+        {"/dev/wave/pulse", STATUS_OK, DEFAULT_DEVICE, "pulse"},
+        {"/dev/wave/file:FILE=/tmp/a b.wav", STATUS_OK, DEFAULT_DEVICE, "file:FILE=/tmp/a b.wav"},
+        {"/dev/wave/10", STATUS_BAD_DEVICE, 0, ""},
+        {"/dev/wave/007", STATUS_BAD_DEVICE, 0, ""},
+        {"/dev/wave/", STATUS_BAD_DEVICE, 0, ""},
+        {"/dev/waves/pulse", STATUS_BAD_DEVICE, 0, ""},
     };
     for (const Case &c : cases) {
-        uint32_t device = 12345;
-        EXPECT_EQ(wave_device_for_name(c.name, device), c.status) << (c.name ? c.name : "(null)");
+        const char *label = c.name ? c.name : "(null)";
+        WaveDeviceChoice choice{12345, "stale"};
+        EXPECT_EQ(wave_device_for_name(c.name, choice), c.status) << label;
         if (c.status == STATUS_OK) {
-            EXPECT_EQ(device, c.device) << c.name;
+            EXPECT_EQ(choice.device_id, c.device) << label;
+            EXPECT_EQ(choice.device_name, c.device_name) << label;
         }
     }
 }
@@ -391,6 +401,34 @@ TEST_F(WaveOutputTest, DelayIsTheQueuedAudioNotYetPlayed) {
     world.sleep(200);
     out.delay(delay);
     EXPECT_EQ(delay, 0u);
+}
+
+// The device learns the name of the stream being played when a stream of another name
+// begins, and a reopened device learns it again.
+TEST_F(WaveOutputTest, DeviceLearnsTheNameOfEachStream) {
+    // An input module that takes every name and is never started: the input channel
+    // holds the name of the stream being decoded.
+    InputModule names{};
+    names.version = MODULE_INTERFACE_VERSION;
+    names.probe = [](const char *) -> int32_t { return 0; };
+    names.new_instance = [](void **instance, const char *, ModuleEntry *, Engine *) -> int32_t {
+        *instance = instance;
+        return STATUS_OK;
+    };
+    names.delete_instance = [](void *) -> int32_t { return STATUS_OK; };
+    names.open = names.close = names.delete_instance;
+    names.read = [](void *, void *, uint32_t) -> int32_t { return 0; };
+    ASSERT_EQ(register_input_module(engine, &names), 0);
+    WaveOutput &out = open_output();
+    ASSERT_EQ(input_open(engine, "/music/first song.mp3", -1), STATUS_OK);
+    write_block(BLOCK, 1);
+    write_block(BLOCK, 2);
+    ASSERT_EQ(input_open(engine, "-", -1), STATUS_OK);
+    write_block(BLOCK, 3);
+    const OutputControl record{2, 22050, 1, 0, 0, 0, 0};
+    out.control(&record, CONTROL_CHANNELS | CONTROL_FORMAT);
+    write_block(BLOCK, 4, 1);
+    EXPECT_THAT(world.stream_names, ElementsAre("first song.mp3", "standard input", "standard input"));
 }
 
 TEST_F(WaveOutputTest, FormatChangeDrainsAndReopensTheDevice) {
