@@ -25,15 +25,25 @@ std::size_t coded_number_bytes(uint8_t lead) {
 }
 
 std::size_t extra_bytes(uint32_t block_size_code, uint32_t rate_code) {
-    std::size_t extra = block_size_code == block_size_8_bit_code ? 1 : block_size_code == block_size_16_bit_code ? 2 : 0;
-    if (rate_code == rate_8_bit_code) extra += 1;
-    else if (rate_code > rate_8_bit_code && rate_code < reserved_rate_code) extra += 2;
+    std::size_t extra = block_size_code == block_size_8_bit_code    ? 1
+                        : block_size_code == block_size_16_bit_code ? 2
+                                                                    : 0;
+    if (rate_code == rate_8_bit_code)
+        extra += 1;
+    else if (rate_code > rate_8_bit_code && rate_code < reserved_rate_code)
+        extra += 2;
     return extra;
 }
 
 } // namespace
 
 std::optional<FrameHeader> frame_header_at(std::span<const uint8_t> bytes) {
+    const auto header = frame_header_shape_at(bytes);
+    if (!header || crc::flac_header(bytes.first(header->bytes - 1)) != bytes[header->bytes - 1]) return std::nullopt;
+    return header;
+}
+
+std::optional<FrameHeader> frame_header_shape_at(std::span<const uint8_t> bytes) {
     if (bytes.size() < 6 || bytes[0] != 0xFF || (bytes[1] & 0xFE) != 0xF8) return std::nullopt;
     FrameHeader header;
     header.variable_block_size = (bytes[1] & 1) != 0;
@@ -51,7 +61,6 @@ std::optional<FrameHeader> frame_header_at(std::span<const uint8_t> bytes) {
     if (bytes.size() < header.bytes) return std::nullopt;
     for (std::size_t i = 5; i < 4 + number; ++i)
         if ((bytes[i] & 0xC0) != 0x80) return std::nullopt;
-    if (crc::flac_header(bytes.first(header.bytes - 1)) != bytes[header.bytes - 1]) return std::nullopt;
     return header;
 }
 

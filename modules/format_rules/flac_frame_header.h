@@ -26,6 +26,9 @@ struct FrameHeader {
 // number is well formed and its CRC-8 holds.
 std::optional<FrameHeader> frame_header_at(std::span<const uint8_t> bytes);
 
+// The same without the CRC-8 test: what a header would be once its CRC-8 is made right.
+std::optional<FrameHeader> frame_header_shape_at(std::span<const uint8_t> bytes);
+
 // Whether two headers belong to one stream: the same blocking strategy, rate and sample
 // size codes.
 bool same_stream(const FrameHeader &a, const FrameHeader &b);

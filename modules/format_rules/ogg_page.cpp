@@ -60,8 +60,8 @@ std::optional<Page> beginning_page_with(std::span<const uint8_t> bytes, const Pa
         const auto body = bytes.subspan(page->start + page->header_bytes, page->body_bytes);
         for (std::size_t i = 0; i < magics.size(); ++i) {
             const std::string_view magic = magics[i];
-            if (body.size() >= magic.size() &&
-                std::equal(magic.begin(), magic.end(), body.begin(), [](char m, uint8_t b) { return uint8_t(m) == b; })) {
+            if (body.size() >= magic.size() && std::equal(magic.begin(), magic.end(), body.begin(),
+                                                          [](char m, uint8_t b) { return uint8_t(m) == b; })) {
                 which = i;
                 return page;
             }
