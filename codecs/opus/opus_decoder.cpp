@@ -37,7 +37,12 @@ public:
         const OpusFileCallbacks callbacks{read_bytes, stream_.seekable() ? seek_bytes : nullptr,
                                           stream_.seekable() ? tell_bytes : nullptr, nullptr};
         int error = 0;
-        file_ = opus_.op_open_callbacks(&stream_, &callbacks, nullptr, 0, &error);
+        // Opened in its two steps, as the Vorbis codec does (see there).
+        file_ = opus_.op_test_callbacks(&stream_, &callbacks, nullptr, 0, &error);
+        if (file_ != nullptr && opus_.op_test_open(file_) != 0) {
+            opus_.op_free(file_);
+            file_ = nullptr;
+        }
         return file_ != nullptr;
     }
 

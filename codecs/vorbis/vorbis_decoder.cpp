@@ -38,7 +38,12 @@ public:
         // pipe must be read.
         const ov_callbacks callbacks{read_bytes, stream.seekable() ? seek_bytes : nullptr, nullptr,
                                      stream.seekable() ? tell_bytes : nullptr};
-        opened_ = vorbis_.ov_open_callbacks(&stream, &file_, nullptr, 0, callbacks) == 0;
+        // Opened in its two steps (the headers, then the rest: on a seekable input the scan
+        // of every link) rather than at once, so that what the library itself loses on a
+        // damaged stream is told apart by the step it is lost in (see the sanitizer's
+        // suppressions). The library clears the handle itself when either step fails.
+        opened_ = vorbis_.ov_test_callbacks(&stream, &file_, nullptr, 0, callbacks) == 0;
+        if (opened_ && vorbis_.ov_test_open(&file_) != 0) opened_ = false;
         // After scanning a seekable input, libvorbisfile can be left at the start of the
         // last stream of a chain, or past a damaged page, and would skip all before it.
         if (opened_ && stream.seekable()) return vorbis_.ov_raw_seek(&file_, 0) == 0;
