@@ -22,7 +22,9 @@ using Bytes = std::vector<uint8_t>;
 
 const fs::path data_folder = fs::path(SOTTO_SOURCE_DIR) / "tests" / "library_codecs" / "data";
 
-bool equal_bytes(const Bytes &a, const Bytes &b) { return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()); }
+bool equal_bytes(const Bytes &a, const Bytes &b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
 
 // What the player writes as raw 16-bit PCM, and how it ended. The marker is made
 // before each run and must be gone after it.
@@ -182,8 +184,8 @@ TEST_F(StreamsAsOthersWriteThem, PlayAsTheReferenceDecoderPlaysThem) {
          "ffmpeg -v error -y -i % -map 0:a -c copy -f ogg alone.ogg && oggdec -Q -R -o ref.raw alone.ogg", true},
         {"theora-then-flac.oga", [&](const TempDir &) { return ffmpeg_mux("flac", "tf.oga"); },
          "ffmpeg -v error -i '%' -map 0:a -f s16le ref.raw && true ", true},
-        {"skeleton-then-opus.opus", [&](const TempDir &) { return with_skeleton(file("tone.opus")); },
-         opus_reference, true},
+        {"skeleton-then-opus.opus", [&](const TempDir &) { return with_skeleton(file("tone.opus")); }, opus_reference,
+         true},
         {"junk-then-vorbis.ogg", [&](const TempDir &) { return concatenated(junk(100'000), file("tone.ogg")); },
          "oggdec -Q -R -o ref.raw tone.ogg && true ", false},
         {"junk-then-opus.oga", [&](const TempDir &) { return concatenated(junk(200'000), file("tone.opus")); },
@@ -204,7 +206,8 @@ TEST_F(StreamsAsOthersWriteThem, PlayAsTheReferenceDecoderPlaysThem) {
         const Played from_file = play(dir_, {c.name});
         EXPECT_EQ(from_file.exit_code, 0);
         EXPECT_FALSE(from_file.marker_left);
-        EXPECT_TRUE(equal_bytes(from_file.pcm, expected)) << from_file.pcm.size() << " bytes, reference " << expected.size();
+        EXPECT_TRUE(equal_bytes(from_file.pcm, expected))
+            << from_file.pcm.size() << " bytes, reference " << expected.size();
         const Played from_pipe = play(dir_, {}, &bytes);
         EXPECT_EQ(from_pipe.signal, 0);
         EXPECT_FALSE(from_pipe.marker_left);
