@@ -50,8 +50,7 @@ int run_vorbis(Source &source, bool forget) {
     if (vorbis.ov_test_open(&file) != 0) return 0;
     static char pcm[8192];
     int link = 0;
-    while (vorbis.ov_read(&file, pcm, sizeof pcm, 0, 2, 1, &link) > 0) {
-    }
+    while (vorbis.ov_read(&file, pcm, sizeof pcm, 0, 2, 1, &link) > 0) {}
     if (forget)
         std::memset(&file, 0, sizeof file); // the last pointers to what it holds gone
     else
@@ -71,8 +70,7 @@ int run_opus(Source &source, bool forget) {
         return 0;
     }
     static opus_int16 pcm[5760 * 2];
-    while (opus.op_read(file, pcm, 5760 * 2, nullptr) > 0) {
-    }
+    while (opus.op_read(file, pcm, 5760 * 2, nullptr) > 0) {}
     if (forget)
         file = nullptr; // the last pointer to it gone
     else
