@@ -18,8 +18,10 @@ std::size_t EngineStream::read(void *buffer, std::size_t count) {
     const std::size_t from_peek = std::min(count, peeked_count());
     if (from_peek != 0) std::memcpy(out, peeked_.data() + peeked_start_, from_peek);
     peeked_start_ += from_peek;
-    if (peeked_start_ == peeked_.size()) {
+    if (peeked_start_ == peeked_.size() && !peeked_.empty()) {
+        // A long look ahead (the search for a first Ogg page) is not kept for the stream.
         peeked_.clear();
+        peeked_.shrink_to_fit();
         peeked_start_ = 0;
     }
     if (from_peek == count || ended_) return from_peek;
@@ -92,6 +94,7 @@ bool EngineStream::seek(int64_t offset, int whence) {
     const int32_t status = engine_->services.input_seek64(engine_, stream_start_ + static_cast<uint64_t>(target));
     seeking_ = false;
     peeked_.clear();
+    peeked_.shrink_to_fit();
     peeked_start_ = 0;
     ended_ = false;
     return status == STATUS_OK;
