@@ -37,8 +37,8 @@ TEST(CrcRepair, FlacFramesHoldTheirCrcsAgain) {
     const std::size_t second = stream.size();
     const Bytes next = flac_frame(1, 50);
     stream.insert(stream.end(), next.begin(), next.end());
-    stream[10] ^= 0x40;         // in the first frame's body
-    stream[second + 4] = 0x05;  // the second frame's number, under its CRC-8
+    stream[10] ^= 0x40;        // in the first frame's body
+    stream[second + 4] = 0x05; // the second frame's number, under its CRC-8
     ASSERT_FALSE(frame_holds(std::span(stream).first(second)));
     ASSERT_FALSE(flac::frame_header_at(std::span(stream).subspan(second)).has_value());
     fuzz::repair_flac_frames(stream);
