@@ -17,6 +17,18 @@ if(SOTTO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The sanitizer defaults (library leak suppressions) that every sanitized executable
+# links: the player, the tests and the fuzz targets.
+function(sotto_write_sanitizer_defaults)
+  file(READ ${PROJECT_SOURCE_DIR}/cmake/library-leaks.supp SOTTO_LEAK_SUPPRESSIONS)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp.in
+                 ${PROJECT_BINARY_DIR}/generated/sanitizer_defaults.cpp @ONLY)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/cmake/library-leaks.supp)
+endfunction()
+set(SOTTO_SANITIZER_DEFAULTS ${PROJECT_BINARY_DIR}/generated/sanitizer_defaults.cpp)
+sotto_write_sanitizer_defaults()
+
 if(SOTTO_SSE2_ONLY)
   add_compile_definitions(SOTTO_SSE2_ONLY)
 endif()

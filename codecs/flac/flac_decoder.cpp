@@ -4,14 +4,24 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "codecs/flac/flac_codec.h"
 #include "codecs/flac/flac_library.h"
 #include "codecs/library_codec/library_factory.h"
+#include "modules/format_rules/ogg_page.h"
 
 namespace sotto {
 namespace {
+
+// How far into a stream without STREAMINFO its first frame is looked for.
+constexpr int64_t first_frame_search_bytes = 256 * 1024;
+// Enough of an Ogg stream's start for the beginning-of-stream pages of its logical
+// streams, which all come first and are small.
+constexpr std::size_t ogg_header_pages_bytes = 16 * 1024;
+constexpr std::string_view ogg_flac_magic = "\x7f"
+                                            "FLAC";
 
 // Samples wider than 16 bits keep their top 16 bits, as WAVE samples do; narrower ones
 // are scaled up to 16 bits.
@@ -47,7 +57,8 @@ private:
     static void on_metadata(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *metadata, void *client);
     static void on_error(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void *client);
 
-    bool ended() const;
+    bool take_format_from_first_frame();
+    bool ended();
     void take_metadata(const FLAC__StreamMetadata &metadata);
     void queue_frame(const FLAC__Frame &frame, const FLAC__int32 *const buffer[]);
 
@@ -58,10 +69,11 @@ private:
     unsigned bits_ = 0;
     uint64_t total_samples_ = 0; // per channel; 0 when the header does not say
     std::vector<std::string> comments_;
-    bool error_ = false;         // the library reported damaged data
+    bool error_ = false;         // the library reported damaged data, not yet passed on
     std::vector<int16_t> queue_; // decoded samples not yet delivered
     std::size_t queue_start_ = 0;
     PcmFormat queue_format_;
+    unsigned queue_bits_ = 0;
 };
 
 FlacDecoder *client_of(void *client) { return static_cast<FlacDecoder *>(client); }
@@ -71,40 +83,64 @@ bool FlacDecoder::open() {
     if (decoder_ == nullptr) return false;
     flac_.FLAC__stream_decoder_set_md5_checking(decoder_, false);
     flac_.FLAC__stream_decoder_set_metadata_respond(decoder_, FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    uint8_t magic[4] = {};
-    const bool in_ogg = stream_.peek(magic, sizeof magic) == sizeof magic && std::memcmp(magic, "OggS", 4) == 0;
+    const auto head = stream_.peek(ogg_header_pages_bytes);
+    const auto first_page = ogg::page_at(head, 0);
+    const bool in_ogg = first_page.has_value();
+    if (in_ogg) {
+        // libFLAC follows the first logical stream unless told which one is FLAC.
+        constexpr std::string_view flac_magic[] = {ogg_flac_magic};
+        std::size_t which = 0;
+        const auto flac_page = ogg::beginning_page_with(head, *first_page, flac_magic, which);
+        if (!flac_page) return false;
+        flac_.FLAC__stream_decoder_set_ogg_serial_number(decoder_, static_cast<long>(flac_page->serial));
+    }
     const auto init = in_ogg ? flac_.FLAC__stream_decoder_init_ogg_stream : flac_.FLAC__stream_decoder_init_stream;
     if (init(decoder_, on_read, on_seek, on_tell, on_length, on_eof, on_write, on_metadata, on_error, this) !=
         FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return false;
     if (!flac_.FLAC__stream_decoder_process_until_end_of_metadata(decoder_)) return false;
+    if (format_.sample_rate == 0 && !take_format_from_first_frame()) return false;
     return format_.sample_rate != 0 && format_.channels != 0 && bits_ >= 4 && bits_ <= 32;
 }
 
-bool FlacDecoder::ended() const {
-    const FLAC__StreamDecoderState state = flac_.FLAC__stream_decoder_get_state(decoder_);
-    return state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED ||
-           state == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR;
+// A stream without STREAMINFO (one that starts at a frame, or whose metadata is lost)
+// has the format its first frame's header gives. libFLAC refuses frames that leave
+// their rate or sample size to the missing STREAMINFO, so such a stream has no frame.
+bool FlacDecoder::take_format_from_first_frame() {
+    while (queue_.empty()) {
+        if (ended() || stream_.tell() > first_frame_search_bytes) return false;
+        flac_.FLAC__stream_decoder_process_single(decoder_);
+    }
+    error_ = false; // what lay before the first frame is not damage
+    format_ = queue_format_;
+    bits_ = queue_bits_;
+    return true;
+}
+
+// Past the end, a fatal error or a failed seek that a flush cannot undo, libFLAC is not
+// asked to decode again.
+bool FlacDecoder::ended() {
+    FLAC__StreamDecoderState state = flac_.FLAC__stream_decoder_get_state(decoder_);
+    if (state == FLAC__STREAM_DECODER_SEEK_ERROR && flac_.FLAC__stream_decoder_flush(decoder_))
+        state = flac_.FLAC__stream_decoder_get_state(decoder_);
+    return state >= FLAC__STREAM_DECODER_END_OF_STREAM;
 }
 
 int32_t FlacDecoder::read(std::span<int16_t> out, PcmFormat &format) {
     while (queue_start_ == queue_.size()) {
         queue_.clear();
         queue_start_ = 0;
-        if (ended()) return 0;
-        error_ = false;
-        const bool processed = flac_.FLAC__stream_decoder_process_single(decoder_);
-        if (error_) { // lost sync, a bad header or a frame that fails its CRC
-            queue_.clear();
+        if (error_) { // damage seen on the way to the frame just delivered
+            error_ = false;
             return STATUS_DECODE_ERROR;
         }
-        if (!processed && queue_.empty()) {
-            // A seek that failed leaves the decoder waiting for a flush.
-            if (flac_.FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_SEEK_ERROR) {
-                flac_.FLAC__stream_decoder_flush(decoder_);
-                return STATUS_DECODE_ERROR;
-            }
-            return 0;
+        if (ended()) return 0;
+        flac_.FLAC__stream_decoder_process_single(decoder_);
+        // After a loss of sync libFLAC goes on to the next frame in the same call: that
+        // frame is delivered first, and the damage reported after it.
+        if (queue_.empty() && error_) {
+            error_ = false;
+            return STATUS_DECODE_ERROR;
         }
     }
     const uint32_t channels = queue_format_.channels;
@@ -145,6 +181,7 @@ void FlacDecoder::queue_frame(const FLAC__Frame &frame, const FLAC__int32 *const
     const unsigned bits = frame.header.bits_per_sample != 0 ? frame.header.bits_per_sample : bits_;
     const unsigned samples = frame.header.blocksize;
     queue_format_ = {frame.header.sample_rate != 0 ? frame.header.sample_rate : format_.sample_rate, channels};
+    queue_bits_ = bits;
     queue_.resize(std::size_t{samples} * channels);
     for (unsigned c = 0; c < channels; ++c)
         for (unsigned i = 0; i < samples; ++i) queue_[std::size_t{i} * channels + c] = to_pcm16(buffer[c][i], bits);

@@ -14,6 +14,7 @@ inline constexpr char FLAC_LIBRARY_NAME[] = "libFLAC.so.12";
     X(FLAC__stream_decoder_delete)                        \
     X(FLAC__stream_decoder_set_md5_checking)              \
     X(FLAC__stream_decoder_set_metadata_respond)          \
+    X(FLAC__stream_decoder_set_ogg_serial_number)         \
     X(FLAC__stream_decoder_init_stream)                   \
     X(FLAC__stream_decoder_init_ogg_stream)               \
     X(FLAC__stream_decoder_process_single)                \

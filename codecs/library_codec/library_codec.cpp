@@ -1,6 +1,7 @@
 #include "codecs/library_codec/library_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <new>
 #include <optional>
@@ -9,6 +10,8 @@
 
 #include "codecs/library_codec/mono_mode.h"
 #include "codecs/tags/vorbis_comment_tags.h"
+#include "modules/format_rules/ogg_page.h"
+#include "modules/input/content_signatures.h"
 #include "modules/module_query.h"
 #include "modules/module_report.h"
 
@@ -20,13 +23,20 @@ constexpr uint32_t sample_bytes = 2;
 // Failed decodes in a row that leave the input where it was: the library is stuck on
 // the same bytes, and the stream ends there instead of looping.
 constexpr int stuck_error_limit = 8;
+// How far into a stream offered as bare Ogg its first page may start.
+constexpr std::size_t ogg_search_bytes = 256 * 1024;
 
 struct LibraryCodec {
-    LibraryCodec(const CodecFormat &format, Engine *engine) : format(format), engine(engine), stream(engine) {}
+    LibraryCodec(const CodecFormat &format, Engine *engine)
+        : own_format(format), format(&format), engine(engine), stream(engine) {}
 
-    const CodecFormat &format;
+    // The format of the module that made the instance, and the one that plays the
+    // current stream: another Ogg codec's where bare Ogg turned out to hold its stream.
+    const CodecFormat &own_format;
+    const CodecFormat *format;
     Engine *engine;
-    std::unique_ptr<DecoderFactory> factory;
+    std::unique_ptr<DecoderFactory> own_factory;
+    std::unique_ptr<DecoderFactory> borrowed_factory;
     EngineStream stream;
     std::unique_ptr<FormatDecoder> decoder;
     int32_t mono_mode = 0;
@@ -38,6 +48,8 @@ struct LibraryCodec {
     std::optional<double> seek_target;  // seconds, applied by the next decode
     int stuck_errors = 0;
     uint64_t error_position = 0;
+
+    const DecoderFactory &factory() const { return borrowed_factory ? *borrowed_factory : *own_factory; }
 
     void forget_stream() {
         decoder.reset();
@@ -71,7 +83,7 @@ void publish(LibraryCodec &codec, CodecStreamInfo *info) {
     info->channels = facts.format.channels;
     info->bit_rate = facts.bit_rate_kbps;
     info->duration_ms = static_cast<uint32_t>(std::min(facts.total_seconds * 1000.0, double{UINT32_MAX}));
-    info->mime_type = codec.format.mime_type;
+    info->mime_type = codec.format->mime_type;
     info->changes |= INFO_FORMAT_CHANGED | INFO_TYPE_CHANGED;
     publish_vorbis_comments(codec.engine, facts.comments);
     codec.published_link = codec.decoder->link_id();
@@ -82,13 +94,57 @@ int32_t delete_instance(void *instance) {
     return STATUS_OK;
 }
 
-int32_t start(void *instance, const char *, const char *) {
+int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info);
+
+// The type of the first audio stream of the Ogg stream whose first page (known by its
+// capture pattern and CRC) lies within the first bytes; that page becomes the start.
+const char *locate_ogg_audio(EngineStream &stream) {
+    const auto head = stream.peek(ogg_search_bytes + ogg::largest_page_bytes);
+    const auto first = ogg::first_page(head.first(std::min(head.size(), ogg_search_bytes + ogg::page_header_bytes)));
+    if (!first) return nullptr;
+    std::array<std::string_view, content::ogg_audio_mappings.size()> magics;
+    for (std::size_t i = 0; i < magics.size(); ++i) magics[i] = content::ogg_audio_mappings[i].magic;
+    std::size_t which = 0;
+    if (!ogg::beginning_page_with(head, *first, magics, which)) return nullptr;
+    stream.skip_leading(first->start);
+    return content::ogg_audio_mappings[which].mime_type;
+}
+
+// Bare Ogg is offered to the first Ogg codec; where the stream is another codec's, the
+// instance borrows that codec's format and library (found by its type, as the engine
+// would have chosen it).
+int32_t borrow_format(LibraryCodec &codec, const char *mime_type, const char *stream_name) {
+    if (std::string_view(mime_type) == codec.format->mime_type) return STATUS_OK;
+    ModuleEntry *entry = find_codec_module(codec.engine, -1, mime_type, stream_name);
+    if (entry == nullptr || entry->descriptor.codec.decode != decode) return STATUS_NO_CODEC;
+    void *other = nullptr;
+    const int32_t made = entry->descriptor.codec.new_instance(&other, mime_type, stream_name, entry, codec.engine);
+    if (made != STATUS_OK) return made;
+    LibraryCodec &lender = *as_codec(other);
+    codec.format = lender.format;
+    codec.borrowed_factory = std::move(lender.own_factory);
+    delete_instance(other);
+    return STATUS_OK;
+}
+
+int32_t choose_format(LibraryCodec &codec, const char *mime_type, const char *stream_name) {
+    codec.format = &codec.own_format;
+    codec.borrowed_factory.reset();
+    if (!codec.own_format.in_ogg || mime_type == nullptr || std::string_view(mime_type) != content::ogg_type)
+        return STATUS_OK;
+    const char *audio_type = locate_ogg_audio(codec.stream);
+    if (audio_type == nullptr) return STATUS_BAD_STREAM;
+    return borrow_format(codec, audio_type, stream_name);
+}
+
+int32_t start(void *instance, const char *mime_type, const char *stream_name) {
     LibraryCodec &codec = *as_codec(instance);
     codec.forget_stream();
     codec.stream.restart();
     if (codec.engine == nullptr || codec.engine->input == nullptr) return STATUS_INTERNAL;
     try {
-        codec.decoder = codec.factory->open(codec.stream);
+        if (const int32_t chosen = choose_format(codec, mime_type, stream_name); chosen != STATUS_OK) return chosen;
+        codec.decoder = codec.factory().open(codec.stream);
     } catch (const std::bad_alloc &) {
         return STATUS_NO_MEMORY;
     }
@@ -207,7 +263,7 @@ int32_t get_settings(void *instance, CodecSettings *settings, uint32_t mask) {
 int32_t library_codec_probe(const CodecFormat &format, const char *mime_type, const char *stream_name) {
     if (mime_type == nullptr) return STATUS_FAILED;
     const std::string_view type(mime_type);
-    if (type == format.mime_type) return STATUS_OK;
+    if (type == format.mime_type || (format.in_ogg && type == content::ogg_type)) return STATUS_OK;
     if (!is_generic_type(type)) return STATUS_FAILED;
     const std::string extension = lower_extension(stream_name);
     for (const char *known : format.extensions)
@@ -226,8 +282,8 @@ int32_t library_codec_new(const CodecFormat &format, void **out, ModuleEntry *en
     *out = nullptr;
     auto *codec = new (std::nothrow) LibraryCodec(format, engine);
     if (codec == nullptr) return STATUS_NO_MEMORY;
-    codec->factory = format.load(format.library_file);
-    if (codec->factory == nullptr) {
+    codec->own_factory = format.load(format.library_file);
+    if (codec->own_factory == nullptr) {
         report_module_error(engine, entry, "cannot load codec library", format.library_file);
         delete codec;
         return STATUS_NO_CODEC;

@@ -21,6 +21,7 @@ struct CodecFormat {
     std::span<const char *const> extensions; // taken by name when the type is generic
     const char *library_file;
     FactoryLoader load;
+    bool in_ogg = false; // also takes the bare Ogg type, whose first audio stream decides
 };
 
 int32_t library_codec_probe(const CodecFormat &format, const char *mime_type, const char *stream_name);

@@ -37,18 +37,27 @@ public:
         const OpusFileCallbacks callbacks{read_bytes, stream_.seekable() ? seek_bytes : nullptr,
                                           stream_.seekable() ? tell_bytes : nullptr, nullptr};
         int error = 0;
-        file_ = opus_.op_open_callbacks(&stream_, &callbacks, nullptr, 0, &error);
+        // Opened in its two steps, as the Vorbis codec does (see there).
+        file_ = opus_.op_test_callbacks(&stream_, &callbacks, nullptr, 0, &error);
+        if (file_ != nullptr && opus_.op_test_open(file_) != 0) {
+            opus_.op_free(file_);
+            file_ = nullptr;
+        }
         return file_ != nullptr;
     }
 
     int32_t read(std::span<int16_t> out, PcmFormat &format) override {
+        if (broken_) return 0;
         int link = 0;
         const int frames = opus_.op_read(file_, out.data(), static_cast<int>(out.size()), &link);
         if (frames == 0) return 0;
-        if (frames < 0) return STATUS_DECODE_ERROR;
+        if (frames < 0) return read_failure(frames);
         const OpusHead *head = opus_.op_head(file_, link);
-        if (head == nullptr || head->channel_count < 1 || head->channel_count > static_cast<int>(largest_channel_count))
-            return STATUS_DECODE_ERROR;
+        if (head == nullptr || head->channel_count < 1 ||
+            head->channel_count > static_cast<int>(largest_channel_count)) {
+            broken_ = true;
+            return 0;
+        }
         format = {opus_rate, static_cast<uint32_t>(head->channel_count)};
         vorbis_to_wave_order(out.data(), static_cast<uint32_t>(frames), format.channels);
         return frames;
@@ -69,14 +78,28 @@ public:
         return facts;
     }
 
+    // A seek the input cannot make leaves the handle as it was; any other failure may
+    // leave it half moved, and it is not read again.
     bool seek_seconds(double seconds) override {
-        return opus_.op_pcm_seek(file_, static_cast<opus_int64>(std::max(seconds, 0.0) * opus_rate + 0.5)) == 0;
+        if (broken_) return false;
+        const int result = opus_.op_pcm_seek(file_, static_cast<opus_int64>(std::max(seconds, 0.0) * opus_rate + 0.5));
+        if (result != 0 && result != OP_ENOSEEK) broken_ = true;
+        return result == 0;
     }
 
 private:
+    // Only a hole (a gap or a damaged page skipped) leaves the handle fit to go on; after
+    // any other error the stream ends there rather than call into the library again.
+    int32_t read_failure(int error) {
+        if (error == OP_HOLE) return STATUS_DECODE_ERROR;
+        broken_ = true;
+        return 0;
+    }
+
     const OpusLibrary &opus_;
     EngineStream &stream_;
     OggOpusFile *file_ = nullptr;
+    bool broken_ = false; // the library reported an error it does not recover from
 };
 
 } // namespace

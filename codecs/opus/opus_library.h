@@ -8,7 +8,8 @@
 namespace sotto {
 
 #define SOTTO_OPUS_FUNCTIONS(X) \
-    X(op_open_callbacks)        \
+    X(op_test_callbacks)        \
+    X(op_test_open)             \
     X(op_free)                  \
     X(op_read)                  \
     X(op_head)                  \

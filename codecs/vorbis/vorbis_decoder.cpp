@@ -38,7 +38,12 @@ public:
         // pipe must be read.
         const ov_callbacks callbacks{read_bytes, stream.seekable() ? seek_bytes : nullptr, nullptr,
                                      stream.seekable() ? tell_bytes : nullptr};
-        opened_ = vorbis_.ov_open_callbacks(&stream, &file_, nullptr, 0, callbacks) == 0;
+        // Opened in its two steps (the headers, then the rest: on a seekable input the scan
+        // of every link) rather than at once, so that what the library itself loses on a
+        // damaged stream is told apart by the step it is lost in (see the sanitizer's
+        // suppressions). The library clears the handle itself when either step fails.
+        opened_ = vorbis_.ov_test_callbacks(&stream, &file_, nullptr, 0, callbacks) == 0;
+        if (opened_ && vorbis_.ov_test_open(&file_) != 0) opened_ = false;
         // After scanning a seekable input, libvorbisfile can be left at the start of the
         // last stream of a chain, or past a damaged page, and would skip all before it.
         if (opened_ && stream.seekable()) return vorbis_.ov_raw_seek(&file_, 0) == 0;
@@ -51,13 +56,16 @@ public:
                                  ? static_cast<uint32_t>(out.size()) / static_cast<uint32_t>(before->channels) *
                                        static_cast<uint32_t>(before->channels)
                                  : static_cast<uint32_t>(out.size());
+        if (broken_) return 0;
         const long bytes = vorbis_.ov_read(&file_, reinterpret_cast<char *>(out.data()),
                                            static_cast<int>(fit * sizeof(int16_t)), 0, 2, 1, &link_);
         if (bytes == 0) return 0;
-        if (bytes < 0) return STATUS_DECODE_ERROR;
+        if (bytes < 0) return read_failure(bytes);
         const vorbis_info *info = vorbis_.ov_info(&file_, -1);
-        if (info == nullptr || info->channels < 1 || info->channels > static_cast<int>(largest_channel_count))
-            return STATUS_DECODE_ERROR;
+        if (info == nullptr || info->channels < 1 || info->channels > static_cast<int>(largest_channel_count)) {
+            broken_ = true;
+            return 0;
+        }
         format = {static_cast<uint32_t>(info->rate), static_cast<uint32_t>(info->channels)};
         const auto frames = static_cast<uint32_t>(bytes / 2 / info->channels);
         vorbis_to_wave_order(out.data(), frames, format.channels);
@@ -79,13 +87,30 @@ public:
         return facts;
     }
 
-    bool seek_seconds(double seconds) override { return vorbis_.ov_time_seek(&file_, seconds) == 0; }
+    // A seek the input cannot make leaves the handle as it was; any other failure may
+    // leave it half moved, and it is not read again.
+    bool seek_seconds(double seconds) override {
+        if (broken_) return false;
+        const int result = vorbis_.ov_time_seek(&file_, seconds);
+        if (result != 0 && result != OV_ENOSEEK) broken_ = true;
+        return result == 0;
+    }
 
 private:
+    // Only a hole (a gap or a damaged page skipped) leaves the handle fit to go on: after
+    // a broken link or a bad header, reading again can fault inside the library, so the
+    // stream ends there.
+    int32_t read_failure(long error) {
+        if (error == OV_HOLE) return STATUS_DECODE_ERROR;
+        broken_ = true;
+        return 0;
+    }
+
     const VorbisLibrary &vorbis_;
     EngineStream &stream_;
     OggVorbis_File file_{};
     bool opened_ = false;
+    bool broken_ = false; // the library reported an error it does not recover from
     int link_ = 0;
 };
 

@@ -8,7 +8,8 @@
 namespace sotto {
 
 #define SOTTO_VORBIS_FUNCTIONS(X) \
-    X(ov_open_callbacks)          \
+    X(ov_test_callbacks)          \
+    X(ov_test_open)               \
     X(ov_clear)                   \
     X(ov_read)                    \
     X(ov_info)                    \

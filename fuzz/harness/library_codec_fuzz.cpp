@@ -2,14 +2,6 @@
 
 #include "fuzz/harness/fuzz_bytes.h"
 
-// libvorbisfile 1.3.7 and libopusfile 0.12 lose a few bytes when opening some damaged
-// seekable streams (an input that cannot seek leaks nothing): the libraries' own leaks,
-// not ours. What libvorbisfile loses is often allocated inside libvorbis, whose frames
-// stop the leak report's stack before it reaches libvorbisfile, so both are named.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libvorbisfile.so\nleak:libvorbis.so\nleak:libopusfile.so\n";
-}
-
 namespace sotto::fuzz {
 namespace {
 

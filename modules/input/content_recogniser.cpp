@@ -5,7 +5,9 @@
 #include <cctype>
 #include <string>
 
+#include "modules/format_rules/flac_frame_header.h"
 #include "modules/format_rules/mpeg_frame_header.h"
+#include "modules/format_rules/ogg_page.h"
 #include "modules/input/content_signatures.h"
 
 namespace sotto {
@@ -77,6 +79,37 @@ bool holds_mpeg_frames(Bytes head) {
     return false;
 }
 
+// A FLAC stream without its metadata starts at a frame: a header whose CRC-8 holds,
+// followed by the header of another frame of the same stream. A frame can be longer
+// than the head; then the first header's CRC-8 has to do, but a header of another
+// stream after it refutes it.
+bool starts_with_flac_frames(Bytes head) {
+    const auto first = flac::frame_header_at(head);
+    if (!first) return false;
+    for (std::size_t at = first->bytes; at + 2 <= head.size(); ++at) {
+        if (head[at] != 0xFF) continue;
+        if (const auto next = flac::frame_header_at(head.subspan(at))) return flac::same_stream(*first, *next);
+    }
+    return true;
+}
+
+std::array<std::string_view, content::ogg_audio_mappings.size()> ogg_audio_magics() {
+    std::array<std::string_view, content::ogg_audio_mappings.size()> magics;
+    for (std::size_t i = 0; i < magics.size(); ++i) magics[i] = content::ogg_audio_mappings[i].magic;
+    return magics;
+}
+
+// The type of the first audio stream among the beginning-of-stream pages an Ogg
+// stream opens with, or null when the head shows none.
+const char *first_ogg_audio_type(Bytes head) {
+    const auto first = ogg::page_at(head, 0);
+    if (!first) return nullptr;
+    const auto magics = ogg_audio_magics();
+    std::size_t which = 0;
+    if (!ogg::beginning_page_with(head, *first, magics, which)) return nullptr;
+    return content::ogg_audio_mappings[which].mime_type;
+}
+
 } // namespace
 
 uint64_t id3v2_tag_bytes(Bytes head) {
@@ -101,7 +134,12 @@ const char *recognise_content(Bytes head) {
         if (tag >= head.size()) return content::mpeg_type;
         head = head.subspan(std::size_t(tag));
     }
-    if (const char *type = signature_type(head)) return type;
+    if (const char *type = signature_type(head)) {
+        if (type != content::ogg_type) return type;
+        const char *audio = first_ogg_audio_type(head);
+        return audio != nullptr ? audio : type;
+    }
+    if (starts_with_flac_frames(head)) return content::flac_type;
     if (tagged || holds_mpeg_frames(head)) return content::mpeg_type;
     return nullptr;
 }

@@ -61,6 +61,22 @@ inline constexpr std::array signatures{
     Signature{{Anchor::stream_start, 0, "dns."sv}, {}, sun_type},
 };
 
+// The identification packets that open the Ogg streams of each audio codec: a
+// multiplexed Ogg stream (Skeleton, Theora or Kate first, or several audio streams)
+// has the type of the first of its beginning-of-stream pages that starts with one.
+struct OggAudioMapping {
+    std::string_view magic;
+    const char *mime_type;
+};
+
+inline constexpr std::array ogg_audio_mappings{
+    OggAudioMapping{"\x7f"
+                    "FLAC"sv,
+                    flac_type},
+    OggAudioMapping{"\x01vorbis"sv, ogg_vorbis_type},
+    OggAudioMapping{"OpusHead"sv, ogg_opus_type},
+};
+
 // Bytes of an Ogg page header before its segment table, and the place of the count of
 // segments in it.
 inline constexpr std::size_t ogg_page_header_bytes = 27;

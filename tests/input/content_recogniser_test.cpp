@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/format_rules/crc.h"
 #include "modules/input/content_recogniser.h"
 
 namespace sotto::testing {
@@ -60,6 +61,24 @@ Bytes ogg_page(const std::string &packet, uint8_t segments = 1) {
     return page + text(packet) + zeros(16);
 }
 
+// A whole Ogg page of one packet, with its CRC; beginning-of-stream unless `later`.
+Bytes checked_ogg_page(uint32_t serial, const std::string &packet, bool later = false) {
+    Bytes page = text("OggS") + Bytes{0, uint8_t(later ? 0 : 2)} + zeros(8) +
+                 Bytes{uint8_t(serial), uint8_t(serial >> 8), uint8_t(serial >> 16), uint8_t(serial >> 24)} + zeros(8) +
+                 Bytes{1, uint8_t(packet.size())} + text(packet);
+    const uint32_t crc = crc::ogg(page);
+    for (int i = 0; i < 4; ++i) page[22 + std::size_t(i)] = uint8_t(crc >> (8 * i));
+    return page;
+}
+
+// A FLAC frame header (4096 samples, 44.1 kHz, stereo, 16 bits; `rate_code` 9 for
+// 44.1 kHz) of frame `number` (below 128), with its CRC-8 (or a wrong one).
+Bytes flac_frame_header(uint8_t number, uint8_t rate_code = 9, bool right_crc = true) {
+    Bytes header{0xFF, 0xF8, uint8_t(0xC0 | rate_code), 0x18, number};
+    header.push_back(uint8_t(crc::flac_header(header) ^ (right_crc ? 0 : 1)));
+    return header;
+}
+
 Bytes riff(const char *id, const char *form) { return text(id) + Bytes{36, 0, 0, 0} + text(form) + zeros(24); }
 
 const char *recognise(const Bytes &bytes) { return recognise_content(bytes); }
@@ -86,6 +105,20 @@ TEST(ContentRecogniser, KnowsStreamsByTheirFirstBytes) {
         {"Opus packet behind a longer segment table", ogg_page("OpusHeadOpusHead", 2), "audio/ogg; codecs=opus"},
         {"another codec in Ogg", ogg_page("Speex   "), "audio/ogg"},
         {"Ogg page cut in its header", text("OggS") + zeros(10), "audio/ogg"},
+        {"Skeleton, then Opus", checked_ogg_page(1, "fishead") + checked_ogg_page(2, "OpusHead"),
+         "audio/ogg; codecs=opus"},
+        {"Theora, then Vorbis", checked_ogg_page(7, "\x80theora") + checked_ogg_page(8, "\x01vorbis"),
+         "audio/ogg; codecs=vorbis"},
+        {"Vorbis only after the first stream's data",
+         checked_ogg_page(1, "\x80theora") + checked_ogg_page(1, "data", true) + checked_ogg_page(2, "\x01vorbis"),
+         "audio/ogg"},
+        {"Skeleton with no audio stream", checked_ogg_page(1, "fishead"), "audio/ogg"},
+        {"FLAC frames without metadata", flac_frame_header(0) + zeros(300) + flac_frame_header(1) + zeros(300),
+         "audio/flac"},
+        {"one FLAC frame longer than the head", flac_frame_header(0) + zeros(4000), "audio/flac"},
+        {"FLAC frame header failing its CRC-8", flac_frame_header(0, 9, false) + zeros(300), nullptr},
+        {"FLAC frames of two streams", flac_frame_header(0) + zeros(300) + flac_frame_header(1, 10) + zeros(300),
+         nullptr},
         {"AIFF", riff("FORM", "AIFF"), "audio/aiff"},
         {"Sun audio", text(".snd") + zeros(20), "audio/basic"},
         {"Sun audio, little-endian", text("dns.") + zeros(20), "audio/basic"},

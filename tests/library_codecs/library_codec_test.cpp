@@ -46,7 +46,9 @@ TEST(LibraryCodecProbe, TakesItsTypeAndByGenericTypeItsExtensions) {
         {vorbis_codec_register, "audio/ogg; codecs=vorbis", "song.mp3", true},
         {vorbis_codec_register, "unknown", "song.ogg", true},
         {vorbis_codec_register, "audio", "song.oga", true},
-        {vorbis_codec_register, "audio/ogg", "song.ogg", false},
+        {vorbis_codec_register, "audio/ogg", "song.ogg", true}, // bare Ogg: its first audio stream decides
+        {flac_codec_register, "audio/ogg", "", true},
+        {opus_codec_register, "audio/ogg", nullptr, true},
         {vorbis_codec_register, "audio/flac", "song.ogg", false},
         {vorbis_codec_register, "unknown", "dir.ogg/song", false},
         {opus_codec_register, "audio/ogg; codecs=opus", "", true},
