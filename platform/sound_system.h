@@ -26,6 +26,7 @@ public:
     virtual PlatformResult open(uint32_t device_id, const PcmFormat &format, std::unique_ptr<WaveDevice> &device) = 0;
     // The mixer that belongs to an open device.
     virtual PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) = 0;
+    // May end early when a signal handler runs on the calling thread.
     virtual void sleep(uint32_t milliseconds) = 0;
 };
 

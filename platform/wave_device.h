@@ -46,6 +46,12 @@ public:
     virtual PlatformResult volume(uint32_t &word) = 0;
     virtual PlatformResult set_volume(uint32_t word) = 0;
     virtual PlatformResult set_playback_rate(uint32_t rate) = 0;
+    // Plays another format on the same connection; only with nothing queued. A device
+    // that cannot answers not_supported and is closed and opened anew instead.
+    virtual PlatformResult reformat(const PcmFormat &format) {
+        (void)format;
+        return PlatformResult::not_supported;
+    }
 };
 
 } // namespace sotto::platform

@@ -59,6 +59,7 @@ private:
 
     int32_t open_device(uint32_t sample_rate, uint32_t channels);
     void close_device();
+    void release_device();
     bool awaiting(const platform::WaveHeader &header) const;
     void await(const platform::WaveHeader &header);
     void wait_for(DeviceBuffer &buffer);
@@ -73,6 +74,7 @@ private:
     void apply_volume(const OutputControl &record, uint32_t mask);
     void report(const char *category, const char *message) const;
     void watch_playback_rate();
+    MasterVolume &master_volume();
 
     ModuleEntry *entry_;
     Engine *engine_;
@@ -82,6 +84,7 @@ private:
     std::array<DeviceBuffer, BUFFER_COUNT> buffers_{};
     std::unique_ptr<platform::WaveDevice> device_;
     MasterVolume mixer_;
+    bool mixer_searched_ = false; // since the last open
     uint32_t next_header_ = 0;
     uint32_t frames_written_ = 0;
     uint32_t sample_rate_ = 0;
