@@ -16,10 +16,10 @@ namespace sotto::platform {
 
 namespace {
 
-constexpr unsigned LATENCY_US = 200000;
-// Large enough for a whole decoded block in one write: every call into the PCM costs
-// several system calls through a sound server's plugin.
-constexpr std::size_t CHUNK_FRAMES = 4096;
+constexpr unsigned LATENCY_US = 500000;
+// Large enough for a whole period of several decoded blocks in one write: every call
+// into the PCM costs several system calls through a sound server's plugin.
+constexpr std::size_t CHUNK_FRAMES = 16384;
 // The longest the thread sleeps between looks at the played position while it waits
 // for the last queued buffers to play.
 constexpr int PLAYED_POLL_MS = 50;
@@ -101,7 +101,11 @@ PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &p
     } catch (...) {
         return give_up(PlatformResult::no_memory);
     }
-    if (!opened->configure()) {
+    // A sound server's plugin makes its stream when the PCM is configured, so that is
+    // left until the first audio is written: the first format asked for (a stream's own,
+    // after the open's default) is then the only one the server sees.
+    opened->server_plugin_ = alsa->snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG;
+    if (!opened->server_plugin_ && !opened->configure()) {
         opened->pcm_ = nullptr; // the thread never ran: the PCM is closed here
         opened.reset();
         alsa->snd_pcm_close(pcm);
@@ -133,7 +137,7 @@ std::thread start_without_signals(std::function<void()> body) {
 AlsaWaveDevice::AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
                                int card, int returned_fd, int wake_fd)
     : alsa_(std::move(alsa)), pcm_(pcm), format_(format), volume_(std::move(volume)), card_(card),
-      returned_fd_(returned_fd), wake_fd_(wake_fd), requested_format_(format) {}
+      returned_fd_(returned_fd), wake_fd_(wake_fd), poll_fds_{pollfd{wake_fd, POLLIN, 0}}, requested_format_(format) {}
 
 void AlsaWaveDevice::start_thread() {
     thread_ = start_without_signals([this] { run(); });
@@ -160,6 +164,7 @@ AlsaWaveDevice::~AlsaWaveDevice() {
 // Sets the PCM up for format_ and learns what the thread needs to know of it. False
 // when the PCM refuses the format.
 bool AlsaWaveDevice::configure() {
+    configured_ = false;
     if (alsa_->snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, format_.channels,
                                   format_.sample_rate, 1, LATENCY_US) < 0) {
         return false;
@@ -170,8 +175,8 @@ bool AlsaWaveDevice::configure() {
         return false;
     }
     period_frames_ = std::max<uint64_t>(period_frames, 1);
+    buffer_frames_ = std::max<uint64_t>(buffer_frames, period_frames_);
     can_pause_ = pcm_can_pause(*alsa_, pcm_);
-    server_plugin_ = alsa_->snd_pcm_type(pcm_) == SND_PCM_TYPE_IOPLUG;
     const int count = std::max(alsa_->snd_pcm_poll_descriptors_count(pcm_), 0);
     poll_fds_.assign(static_cast<std::size_t>(count) + 1, pollfd{});
     if (count > 0 && alsa_->snd_pcm_poll_descriptors(pcm_, poll_fds_.data(), static_cast<unsigned>(count)) != count) {
@@ -179,6 +184,7 @@ bool AlsaWaveDevice::configure() {
     }
     poll_fds_.back() = pollfd{wake_fd_, POLLIN, 0};
     scratch_.assign(CHUNK_FRAMES * format_.channels, 0);
+    configured_ = true;
     return true;
 }
 
@@ -349,6 +355,10 @@ void AlsaWaveDevice::run() {
             sleep(lock, false, -1);
             continue;
         }
+        if (!configured_ && !configure()) {
+            fail();
+            continue;
+        }
         if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING) {
             finish_drain();
             if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING) {
@@ -428,6 +438,12 @@ snd_pcm_sframes_t AlsaWaveDevice::room() {
             return -1;
         }
     }
+    // What the PCM no longer holds has played, or is about to: close enough to give
+    // buffers back while writing, without asking a sound server for its delay as well.
+    const uint64_t held =
+        std::min<uint64_t>(buffer_frames_ - std::min<uint64_t>(free_frames, buffer_frames_), device_written_);
+    device_played_ = std::clamp(device_written_ - held, device_played_, device_written_);
+    complete_played();
     // Writing less than a period at a time would cost a wake-up per few frames; a PCM
     // that has not started yet is filled at once.
     const bool started = alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
@@ -443,9 +459,13 @@ void AlsaWaveDevice::serve(Request request) {
     case Request::pause: pause_output(); break;
     case Request::restart: restart_output(); break;
     case Request::reformat:
+        format_ = requested_format_;
+        if (!configured_) {
+            reformat_result_ = PlatformResult::ok;
+            break;
+        }
         stop_and_complete();
         alsa_->snd_pcm_hw_free(pcm_);
-        format_ = requested_format_;
         reformat_result_ = configure() ? PlatformResult::ok : PlatformResult::bad_format;
         if (reformat_result_ != PlatformResult::ok) {
             broken_ = true;
@@ -468,20 +488,36 @@ void AlsaWaveDevice::stop_and_complete() {
     paused_ = false;
 }
 
+// Converts as many queued buffers as the room takes into one write.
 void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock, std::size_t room_frames) {
-    Job &job = jobs_.front();
-    if (!job.started) {
-        job.started = true;
-        job.device_start = device_written_;
-        job.source_start = job.position;
+    const std::size_t capacity = std::min(room_frames, CHUNK_FRAMES);
+    std::size_t frames = 0;
+    std::size_t finished = 0; // buffers fully converted, at the front of jobs_
+    std::vector<uint64_t> &ends = finished_ends_;
+    ends.clear();
+    const uint32_t rate = rate_.load();
+    const uint32_t volume = volume_->load();
+    while (frames < capacity && finished < jobs_.size()) {
+        Job &job = jobs_[finished];
+        if (!job.started) {
+            job.started = true;
+            job.device_start = device_written_ + frames;
+            job.source_start = job.position;
+        }
+        const std::size_t converted =
+            resample_frames(job.header->data, job.frames, format_.channels, job.position, rate,
+                            scratch_.data() + frames * format_.channels, capacity - frames);
+        apply_volume(scratch_.data() + frames * format_.channels, converted, format_.channels, volume);
+        frames += converted;
+        if (job.position < SourcePosition{job.frames} << 16) {
+            break; // the room is full
+        }
+        ends.push_back(device_written_ + frames);
+        ++finished;
     }
-    const std::size_t frames = resample_frames(job.header->data, job.frames, format_.channels, job.position,
-                                               rate_.load(), scratch_.data(), std::min(room_frames, CHUNK_FRAMES));
-    apply_volume(scratch_.data(), frames, format_.channels, volume_->load());
-    const bool finished = job.position >= SourcePosition{job.frames} << 16;
 
-    // The buffer stays queued (and its memory valid) meanwhile, and new buffers may be
-    // queued behind it.
+    // The buffers stay queued (and their memory valid) meanwhile, and new buffers may be
+    // queued behind them.
     lock.unlock();
     const WriteOutcome outcome = write_frames(scratch_.data(), frames);
     lock.lock();
@@ -496,14 +532,13 @@ void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock, std::size_t
         fail();
         return;
     }
-    if (finished) {
+    for (uint64_t end : ends) {
         Job done = jobs_.front();
-        done.device_end = device_written_;
+        done.device_end = end;
         jobs_.pop_front();
         in_flight_.push_back(done);
     }
     start_if_stopped();
-    update_played();
 }
 
 // The frames fit in the room the PCM reported, so a write takes them all unless the PCM
@@ -593,7 +628,8 @@ void AlsaWaveDevice::drain_written(std::unique_lock<std::mutex> &lock) {
 
 void AlsaWaveDevice::stop_pcm() {
     const snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
-    if (state != SND_PCM_STATE_SETUP && (state != SND_PCM_STATE_PREPARED || device_written_ > device_played_)) {
+    if (state != SND_PCM_STATE_OPEN && state != SND_PCM_STATE_SETUP &&
+        (state != SND_PCM_STATE_PREPARED || device_written_ > device_played_)) {
         alsa_->snd_pcm_drop(pcm_);
     }
 }

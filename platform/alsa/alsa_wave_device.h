@@ -123,7 +123,9 @@ private:
     // Set up by configure() for the format in use.
     bool can_pause_ = false;
     bool server_plugin_ = false; // played out with silence behind the audio, not drained
+    bool configured_ = false;    // the PCM is set up for format_
     uint64_t period_frames_ = 0;
+    uint64_t buffer_frames_ = 0;
     std::vector<pollfd> poll_fds_; // the PCM's descriptors, then wake_fd_
     PcmFormat requested_format_;
     PlatformResult reformat_result_ = PlatformResult::ok;
@@ -142,7 +144,8 @@ private:
     uint64_t device_played_ = 0;
     uint64_t source_completed_ = 0; // frames of the buffers already done
     std::vector<int16_t> scratch_;
-    std::thread thread_; // last: starts once everything above is ready
+    std::vector<uint64_t> finished_ends_; // kept to avoid allocating per write
+    std::thread thread_;                  // last: starts once everything above is ready
 };
 
 } // namespace sotto::platform
