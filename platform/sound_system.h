@@ -33,6 +33,7 @@ public:
     }
     // The mixer that belongs to an open device.
     virtual PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) = 0;
+    // May end early when a signal handler runs on the calling thread.
     virtual void sleep(uint32_t milliseconds) = 0;
 };
 

@@ -50,6 +50,12 @@ public:
     // The stream now playing is called `media_name` (see stream_naming.h). A backend
     // whose sound server shows each stream's name renames its stream; others ignore it.
     virtual void name_stream(const std::string &media_name) { (void)media_name; }
+    // Plays another format on the same connection; only with nothing queued. A device
+    // that cannot answers not_supported and is closed and opened anew instead.
+    virtual PlatformResult reformat(const PcmFormat &format) {
+        (void)format;
+        return PlatformResult::not_supported;
+    }
 };
 
 } // namespace sotto::platform

@@ -40,10 +40,15 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
     const char *output_name = options.output_name ? options.output_name->c_str() : "";
     if (output_overwrites_a_stream(output_name, names)) return exit_failure;
 
-    // A stop asked for before the output exists leaves the output untouched.
+    // A stop asked for before the output exists leaves the output untouched; one that
+    // comes while the output opens (waiting for a busy device) ends the waiting.
     if (signals.stop_requested()) return exit_success;
+    signals.interrupt_on_stop(engine.get());
     output_open(engine.get(), output_name, -1);
-    if (output_start(engine.get()) != STATUS_OK) return exit_failure;
+    if (output_start(engine.get()) != STATUS_OK) {
+        signals.interrupt_on_stop(nullptr);
+        return exit_failure;
+    }
     OutputControl control{};
     control.port = static_cast<uint32_t>(options.port_flags);
     uint32_t mask = CONTROL_PORT;
@@ -53,7 +58,6 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
     }
     output_control(engine.get(), &control, mask);
 
-    signals.interrupt_on_stop(engine.get());
     play_streams(engine.get(), names, signals, report);
     signals.interrupt_on_stop(nullptr);
 

@@ -18,8 +18,10 @@ namespace {
 // How long a buffer may take beyond the audio queued up to its end before the device
 // counts as stalled: room for a sound server's own latency and a busy machine.
 constexpr uint32_t WAIT_MARGIN_MS = 1000;
-constexpr uint32_t BUSY_RETRY_MS = 50;
-constexpr uint32_t OPEN_ATTEMPTS = 10;
+// A device or sound server that is busy (many programs starting at once fill a server's
+// queue of connections) is asked again every few milliseconds for up to 2 s.
+constexpr uint32_t BUSY_RETRY_MS = 20;
+constexpr uint32_t OPEN_ATTEMPTS = 2000 / BUSY_RETRY_MS;
 constexpr uint32_t FLUSH_SETTLE_MS = 100;
 constexpr uint32_t QUEUED = 1; // the user word of a header queued on the device
 constexpr char DEVICE_LOST_CATEGORY[] = "cannot write to sound device";
@@ -102,11 +104,22 @@ int32_t WaveOutput::open() {
         buffer.header.user = 0;
         buffer.header.flags.store(0);
     }
-    const int32_t code = mixer_.open(*system_, *device_, [this](const char *text) { report(text, ""); });
-    if (code != 0) {
-        report("cannot open mixer", std::to_string(code).c_str());
-    }
+    mixer_searched_ = false;
     return STATUS_OK;
+}
+
+// The mixer is searched for the first time the master volume is set or read after an
+// open, not by the open itself: most runs never touch it, and with a sound server
+// opening it is one more connection before the first sound.
+MasterVolume &WaveOutput::master_volume() {
+    if (!mixer_searched_ && device_ != nullptr) {
+        mixer_searched_ = true;
+        const int32_t code = mixer_.open(*system_, *device_, [this](const char *text) { report(text, ""); });
+        if (code != 0) {
+            report("cannot open mixer", std::to_string(code).c_str());
+        }
+    }
+    return mixer_;
 }
 
 int32_t WaveOutput::close() {
@@ -116,14 +129,24 @@ int32_t WaveOutput::close() {
 }
 
 int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels) {
+    const platform::PcmFormat format{sample_rate, channels};
     if (device_ != nullptr) {
         if (sample_rate == sample_rate_ && channels == channels_) {
             return STATUS_OK;
         }
-        close_device();
+        // Played out first, then the same device takes the new format where it can: with
+        // a sound server that keeps the connection instead of making a new one.
+        drain();
         frames_written_ = 0;
+        if (device_->reformat(format) == PlatformResult::ok) {
+            device_->set_playback_rate(platform::NORMAL_RATE); // as a newly opened device
+            playback_rate_ = platform::NORMAL_RATE;
+            sample_rate_ = sample_rate;
+            channels_ = channels;
+            return STATUS_OK;
+        }
+        release_device();
     }
-    const platform::PcmFormat format{sample_rate, channels};
     playback_rate_ = platform::NORMAL_RATE; // a new device plays at normal speed
     uint32_t attempt = 0;
     for (;;) {
@@ -133,8 +156,12 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels) {
         }
         device_.reset();
         if (result == PlatformResult::already_allocated) {
+            // A stop signal ends the waiting at once (the sleep returns on a signal).
+            if (interrupted()) {
+                return STATUS_DEVICE_BUSY;
+            }
             system_->sleep(BUSY_RETRY_MS);
-            if (++attempt == OPEN_ATTEMPTS) {
+            if (++attempt == OPEN_ATTEMPTS || interrupted()) {
                 return STATUS_DEVICE_BUSY;
             }
             continue;
@@ -256,6 +283,10 @@ void WaveOutput::close_device() {
         return;
     }
     drain();
+    release_device();
+}
+
+void WaveOutput::release_device() {
     device_->reset();
     frames_written_ = 0;
     for (DeviceBuffer &buffer : buffers_) {
@@ -404,7 +435,7 @@ int32_t WaveOutput::control(const OutputControl *record, uint32_t mask) {
         set_device_volume(volume_);
     }
     if (record != nullptr && (mask & CONTROL_MIXER_LEVEL)) {
-        mixer_.set_level(record->mixer_level);
+        master_volume().set_level(record->mixer_level);
     }
     if (record != nullptr) {
         apply_volume(*record, mask);
@@ -417,7 +448,7 @@ int32_t WaveOutput::inquire(OutputControl *record, uint32_t mask) {
         return STATUS_BAD_PARAMETER;
     }
     if (mask & CONTROL_MIXER_LEVEL) {
-        mixer_.read_level(record->mixer_level);
+        master_volume().read_level(record->mixer_level);
     }
     if (mask & CONTROL_VOLUME) {
         record->volume = percent_of_volume_word(volume_);

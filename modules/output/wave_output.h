@@ -64,6 +64,7 @@ private:
     int32_t open_device(uint32_t sample_rate, uint32_t channels);
     platform::PlatformResult open_chosen_device(const platform::PcmFormat &format);
     void close_device();
+    void release_device();
     bool awaiting(const platform::WaveHeader &header) const;
     void await(const platform::WaveHeader &header);
     void wait_for(DeviceBuffer &buffer);
@@ -79,6 +80,7 @@ private:
     void report(const char *category, const char *message) const;
     void name_playing_stream();
     void watch_playback_rate();
+    MasterVolume &master_volume();
 
     ModuleEntry *entry_;
     Engine *engine_;
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<platform::WaveDevice> device_;
     std::string named_stream_; // the input name the open device was last told of
     MasterVolume mixer_;
+    bool mixer_searched_ = false; // since the last open
     uint32_t next_header_ = 0;
     uint32_t frames_written_ = 0;
     uint32_t sample_rate_ = 0;

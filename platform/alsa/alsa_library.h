@@ -51,6 +51,12 @@ inline constexpr char ALSA_LIBRARY_NAME[] = "libasound.so.2";
     X(snd_pcm_drop)                              \
     X(snd_pcm_drain)                             \
     X(snd_pcm_pause)                             \
+    X(snd_pcm_type)                              \
+    X(snd_pcm_avail_update)                      \
+    X(snd_pcm_hw_free)                           \
+    X(snd_pcm_poll_descriptors_count)            \
+    X(snd_pcm_poll_descriptors)                  \
+    X(snd_pcm_poll_descriptors_revents)          \
     X(snd_mixer_open)                            \
     X(snd_mixer_close)                           \
     X(snd_mixer_attach)                          \

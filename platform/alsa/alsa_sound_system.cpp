@@ -1,9 +1,9 @@
 #include "platform/alsa/alsa_sound_system.h"
 
+#include <time.h>
+
 #include <atomic>
-#include <chrono>
 #include <map>
-#include <thread>
 
 #include "platform/alsa/alsa_device_list.h"
 #include "platform/alsa/alsa_library.h"
@@ -66,7 +66,11 @@ public:
         return AlsaMixer::open(alsa_, alsa_mixer_name(alsa_device->card()), mixer);
     }
 
-    void sleep(uint32_t milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    // Returns early when a signal handler runs, so that a stop signal ends a wait.
+    void sleep(uint32_t milliseconds) override {
+        const timespec span{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000};
+        nanosleep(&span, nullptr);
+    }
 
 private:
     // The library, opened on first use; nullptr when it cannot be.

@@ -10,23 +10,29 @@
 #include <csignal>
 #include <functional>
 
+#include "platform/alsa/sound_server_socket.h"
+
 namespace sotto::platform {
 
 namespace {
 
-constexpr unsigned LATENCY_US = 200000;
-// Large enough for a whole decoded block in one write: every call into the PCM costs
-// several system calls through a sound server's plugin.
-constexpr std::size_t CHUNK_FRAMES = 4096;
-constexpr auto PLAYED_POLL = std::chrono::milliseconds(5);
-// While writing, how often the played position is asked for (each ask goes through the
-// plugin to the server).
-constexpr auto POSITION_INTERVAL = std::chrono::milliseconds(40);
+constexpr unsigned LATENCY_US = 500000;
+// Large enough for a whole period of several decoded blocks in one write: every call
+// into the PCM costs several system calls through a sound server's plugin.
+constexpr std::size_t CHUNK_FRAMES = 16384;
+// The longest the thread sleeps between looks at the played position while it waits
+// for the last queued buffers to play.
+constexpr int PLAYED_POLL_MS = 50;
 
 PlatformResult open_error(int error, bool is_default) {
     switch (-error) {
     case EBUSY:
     case EAGAIN: return PlatformResult::already_allocated;
+    case ECONNREFUSED:
+        if (sound_server_present(sound_server_sockets())) {
+            return PlatformResult::already_allocated;
+        }
+        return is_default ? PlatformResult::no_driver : PlatformResult::bad_device;
     case ENOENT:
     case ENODEV:
     case ENXIO: return is_default ? PlatformResult::no_driver : PlatformResult::bad_device;
@@ -35,7 +41,7 @@ PlatformResult open_error(int error, bool is_default) {
     }
 }
 
-bool can_pause(const AlsaLibrary &alsa, snd_pcm_t *pcm) {
+bool pcm_can_pause(const AlsaLibrary &alsa, snd_pcm_t *pcm) {
     snd_pcm_hw_params_t *raw_params = nullptr;
     if (alsa.snd_pcm_hw_params_malloc(&raw_params) < 0) {
         return false;
@@ -68,40 +74,45 @@ uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator) {
 PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &pcm_name, bool is_default,
                                     const PcmFormat &format, SharedVolume volume, std::unique_ptr<WaveDevice> &device) {
     snd_pcm_t *pcm = nullptr;
-    // Opened without blocking so that a busy device answers at once instead of waiting.
-    int error = alsa->snd_pcm_open(&pcm, pcm_name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    // Opened without blocking so that a busy device answers at once instead of waiting;
+    // it stays non-blocking, and the playback thread waits in poll.
+    const int error = alsa->snd_pcm_open(&pcm, pcm_name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         return open_error(error, is_default);
     }
-    error = alsa->snd_pcm_nonblock(pcm, 0);
-    if (error == 0) {
-        error = alsa->snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
-                                         format.sample_rate, 1, LATENCY_US);
+    const int returned_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    auto give_up = [&](PlatformResult result) {
+        alsa->snd_pcm_close(pcm);
+        for (int fd : {returned_fd, wake_fd}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        return result;
+    };
+    if (returned_fd < 0 || wake_fd < 0) {
+        return give_up(PlatformResult::failed);
     }
-    snd_pcm_uframes_t buffer_frames = 0;
-    snd_pcm_uframes_t period_frames = 0;
-    if (error == 0) {
-        error = alsa->snd_pcm_get_params(pcm, &buffer_frames, &period_frames);
+    const int card = card_of(*alsa, pcm);
+    std::unique_ptr<AlsaWaveDevice> opened;
+    try {
+        opened.reset(new AlsaWaveDevice(alsa, pcm, format, std::move(volume), card, returned_fd, wake_fd));
+    } catch (...) {
+        return give_up(PlatformResult::no_memory);
     }
-    if (error < 0) {
+    // A sound server's plugin makes its stream when the PCM is configured, so that is
+    // left until the first audio is written: the first format asked for (a stream's own,
+    // after the open's default) is then the only one the server sees.
+    opened->server_plugin_ = alsa->snd_pcm_type(pcm) == SND_PCM_TYPE_IOPLUG;
+    if (!opened->server_plugin_ && !opened->configure()) {
+        opened->pcm_ = nullptr; // the thread never ran: the PCM is closed here
+        opened.reset();
         alsa->snd_pcm_close(pcm);
         return PlatformResult::bad_format;
     }
-    const int returned_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (returned_fd < 0) {
-        alsa->snd_pcm_close(pcm);
-        return PlatformResult::failed;
-    }
-    try {
-        const bool pausable = can_pause(*alsa, pcm);
-        const int card = card_of(*alsa, pcm);
-        device.reset(
-            new AlsaWaveDevice(alsa, pcm, format, std::move(volume), pausable, card, period_frames, returned_fd));
-    } catch (...) {
-        alsa->snd_pcm_close(pcm);
-        ::close(returned_fd);
-        return PlatformResult::no_memory;
-    }
+    opened->start_thread();
+    device = std::move(opened);
     return PlatformResult::ok;
 }
 
@@ -124,23 +135,57 @@ std::thread start_without_signals(std::function<void()> body) {
 } // namespace
 
 AlsaWaveDevice::AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
-                               bool can_pause, int card, uint64_t period_frames, int returned_fd)
-    : alsa_(std::move(alsa)), pcm_(pcm), format_(format), volume_(std::move(volume)), can_pause_(can_pause),
-      card_(card), period_frames_(period_frames), returned_fd_(returned_fd), scratch_(CHUNK_FRAMES * format.channels) {
+                               int card, int returned_fd, int wake_fd)
+    : alsa_(std::move(alsa)), pcm_(pcm), format_(format), volume_(std::move(volume)), card_(card),
+      returned_fd_(returned_fd), wake_fd_(wake_fd), poll_fds_{pollfd{wake_fd, POLLIN, 0}}, requested_format_(format) {}
+
+void AlsaWaveDevice::start_thread() {
     thread_ = start_without_signals([this] { run(); });
 }
 
 AlsaWaveDevice::~AlsaWaveDevice() {
-    {
-        std::lock_guard lock(mutex_);
-        request_ = Request::quit;
+    if (thread_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            request_ = Request::quit;
+        }
+        notify();
+        thread_.join();
     }
-    wake_.notify_one();
-    thread_.join();
-    alsa_->snd_pcm_drop(pcm_);
-    release_all();
-    alsa_->snd_pcm_close(pcm_);
+    if (pcm_ != nullptr) {
+        stop_pcm();
+        release_all();
+        alsa_->snd_pcm_close(pcm_);
+    }
     ::close(returned_fd_);
+    ::close(wake_fd_);
+}
+
+// Sets the PCM up for format_ and learns what the thread needs to know of it. False
+// when the PCM refuses the format.
+bool AlsaWaveDevice::configure() {
+    configured_ = false;
+    if (alsa_->snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, format_.channels,
+                                  format_.sample_rate, 1, LATENCY_US) < 0) {
+        return false;
+    }
+    snd_pcm_uframes_t buffer_frames = 0;
+    snd_pcm_uframes_t period_frames = 0;
+    if (alsa_->snd_pcm_get_params(pcm_, &buffer_frames, &period_frames) < 0) {
+        return false;
+    }
+    period_frames_ = std::max<uint64_t>(period_frames, 1);
+    buffer_frames_ = std::max<uint64_t>(buffer_frames, period_frames_);
+    can_pause_ = pcm_can_pause(*alsa_, pcm_);
+    const int count = std::max(alsa_->snd_pcm_poll_descriptors_count(pcm_), 0);
+    poll_fds_.assign(static_cast<std::size_t>(count) + 1, pollfd{});
+    if (count > 0 && alsa_->snd_pcm_poll_descriptors(pcm_, poll_fds_.data(), static_cast<unsigned>(count)) != count) {
+        return false;
+    }
+    poll_fds_.back() = pollfd{wake_fd_, POLLIN, 0};
+    scratch_.assign(CHUNK_FRAMES * format_.channels, 0);
+    configured_ = true;
+    return true;
 }
 
 PlatformResult AlsaWaveDevice::prepare(WaveHeader &header) {
@@ -179,7 +224,7 @@ PlatformResult AlsaWaveDevice::write(WaveHeader &header) {
         jobs_.push_back(job);
         playing_out_ = false;
     }
-    wake_.notify_one();
+    notify();
     return PlatformResult::ok;
 }
 
@@ -237,7 +282,7 @@ void AlsaWaveDevice::play_out() {
         std::lock_guard lock(mutex_);
         playing_out_ = true;
     }
-    wake_.notify_one();
+    notify();
 }
 
 void AlsaWaveDevice::signal_returned() {
@@ -265,12 +310,32 @@ PlatformResult AlsaWaveDevice::set_playback_rate(uint32_t rate) {
     return PlatformResult::ok;
 }
 
+// Only a sound server's plugin takes a new format on the same handle as a new stream; a
+// plain plugin such as the file plugin would go on with the file it began.
+PlatformResult AlsaWaveDevice::reformat(const PcmFormat &format) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!server_plugin_ || broken_) {
+            return PlatformResult::not_supported;
+        }
+        requested_format_ = format;
+    }
+    ask(Request::reformat);
+    std::lock_guard lock(mutex_);
+    return reformat_result_;
+}
+
 PlatformResult AlsaWaveDevice::ask(Request request) {
     std::unique_lock lock(mutex_);
     request_ = request;
-    wake_.notify_one();
+    notify();
     answered_.wait(lock, [this] { return request_ == Request::none; });
     return PlatformResult::ok;
+}
+
+void AlsaWaveDevice::notify() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
 }
 
 // The playback thread: the only one that calls the PCM between open and close.
@@ -287,59 +352,172 @@ void AlsaWaveDevice::run() {
             continue;
         }
         if (paused_ || broken_ || (jobs_.empty() && in_flight_.empty())) {
-            wake_.wait(lock);
+            sleep(lock, false, -1);
+            continue;
+        }
+        if (!configured_ && !configure()) {
+            fail();
+            continue;
+        }
+        if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING) {
+            finish_drain();
+            if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING) {
+                sleep(lock, true, PLAYED_POLL_MS);
+            }
             continue;
         }
         if (!jobs_.empty()) {
-            write_chunk(lock);
+            const snd_pcm_sframes_t free_frames = room();
+            if (free_frames > 0) {
+                write_chunk(lock, static_cast<std::size_t>(free_frames));
+            } else if (free_frames == 0) {
+                sleep(lock, true, -1);
+            }
+            continue;
+        }
+        start_if_stopped();
+        update_played();
+        if (in_flight_.empty() || broken_) {
             continue;
         }
         if (playing_out_) {
             play_out_written(lock);
             continue;
         }
-        // Everything is written but more may follow: let the PCM play and watch its
-        // position.
-        start_if_stopped();
-        update_played();
-        if (!in_flight_.empty()) {
-            wake_.wait_for(lock, PLAYED_POLL);
+        // Everything is written but more may follow: let the PCM play and mark the
+        // buffers done as they finish.
+        const uint64_t to_front_end = in_flight_.front().device_end - device_played_;
+        sleep(lock, false,
+              static_cast<int>(
+                  std::clamp<int64_t>(frames_to_ms(to_front_end, format_.sample_rate).count(), 1, PLAYED_POLL_MS)));
+    }
+}
+
+// Releases the lock and sleeps until woken, until the PCM has room (with `on_pcm`) or
+// until `timeout_ms` pass (-1: no limit).
+void AlsaWaveDevice::sleep(std::unique_lock<std::mutex> &lock, bool on_pcm, int timeout_ms) {
+    pollfd *fds = on_pcm ? poll_fds_.data() : &poll_fds_.back();
+    const nfds_t count = on_pcm ? poll_fds_.size() : 1;
+    lock.unlock();
+    const int ready = ::poll(fds, count, timeout_ms);
+    if (ready > 0 && (poll_fds_.back().revents & POLLIN)) {
+        uint64_t wakes = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wake_fd_, &wakes, sizeof wakes);
+    }
+    if (ready > 0 && on_pcm && poll_fds_.size() > 1) {
+        // Lets the plugin consume its own wake-up, so that the next poll waits again.
+        unsigned short revents = 0;
+        alsa_->snd_pcm_poll_descriptors_revents(pcm_, poll_fds_.data(), static_cast<unsigned>(poll_fds_.size() - 1),
+                                                &revents);
+    }
+    lock.lock();
+}
+
+// Frames the PCM takes now without blocking: a period at least, or everything that is
+// left to write; 0 when the thread should wait for room; -1 after a failure.
+snd_pcm_sframes_t AlsaWaveDevice::room() {
+    // A stopped PCM is prepared only when it is written again: for a sound server's
+    // plugin preparing means a new stream, which a stop that ends the run does not need.
+    if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_SETUP && alsa_->snd_pcm_prepare(pcm_) < 0) {
+        fail();
+        return -1;
+    }
+    snd_pcm_sframes_t free_frames = alsa_->snd_pcm_avail_update(pcm_);
+    if (free_frames < 0) {
+        if (free_frames == -EPIPE) {
+            device_played_ = device_written_; // the PCM ran dry: everything written had played
+        }
+        if (alsa_->snd_pcm_recover(pcm_, static_cast<int>(free_frames), 1) < 0) {
+            fail();
+            return -1;
+        }
+        complete_played();
+        free_frames = alsa_->snd_pcm_avail_update(pcm_);
+        if (free_frames < 0) {
+            fail();
+            return -1;
         }
     }
+    // What the PCM no longer holds has played, or is about to: close enough to give
+    // buffers back while writing, without asking a sound server for its delay as well.
+    const uint64_t held =
+        std::min<uint64_t>(buffer_frames_ - std::min<uint64_t>(free_frames, buffer_frames_), device_written_);
+    device_played_ = std::clamp(device_written_ - held, device_played_, device_written_);
+    complete_played();
+    // Writing less than a period at a time would cost a wake-up per few frames; a PCM
+    // that has not started yet is filled at once.
+    const bool started = alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING;
+    if (started && static_cast<uint64_t>(free_frames) < period_frames_) {
+        return 0;
+    }
+    return free_frames;
 }
 
 void AlsaWaveDevice::serve(Request request) {
     switch (request) {
-    case Request::reset:
-        alsa_->snd_pcm_drop(pcm_);
-        alsa_->snd_pcm_prepare(pcm_);
-        release_all();
-        device_written_ = 0;
-        device_played_ = 0;
-        source_completed_ = 0;
-        paused_ = false;
-        break;
+    case Request::reset: stop_and_complete(); break;
     case Request::pause: pause_output(); break;
     case Request::restart: restart_output(); break;
+    case Request::reformat:
+        format_ = requested_format_;
+        if (!configured_) {
+            reformat_result_ = PlatformResult::ok;
+            break;
+        }
+        stop_and_complete();
+        alsa_->snd_pcm_hw_free(pcm_);
+        reformat_result_ = configure() ? PlatformResult::ok : PlatformResult::bad_format;
+        if (reformat_result_ != PlatformResult::ok) {
+            broken_ = true;
+        }
+        break;
     case Request::none:
     case Request::quit: break;
     }
 }
 
-void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock) {
-    Job &job = jobs_.front();
-    if (!job.started) {
-        job.started = true;
-        job.device_start = device_written_;
-        job.source_start = job.position;
-    }
-    const std::size_t frames = resample_frames(job.header->data, job.frames, format_.channels, job.position,
-                                               rate_.load(), scratch_.data(), CHUNK_FRAMES);
-    apply_volume(scratch_.data(), frames, format_.channels, volume_->load());
-    const bool finished = job.position >= SourcePosition{job.frames} << 16;
+// Stops the PCM at once, dropping what it holds, and gives every buffer back. A PCM
+// that holds nothing is left as it is: with a sound server every stop is a round trip.
+void AlsaWaveDevice::stop_and_complete() {
+    stop_pcm();
+    release_all();
+    device_written_ = 0;
+    audio_end_ = 0;
+    device_played_ = 0;
+    source_completed_ = 0;
+    paused_ = false;
+}
 
-    // Writing blocks until ALSA has room; the buffer stays queued (and its memory
-    // valid) meanwhile, and new buffers may be queued behind it.
+// Converts as many queued buffers as the room takes into one write.
+void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock, std::size_t room_frames) {
+    const std::size_t capacity = std::min(room_frames, CHUNK_FRAMES);
+    std::size_t frames = 0;
+    std::size_t finished = 0; // buffers fully converted, at the front of jobs_
+    std::vector<uint64_t> &ends = finished_ends_;
+    ends.clear();
+    const uint32_t rate = rate_.load();
+    const uint32_t volume = volume_->load();
+    while (frames < capacity && finished < jobs_.size()) {
+        Job &job = jobs_[finished];
+        if (!job.started) {
+            job.started = true;
+            job.device_start = device_written_ + frames;
+            job.source_start = job.position;
+        }
+        const std::size_t converted =
+            resample_frames(job.header->data, job.frames, format_.channels, job.position, rate,
+                            scratch_.data() + frames * format_.channels, capacity - frames);
+        apply_volume(scratch_.data() + frames * format_.channels, converted, format_.channels, volume);
+        frames += converted;
+        if (job.position < SourcePosition{job.frames} << 16) {
+            break; // the room is full
+        }
+        ends.push_back(device_written_ + frames);
+        ++finished;
+    }
+
+    // The buffers stay queued (and their memory valid) meanwhile, and new buffers may be
+    // queued behind them.
     lock.unlock();
     const WriteOutcome outcome = write_frames(scratch_.data(), frames);
     lock.lock();
@@ -349,23 +527,22 @@ void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock) {
         device_played_ = std::max(device_played_, device_written_ + outcome.written_before_underrun);
     }
     device_written_ += outcome.written;
+    audio_end_ = device_written_;
     if (outcome.failed) {
         fail();
         return;
     }
-    if (finished) {
+    for (uint64_t end : ends) {
         Job done = jobs_.front();
-        done.device_end = device_written_;
+        done.device_end = end;
         jobs_.pop_front();
         in_flight_.push_back(done);
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_update_ >= POSITION_INTERVAL) {
-        last_update_ = now;
-        update_played();
-    }
+    start_if_stopped();
 }
 
+// The frames fit in the room the PCM reported, so a write takes them all unless the PCM
+// fails or runs dry meanwhile.
 AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples, std::size_t frames) {
     WriteOutcome outcome;
     while (outcome.written < frames) {
@@ -376,7 +553,7 @@ AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples
             continue;
         }
         if (n == -EAGAIN) {
-            alsa_->snd_pcm_wait(pcm_, 100);
+            alsa_->snd_pcm_wait(pcm_, PLAYED_POLL_MS);
             continue;
         }
         if (n == -EPIPE) {
@@ -391,27 +568,76 @@ AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples
     return outcome;
 }
 
-// Everything queued is written. The PCM plays on by itself until about one period is
-// left (the thread sleeps meanwhile, and a request or a new buffer wakes it); then it is
-// drained, which returns once the last frame has played, and prepared for what may come.
+// Everything queued is written and nothing more is coming for now.
 void AlsaWaveDevice::play_out_written(std::unique_lock<std::mutex> &lock) {
-    start_if_stopped();
-    update_played();
-    if (in_flight_.empty() || broken_) {
+    if (server_plugin_) {
+        pad_with_silence(lock);
+    } else {
+        drain_written(lock);
+    }
+}
+
+// A sound server's plugin: silence follows the audio until the audio's last frame has
+// played, so that the server plays a last partial quantum too; then the PCM is stopped,
+// dropping the silence.
+void AlsaWaveDevice::pad_with_silence(std::unique_lock<std::mutex> &lock) {
+    if (device_played_ >= audio_end_) {
+        stop_pcm();
+        device_played_ = device_written_;
+        complete_played();
         return;
     }
+    const snd_pcm_sframes_t free_frames = room();
+    if (free_frames < 0) {
+        return;
+    }
+    if (free_frames > 0) {
+        const std::size_t frames = std::min<std::size_t>(static_cast<std::size_t>(free_frames), CHUNK_FRAMES);
+        std::fill_n(scratch_.begin(), frames * format_.channels, int16_t{0});
+        lock.unlock();
+        const WriteOutcome outcome = write_frames(scratch_.data(), frames);
+        lock.lock();
+        device_written_ += outcome.written;
+        if (outcome.failed) {
+            fail();
+        }
+        return;
+    }
+    const uint64_t left = audio_end_ - device_played_;
+    sleep(lock, true,
+          static_cast<int>(std::clamp<int64_t>(frames_to_ms(left, format_.sample_rate).count(), 1, PLAYED_POLL_MS)));
+}
+
+// Any other PCM plays on by itself until about a period is left, then it is drained
+// without blocking: the thread waits in poll until the drain has ended.
+void AlsaWaveDevice::drain_written(std::unique_lock<std::mutex> &lock) {
     const uint64_t queued = device_written_ - device_played_;
     if (queued > period_frames_) {
-        wake_.wait_for(
-            lock, std::max(frames_to_ms(queued - period_frames_, format_.sample_rate), std::chrono::milliseconds(1)));
+        sleep(lock, false,
+              static_cast<int>(std::clamp<int64_t>(frames_to_ms(queued - period_frames_, format_.sample_rate).count(),
+                                                   1, PLAYED_POLL_MS)));
         return;
     }
-    lock.unlock();
-    alsa_->snd_pcm_drain(pcm_);
-    const int prepared = alsa_->snd_pcm_prepare(pcm_);
-    lock.lock();
-    if (prepared < 0) {
+    const int drained = alsa_->snd_pcm_drain(pcm_);
+    if (drained < 0 && drained != -EAGAIN) {
         fail();
+        return;
+    }
+    finish_drain();
+}
+
+void AlsaWaveDevice::stop_pcm() {
+    const snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
+    if (state != SND_PCM_STATE_OPEN && state != SND_PCM_STATE_SETUP &&
+        (state != SND_PCM_STATE_PREPARED || device_written_ > device_played_)) {
+        alsa_->snd_pcm_drop(pcm_);
+    }
+}
+
+// Once a drain has ended, every frame written has played.
+void AlsaWaveDevice::finish_drain() {
+    const snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
+    if (state == SND_PCM_STATE_DRAINING) {
         return;
     }
     device_played_ = device_written_;
@@ -518,6 +744,7 @@ void AlsaWaveDevice::rewind() {
     jobs_ = std::move(queue);
     in_flight_.clear();
     device_written_ = played;
+    audio_end_ = played;
 }
 
 void AlsaWaveDevice::release_all() {

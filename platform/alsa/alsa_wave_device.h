@@ -2,12 +2,20 @@
 // order and a playback thread of its own feeds them to the PCM, applying volume and
 // playback rate in software. A buffer is done only once ALSA reports its last frame
 // played, so that waiting for every buffer before closing loses nothing at the end.
-// Asked to play out, the thread drains the PCM once everything is written: a sound
-// server may hold back a last partial period until the stream is drained.
+//
+// The thread never blocks in ALSA: the PCM is non-blocking and the thread sleeps in
+// poll on the PCM's descriptors and a wake-up descriptor, woken once per period while
+// it writes, so that a reset (a stop) is served at once whatever the PCM is doing.
+// Asked to play out, it plays the end of the audio through: a PCM of the kernel or a
+// plain plugin is drained; a sound server's plugin (which may hold back a last partial
+// quantum for as long as nothing follows it, and whose drain cannot be cut short) gets
+// silence behind the audio until the audio's last frame has played, and is then
+// stopped.
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -50,9 +58,10 @@ public:
     PlatformResult volume(uint32_t &word) override;
     PlatformResult set_volume(uint32_t word) override;
     PlatformResult set_playback_rate(uint32_t rate) override;
+    PlatformResult reformat(const PcmFormat &format) override;
 
 private:
-    enum class Request { none, reset, pause, restart, quit };
+    enum class Request { none, reset, pause, restart, reformat, quit };
 
     // One queued buffer. Device frames count what was written to ALSA since the last
     // reset; the source position maps them back to the buffer's own frames.
@@ -73,17 +82,27 @@ private:
         bool failed = false;
     };
 
-    AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume, bool can_pause,
-                   int card, uint64_t period_frames, int returned_fd);
+    AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume, int card,
+                   int returned_fd, int wake_fd);
 
+    void start_thread();
     PlatformResult ask(Request request);
+    void notify();
     void run();
     void serve(Request request);
-    void write_chunk(std::unique_lock<std::mutex> &lock);
+    bool configure();
+    void sleep(std::unique_lock<std::mutex> &lock, bool on_pcm, int timeout_ms);
+    snd_pcm_sframes_t room();
+    void write_chunk(std::unique_lock<std::mutex> &lock, std::size_t room_frames);
     WriteOutcome write_frames(const int16_t *samples, std::size_t frames);
     void update_played();
     void complete_played();
     void play_out_written(std::unique_lock<std::mutex> &lock);
+    void pad_with_silence(std::unique_lock<std::mutex> &lock);
+    void drain_written(std::unique_lock<std::mutex> &lock);
+    void finish_drain();
+    void stop_and_complete();
+    void stop_pcm();
     void fail();
     void signal_returned();
     void start_if_stopped();
@@ -98,27 +117,35 @@ private:
     PcmFormat format_;
     SharedVolume volume_;
     std::atomic<uint32_t> rate_{NORMAL_RATE};
-    bool can_pause_;
     int card_;
-    uint64_t period_frames_;
     int returned_fd_; // an eventfd the thread signals whenever it marks buffers done
+    int wake_fd_;     // an eventfd that wakes the thread: work or a request arrived
+    // Set up by configure() for the format in use.
+    bool can_pause_ = false;
+    bool server_plugin_ = false; // played out with silence behind the audio, not drained
+    bool configured_ = false;    // the PCM is set up for format_
+    uint64_t period_frames_ = 0;
+    uint64_t buffer_frames_ = 0;
+    std::vector<pollfd> poll_fds_; // the PCM's descriptors, then wake_fd_
+    PcmFormat requested_format_;
+    PlatformResult reformat_result_ = PlatformResult::ok;
 
     std::mutex mutex_;
-    std::condition_variable wake_;     // the thread: work or a request arrived
     std::condition_variable answered_; // the caller: the request was served
     Request request_ = Request::none;
     bool paused_ = false;
     bool broken_ = false; // the PCM failed: buffers are returned unplayed
     bool playing_out_ = false;
     const WaveHeader *awaited_ = nullptr; // the header a wait() is blocked on, if any
-    std::chrono::steady_clock::time_point last_update_{};
-    RingQueue<Job> jobs_;      // not yet fully written; the front one may be partly
-    RingQueue<Job> in_flight_; // written, not yet played
-    uint64_t device_written_ = 0;
+    RingQueue<Job> jobs_;                 // not yet fully written; the front one may be partly
+    RingQueue<Job> in_flight_;            // written, not yet played
+    uint64_t device_written_ = 0;         // including silence written behind the audio
+    uint64_t audio_end_ = 0;              // device frame just after the last frame of audio written
     uint64_t device_played_ = 0;
     uint64_t source_completed_ = 0; // frames of the buffers already done
     std::vector<int16_t> scratch_;
-    std::thread thread_; // last: starts once everything above is ready
+    std::vector<uint64_t> finished_ends_; // kept to avoid allocating per write
+    std::thread thread_;                  // last: starts once everything above is ready
 };
 
 } // namespace sotto::platform

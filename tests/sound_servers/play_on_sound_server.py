@@ -11,8 +11,13 @@ exactly the samples that raw file output gives (tail included), the run takes th
 audio's length within 0.5 s, the same through a named ALSA PCM (the server's pulse PCM
 with a sink of its own), the player's stream shows the application name sotto and
 keeps the caller's PULSE_PROP (in `pactl list sink-inputs`), a mixed-format run ends on
-time, and SIGTERM mid-stream ends the player within 0.2 s. Every process it starts is
-stopped by its process id.
+time. Then the conditions of a desktop: the last frame of a stream sounds and the
+player ends soon after it with a long graph quantum (PipeWire forced to 8192 frames at
+44100 Hz; 8000 Hz mono at the default quantum); 32 players released at the same instant
+all play (the server's queue of connections overflows); SIGTERM mid-stream and during
+the last frames ends the player within 0.1 s, not after the rest has played; with no
+server at all the player fails at once. Every process it starts is stopped by its
+process id.
 Exits 77 (skipped) when a tool is missing or the server does not start.
 """
 
@@ -23,14 +28,23 @@ import subprocess
 import sys
 import time
 
-from sound_servers import CHANNELS, Failure, Processes, Skip, require_programs, start_server
+from sound_servers import CHANNELS, MAX_QUANTUM, QUANTUM, Failure, Processes, Skip, require_programs, start_server
 
 SKIP = 77
-RATES = (22050, 44100, 48000)
+RATES = (8000, 22050, 44100, 48000)
 SECONDS = 2.0
 SHORT_SECONDS = 0.5
 TIME_TOLERANCE = 0.5
-STOP_LIMIT = 0.2
+# A stop that lets the queued audio play (200 ms and more) takes far longer than this.
+STOP_LIMIT = 0.1
+# How much longer than its audio a run may take when the last frame must sound: a
+# quantum of 186 ms at 44100 Hz on either side, and room for a loaded machine. A player
+# that waits for a held-back tail until its own timeout takes over a second more.
+TAIL_LIMIT = 0.9
+BURST = 32
+BURST_SECONDS = 0.5
+# With no server, the player must not spend the 2 s it gives a busy one.
+NO_SERVER_LIMIT = 0.5
 
 
 # ---- streams ---------------------------------------------------------------
@@ -62,6 +76,21 @@ def tone(rate, path, seconds=SECONDS):
     subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(CHANNELS), "-b", "16", path,
                     "synth", str(seconds), "sine", "440", "sine", "660", "gain", "-3"],
                    check=True, stderr=subprocess.DEVNULL)
+def tone_file(path, rate, channels, seconds):
+    """A different tone per channel, at full length to the last sample, so that a cut
+    end shows."""
+    tones = ["sine", "440", "sine", "660"][:2 * channels]
+    subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(channels), "-b", "16", path, "synth", str(seconds)] +
+                   tones + ["gain", "-3"], check=True, stderr=subprocess.DEVNULL)
+    return path
+
+
+def sounding_frames(pcm):
+    """Frames from the first to the last one with a non-zero sample."""
+    frame = 2 * CHANNELS
+    frames = [pcm[at:at + frame] for at in range(0, len(pcm) - frame + 1, frame)]
+    sounding = [i for i, f in enumerate(frames) if any(f)]
+    return sounding[-1] - sounding[0] + 1 if sounding else 0
 
 
 def wav_pcm(path):
@@ -201,12 +230,14 @@ class Checks:
             problem = "took %.2f s for %.2f s of audio" % (took, total)
         return [(what, problem)]
 
-    def stop_mid_stream(self, path, rate):
-        self.try_twice("SIGTERM", lambda: self.stop_playing(path, rate))
+    def stop_mid_stream(self, path, rate, seconds):
+        """SIGTERM halfway, and once everything is written and the last frames play."""
+        for when, what in ((seconds / 2, "mid-stream"), (seconds - 0.08, "during the last frames")):
+            self.try_twice("SIGTERM " + what, lambda: self.stop_playing(path, rate, when, what))
 
-    def stop_playing(self, path, rate):
-        self.server.prepare(rate)
-        code, took, marker_gone = self.play([path], stop_after=SECONDS / 2)
+    def stop_playing(self, path, rate, when, what, quantum=QUANTUM):
+        self.server.prepare(rate, quantum)
+        code, took, marker_gone = self.play([path], stop_after=when)
         problem = None
         if code != -signal.SIGTERM:
             problem = "ended with %s instead of by SIGTERM" % code
@@ -214,7 +245,101 @@ class Checks:
             problem = "took %.3f s to end" % took
         elif not marker_gone:
             problem = "the marker is still there"
-        return [("SIGTERM mid-stream ends within %.1f s (%.3f s)" % (STOP_LIMIT, took), problem)]
+        return [("SIGTERM %s ends within %.1f s (%.3f s)" % (what, STOP_LIMIT, took), problem)]
+
+    def long_quantum(self):
+        """The last frame sounds, and the run ends soon after it, when the server's quantum
+        is long: forced to 8192 frames (PipeWire only), and at 8000 Hz, where the default
+        quantum lasts 128 ms."""
+        cases = [("8000 Hz mono", 8000, 1, QUANTUM)]
+        if self.server.name == "PipeWire":
+            cases.insert(0, ("44100 Hz at quantum %d" % MAX_QUANTUM, 44100, 2, MAX_QUANTUM))
+        for name, rate, channels, quantum in cases:
+            path = tone_file(os.path.join(self.work, "tail%d.wav" % rate), rate, channels, SECONDS)
+            self.try_twice(name, lambda: self.play_tail(name, path, rate, quantum))
+            if quantum != QUANTUM:
+                self.try_twice(name + " stopped", lambda: self.stop_playing(path, rate, SECONDS / 2, "at quantum %d"
+                                                                            % quantum, quantum))
+
+    def play_tail(self, name, path, rate, quantum):
+        self.server.prepare(rate, quantum)
+        capture = os.path.join(self.work, "tail.capture.wav")
+        recorder = self.server.record(rate, capture)
+        time.sleep(0.5)
+        code, took, _ = self.play([path])
+        time.sleep(0.5)
+        self.processes.stop(recorder, signal.SIGINT)
+        frames = int(SECONDS * rate)
+        sounded = sounding_frames(wav_pcm(capture))
+        return [
+            (name + ": exit code 0", None if code == 0 else "exit code %s" % code),
+            # The tone may cross zero on its first or last frame.
+            (name + ": the last frame sounds", None if abs(sounded - frames) <= 2 else
+             "%d frames sounded of %d" % (sounded, frames)),
+            (name + ": ends soon after the last frame (%.2f s for %.2f s)" % (took, SECONDS),
+             None if took <= SECONDS + TAIL_LIMIT else "took %.2f s for %.2f s of audio" % (took, SECONDS)),
+        ]
+
+    def many_at_once(self):
+        path = tone_file(os.path.join(self.work, "burst.wav"), 44100, CHANNELS, BURST_SECONDS)
+        self.try_twice("%d at once" % BURST, lambda: self.play_burst(path))
+
+    def play_burst(self, path):
+        """BURST players held at a pipe and released together; each must play its whole
+        stream in real time and end well."""
+        self.server.prepare(44100)
+        gate_read, gate_write = os.pipe()
+        players = []
+        for i in range(BURST):
+            env = dict(self.server.env, TMPDIR=os.path.join(self.work, "burst%d" % i))
+            os.makedirs(env["TMPDIR"], exist_ok=True)
+            players.append(subprocess.Popen(
+                [sys.executable, "-c", "import os,sys; os.read(%d, 1); os.execv(sys.argv[1], sys.argv[1:])" % gate_read,
+                 self.player, path], env=env, stdin=subprocess.DEVNULL, pass_fds=(gate_read,)))
+        os.close(gate_read)
+        time.sleep(1.0)  # every one is waiting at the gate
+        start = time.monotonic()
+        os.close(gate_write)
+        ended = {}
+        while len(ended) < len(players):
+            for p in players:
+                if p.pid not in ended and p.poll() is not None:
+                    ended[p.pid] = (p.returncode, time.monotonic() - start)
+            time.sleep(0.005)
+            if time.monotonic() - start > 30:
+                for p in players:
+                    if p.poll() is None:
+                        p.kill()
+                        p.wait()
+        failed = sum(1 for code, _ in ended.values() if code != 0)
+        short = sum(1 for code, took in ended.values() if code == 0 and took < BURST_SECONDS - 0.1)
+        slowest = max(took for _, took in ended.values())
+        problem = None
+        if failed or short:
+            problem = "%d of %d failed, %d ended before their audio could play" % (failed, BURST, short)
+        elif slowest > BURST_SECONDS + 2.0:
+            problem = "the last one ended after %.2f s" % slowest
+        return [("%d players at once all play (last ends after %.2f s)" % (BURST, slowest), problem)]
+
+    def no_server(self):
+        """A default device whose server socket does not exist fails at once."""
+        home = os.path.join(self.work, "no-server")
+        os.makedirs(home, exist_ok=True)
+        missing = os.path.join(home, "no-socket")
+        with open(os.path.join(home, ".asoundrc"), "w") as rc:
+            rc.write('pcm.!default {\n  type pulse\n  server "unix:%s"\n}\n' % missing)
+        env = dict(self.server.env, HOME=home, PULSE_SERVER="unix:" + missing, XDG_RUNTIME_DIR=home,
+                   PIPEWIRE_RUNTIME_DIR=home, TMPDIR=home)
+        start = time.monotonic()
+        code = subprocess.run([self.player, os.path.join(self.work, "burst.wav")], env=env,
+                              stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        took = time.monotonic() - start
+        problem = None
+        if code != 1:
+            problem = "exit code %s" % code
+        elif took > NO_SERVER_LIMIT:
+            problem = "took %.2f s to fail" % took
+        self.check("no server: exit code 1 at once (%.3f s)" % took, problem)
 
 
 # ---- the stream as the server shows it --------------------------------------
@@ -293,7 +418,10 @@ def main():
                       env={"PULSE_SINK": server.sink(RATES[0])})
         stream_naming(checks, streams[0][1])
         checks.mixed_formats(streams, total)
-        checks.stop_mid_stream(streams[0][1], streams[0][2])
+        checks.stop_mid_stream(streams[0][1], streams[0][2], SECONDS)
+        checks.long_quantum()
+        checks.many_at_once()
+        checks.no_server()
     except Skip as reason:
         print("skipped: %s" % reason)
         return SKIP

@@ -14,6 +14,8 @@ import time
 
 CHANNELS = 2
 QUANTUM = 1024
+# The longest quantum a test may force on the PipeWire graph (186 ms at 44100 Hz).
+MAX_QUANTUM = 8192
 
 
 class Skip(Exception):
@@ -136,7 +138,8 @@ class PulseAudio(Server):
         self.version = subprocess.run(["pulseaudio", "--version"], stdout=subprocess.PIPE,
                                       text=True).stdout.strip()
 
-    def prepare(self, rate):
+    def prepare(self, rate, quantum=QUANTUM):
+        # A PulseAudio server has no graph quantum to set.
         self.route_to(rate)
 
     def record(self, rate, path):
@@ -154,7 +157,7 @@ context.properties = {
     default.clock.allowed-rates = [ %(rates)s ]
     default.clock.quantum = %(quantum)d
     default.clock.min-quantum = %(quantum)d
-    default.clock.max-quantum = %(quantum)d
+    default.clock.max-quantum = %(max_quantum)d
 }
 context.spa-libs = {
     audio.convert.* = audioconvert/libspa-audioconvert
@@ -190,6 +193,7 @@ PIPEWIRE_SINK = """    { factory = adapter
 
 class PipeWire(Server):
     name = "PipeWire"
+    quantum = QUANTUM
 
     def start(self):
         require_programs(["pipewire", "wireplumber", "dbus-daemon", "pw-record", "pw-metadata", "pactl"])
@@ -197,7 +201,7 @@ class PipeWire(Server):
         sinks = "\n".join(PIPEWIRE_SINK % {"name": self.sink(r), "rate": r} for r in self.rates)
         with open(conf, "w") as f:
             f.write(PIPEWIRE_CONF % {"rates": " ".join(str(r) for r in self.rates), "quantum": QUANTUM,
-                                     "socket": self.socket, "sinks": sinks})
+                                     "max_quantum": MAX_QUANTUM, "socket": self.socket, "sinks": sinks})
         os.makedirs(os.path.dirname(self.socket), mode=0o700, exist_ok=True)
         # The session manager wants a session bus; a private one lives in the runtime folder.
         self.processes.start("dbus-daemon", [
@@ -219,10 +223,11 @@ class PipeWire(Server):
                                 stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True, timeout=5)
         return all(self.sink(r) in result.stdout for r in self.rates)
 
-    def prepare(self, rate):
+    def prepare(self, rate, quantum=QUANTUM):
         # The whole graph runs at the stream's rate with a fixed quantum, so that neither
         # the player's stream nor the recording is resampled or cut into odd pieces.
-        for key, value in (("clock.force-rate", rate), ("clock.force-quantum", QUANTUM)):
+        self.quantum = quantum
+        for key, value in (("clock.force-rate", rate), ("clock.force-quantum", quantum)):
             if not quiet_run(["pw-metadata", "-n", "settings", "0", key, str(value)], self.env):
                 raise Failure("pw-metadata could not set " + key)
         self.route_to(rate)
@@ -231,7 +236,7 @@ class PipeWire(Server):
     def record(self, rate, path):
         return self.processes.start("pw-record", [
             "pw-record", "--target", self.sink(rate), "-P", "stream.capture.sink=true", "--rate", str(rate),
-            "--channels", str(CHANNELS), "--format", "s16", "--latency", "%d/%d" % (QUANTUM, rate), path],
+            "--channels", str(CHANNELS), "--format", "s16", "--latency", "%d/%d" % (self.quantum, rate), path],
             self.env, self.work)
 
 

@@ -47,7 +47,7 @@ TEST_F(WaveOutputTest, MixerLevelSetsAndReadsTheSpeakerControl) {
     WaveOutput &out = open_output();
     const OutputControl record{0, 0, 0, 30, 0, 0, 0};
     EXPECT_EQ(out.control(&record, CONTROL_MIXER_LEVEL), STATUS_OK);
-    EXPECT_THAT(world.events, ElementsAre("mixer set 130"));
+    EXPECT_THAT(world.events, ElementsAre("mixer open", "mixer set 130"));
     OutputControl read{};
     out.inquire(&read, CONTROL_MIXER_LEVEL);
     EXPECT_EQ(read.mixer_level, 30u);
@@ -60,14 +60,13 @@ TEST_F(WaveOutputTest, MixerLevelSetsAndReadsTheSpeakerControl) {
 
 TEST_F(WaveOutputTest, WithoutMixerTheLevelIsIgnored) {
     world.default_device.mixer.open_result = PlatformResult::not_supported;
-    WaveOutput &out = make_output();
-    ASSERT_EQ(out.open(), STATUS_OK);
-    EXPECT_THAT(reports,
-                ElementsAre(Report{"cannot open mixer", std::to_string(result_code(PlatformResult::not_supported))}));
-    world.events.clear();
+    WaveOutput &out = open_output();
     const OutputControl record{0, 0, 0, 30, 0, 0, 0};
     out.control(&record, CONTROL_MIXER_LEVEL);
-    EXPECT_TRUE(world.events.empty());
+    EXPECT_THAT(reports,
+                ElementsAre(Report{"cannot open mixer", std::to_string(result_code(PlatformResult::not_supported))}));
+    out.control(&record, CONTROL_MIXER_LEVEL);
+    EXPECT_EQ(reports.size(), 1u); // searched once per open
     OutputControl read{};
     read.mixer_level = 42;
     out.inquire(&read, CONTROL_MIXER_LEVEL);
@@ -76,8 +75,9 @@ TEST_F(WaveOutputTest, WithoutMixerTheLevelIsIgnored) {
 
 TEST_F(WaveOutputTest, MixerWithoutSpeakersLineReportsCapsThenFailure) {
     world.default_device.mixer.has_speakers = false;
-    WaveOutput &out = make_output();
-    ASSERT_EQ(out.open(), STATUS_OK);
+    WaveOutput &out = open_output();
+    OutputControl level{};
+    out.inquire(&level, CONTROL_MIXER_LEVEL);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].first.rfind("mixer caps: ", 0), 0u);
     EXPECT_EQ(reports[1], (Report{"cannot open mixer", std::to_string(result_code(PlatformResult::no_such_line))}));
@@ -86,9 +86,12 @@ TEST_F(WaveOutputTest, MixerWithoutSpeakersLineReportsCapsThenFailure) {
 
 TEST_F(WaveOutputTest, EveryOpenSearchesTheMixerAgain) {
     WaveOutput &out = make_output();
+    OutputControl level{};
     ASSERT_EQ(out.open(), STATUS_OK);
+    out.inquire(&level, CONTROL_MIXER_LEVEL);
     out.close();
     ASSERT_EQ(out.open(), STATUS_OK);
+    out.inquire(&level, CONTROL_MIXER_LEVEL);
     EXPECT_EQ(reports.size(), 4u);
 }
 

@@ -58,10 +58,15 @@ TEST(WaveOutputName, DeviceFromName) {
     }
 }
 
-TEST_F(WaveOutputTest, OpenStartsTheDeviceAtCdFormatWithItsMixer) {
+TEST_F(WaveOutputTest, OpenStartsTheDeviceAtCdFormatAndItsMixerWhenFirstAsked) {
     world.default_device.mixer.caps = {1, 2, 0x0305, "Fake Mixer", 4};
     WaveOutput &out = make_output();
     ASSERT_EQ(out.open(), STATUS_OK);
+    EXPECT_THAT(world.events, ElementsAre("open default 44100 2"));
+    EXPECT_TRUE(reports.empty());
+    OutputControl level{};
+    out.inquire(&level, CONTROL_MIXER_LEVEL);
+    out.inquire(&level, CONTROL_MIXER_LEVEL);
     EXPECT_THAT(world.events, ElementsAre("open default 44100 2", "mixer open"));
     EXPECT_THAT(reports,
                 ElementsAre(Report{"mixer caps: mid=1, pid=2, version=3.5, name=Fake Mixer, 4 destinations", ""},
@@ -96,8 +101,8 @@ TEST_F(WaveOutputTest, OpenFailuresGiveTheirStatus) {
     };
     const Case cases[] = {
         {{PlatformResult::already_allocated, PlatformResult::already_allocated}, STATUS_OK, 2},
-        {std::vector<PlatformResult>(9, PlatformResult::already_allocated), STATUS_OK, 9},
-        {std::vector<PlatformResult>(10, PlatformResult::already_allocated), STATUS_DEVICE_BUSY, 10},
+        {std::vector<PlatformResult>(99, PlatformResult::already_allocated), STATUS_OK, 99},
+        {std::vector<PlatformResult>(100, PlatformResult::already_allocated), STATUS_DEVICE_BUSY, 100},
         {{PlatformResult::bad_device}, STATUS_BAD_DEVICE, 0},
         {{PlatformResult::no_driver}, STATUS_BAD_DEVICE, 0},
         {{PlatformResult::no_memory}, STATUS_OPEN_FAILED, 0},
@@ -109,9 +114,23 @@ TEST_F(WaveOutputTest, OpenFailuresGiveTheirStatus) {
         WaveOutput &out = make_output();
         EXPECT_EQ(out.open(), c.status);
         EXPECT_EQ(out.device_open(), c.status == STATUS_OK);
-        EXPECT_EQ(world.slept_ms(50), 50 * c.busy_sleeps);
+        EXPECT_EQ(world.slept_ms(20), 20 * c.busy_sleeps); // 2 s in all before giving up
         output.reset();
     }
+}
+
+TEST_F(WaveOutputTest, StopEndsTheWaitForABusyDevice) {
+    world.default_device.open_results.assign(100, PlatformResult::already_allocated);
+    world.on_sleep = [this](uint64_t now_ms) {
+        if (now_ms >= 60) {
+            engine_interrupt(engine);
+        }
+    };
+    WaveOutput &out = make_output();
+    EXPECT_EQ(out.open(), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(world.sleeps.size(), 3u);
+    EXPECT_EQ(out.open(), STATUS_DEVICE_BUSY); // no further waiting once stopped
+    EXPECT_EQ(world.sleeps.size(), 3u);
 }
 
 TEST_F(WaveOutputTest, NumberedDeviceOpensThatDevice) {
@@ -186,7 +205,7 @@ TEST_F(WaveOutputTest, CloseDrainsEveryQueuedBufferBeforeTheReset) {
     out.close();
     ASSERT_EQ(world.played.size(), 2 * BLOCK + 100);
     EXPECT_EQ(world.played.back(), 3);
-    EXPECT_THAT(world.events, ElementsAre("play_out", "reset", "close", "mixer close"));
+    EXPECT_THAT(world.events, ElementsAre("play_out", "reset", "close"));
     EXPECT_EQ(world.unprepares, 3u);
     EXPECT_FALSE(out.device_open());
 }
@@ -197,7 +216,7 @@ TEST_F(WaveOutputTest, CloseWhilePausedResumesToDrain) {
     out.control(nullptr, CONTROL_PAUSE);
     out.close();
     EXPECT_EQ(world.played.size(), BLOCK);
-    EXPECT_THAT(world.events, ElementsAre("pause", "restart", "play_out", "reset", "close", "mixer close"));
+    EXPECT_THAT(world.events, ElementsAre("pause", "restart", "play_out", "reset", "close"));
 }
 
 TEST_F(WaveOutputTest, UnreturnedBufferIsTakenBackByResettingTheDevice) {
