@@ -11,11 +11,11 @@
 
 #include "sotto/sotto.h"
 
-#define FAIL(...)                                                                                                      \
-    do {                                                                                                               \
-        fprintf(stderr, __VA_ARGS__);                                                                                  \
-        fputc('\n', stderr);                                                                                           \
-        exit(1);                                                                                                       \
+#define FAIL(...)                     \
+    do {                              \
+        fprintf(stderr, __VA_ARGS__); \
+        fputc('\n', stderr);          \
+        exit(1);                      \
     } while (0)
 
 /* ---- The layouts, written out here. ---- */
@@ -286,7 +286,7 @@ static int32_t capture_nothing(void *instance) {
     return STATUS_OK;
 }
 static int32_t capture_write(void *instance, const void *data, uint32_t bytes, uint32_t bytes_per_sample,
-                            uint32_t channels, uint32_t sample_rate) {
+                             uint32_t channels, uint32_t sample_rate) {
     (void)instance;
     if (bytes_per_sample != 2 || channels != 1 || sample_rate != 8000 || captured_bytes + bytes > STREAM_BYTES) {
         FAIL("unexpected write of %u bytes (%u/%u/%u)", bytes, bytes_per_sample, channels, sample_rate);
@@ -324,18 +324,18 @@ static int32_t filter_write(FilterNode *node, const void *data, uint32_t bytes, 
 /* ---- Descriptors, each with poison after its end. ---- */
 
 static BaseInputModule base_input(uint32_t version) {
-    BaseInputModule d = {version,     memory_probe, NULL,           memory_new,      memory_delete, memory_open,
-                         memory_close, memory_read,  memory_seek,     memory_seekable, memory_size,   NULL};
+    BaseInputModule d = {version,      memory_probe, NULL,        memory_new,      memory_delete, memory_open,
+                         memory_close, memory_read,  memory_seek, memory_seekable, memory_size,   NULL};
     return d;
 }
 static BaseCodecModule base_codec(uint32_t version) {
-    BaseCodecModule d = {version, codec_probe, codec_query, codec_new, codec_delete, codec_decode, NULL, NULL,
-                         NULL,    NULL,        NULL,        codec_seek, NULL,      NULL,         NULL, NULL};
+    BaseCodecModule d = {version, codec_probe, codec_query, codec_new,  codec_delete, codec_decode, NULL, NULL,
+                         NULL,    NULL,        NULL,        codec_seek, NULL,         NULL,         NULL, NULL};
     return d;
 }
 static BaseInputFilter base_input_filter(uint32_t version) {
-    BaseInputFilter d = {version, input_filter_name, NULL, NULL, NULL, NULL, filter_read, filter_seek, NULL, NULL,
-                         NULL};
+    BaseInputFilter d = {version,     input_filter_name, NULL, NULL, NULL, NULL,
+                         filter_read, filter_seek,       NULL, NULL, NULL};
     return d;
 }
 
@@ -380,8 +380,8 @@ static void register_all(Engine *engine, int extended) {
     struct {
         LaidOutOutputModule d;
         void *after[POISON_WORDS];
-    } output = {{version, capture_probe, NULL, capture_new, capture_nothing, capture_nothing, capture_nothing, capture_write,
-                 NULL, NULL, NULL, NULL, NULL, NULL},
+    } output = {{version, capture_probe, NULL, capture_new, capture_nothing, capture_nothing, capture_nothing,
+                 capture_write, NULL, NULL, NULL, NULL, NULL, NULL},
                 {0}};
     struct {
         LaidOutOutputFilter d;
@@ -389,7 +389,8 @@ static void register_all(Engine *engine, int extended) {
     } output_filter = {
         {version, output_filter_name, NULL, NULL, NULL, NULL, filter_write, NULL, NULL, NULL, NULL, NULL, NULL}, {0}};
     poison(output.after), poison(output_filter.after);
-    if (number[0] != 0 || number[1] != 0 || number[2] != 1 || register_output_module(engine, (const OutputModule *)&output) != 0 ||
+    if (number[0] != 0 || number[1] != 0 || number[2] != 1 ||
+        register_output_module(engine, (const OutputModule *)&output) != 0 ||
         insert_output_filter(engine, (const OutputFilter *)&output_filter, FILTER_LAST) != 1) {
         FAIL("registration refused: %d %d %d", number[0], number[1], number[2]);
     }
@@ -414,8 +415,7 @@ static void check_copies(Engine *engine, int extended) {
 static void play(Engine *engine, uint32_t from) {
     captured_bytes = 0;
     int32_t status;
-    while ((status = decode_step(engine)) == STATUS_OK) {
-    }
+    while ((status = decode_step(engine)) == STATUS_OK) {}
     if (status != STATUS_END_OF_INPUT) {
         FAIL("decode_step ended with %d", status);
     }
