@@ -82,9 +82,12 @@ TEST_F(RateBounds, WaveStreamsOutOfBoundsWriteNothing) {
     };
     for (const Case c : {Case{1, 4}, Case{999, 3996}, Case{768001, 3072004}, Case{0xFFFFFFFFu, 0xFFFFFFFCu}}) {
         SCOPED_TRACE(c.rate);
-        write_file(dir_.file("bad.wav"),
-                   WaveFileBuilder().format(with_byte_rate(with_rate(pcm_format(), c.rate), c.byte_rate)).data(second).bytes());
-        for (const std::array<const char *, 2> order : {std::array{"good.wav", "bad.wav"}, std::array{"bad.wav", "good.wav"}}) {
+        write_file(dir_.file("bad.wav"), WaveFileBuilder()
+                                             .format(with_byte_rate(with_rate(pcm_format(), c.rate), c.byte_rate))
+                                             .data(second)
+                                             .bytes());
+        for (const std::array<const char *, 2> order :
+             {std::array{"good.wav", "bad.wav"}, std::array{"bad.wav", "good.wav"}}) {
             const PlayerResult result = play({"-output=wav:out.wav", order[0], order[1]});
             EXPECT_EQ(result.exit_code, 0);
             const WavOutput out = read_wav_output(dir_.file("out.wav"));
