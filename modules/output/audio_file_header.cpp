@@ -101,8 +101,11 @@ void write_rf64(ByteWriter &w, const AudioFileHeaderFields &f) {
     w.le32(unknown_size);
 }
 
+// The room must hold the JUNK chunk's header and keep its body even (RIFF pads odd
+// chunks, which would move "data").
 bool needs_rf64(const AudioFileHeaderFields &f) {
-    return f.rf64_room >= rf64_fixed_bytes - wav_header_bytes + 8 && f.data_bytes && !fits_wav_sizes(*f.data_bytes);
+    return f.rf64_room >= rf64_fixed_bytes - wav_header_bytes + 8 && f.rf64_room % 2 == 0 && f.data_bytes &&
+           !fits_wav_sizes(*f.data_bytes);
 }
 
 // Unknown length: FORM and SSND sizes at their largest value and no sample frames

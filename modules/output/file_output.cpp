@@ -39,7 +39,8 @@ constexpr OpenErrorMeaning open_errors[] = {
 
 constexpr uint32_t initial_rate = 44100;
 constexpr uint32_t initial_channels = 2;
-// Blocks of file systems that insert ranges are a few KiB; a larger one is not inserted.
+// Blocks of file systems that insert ranges are a few KiB, a multiple of 512 bytes; a
+// block of another size is not inserted.
 constexpr off_t largest_inserted_block = off_t{1} << 20;
 constexpr const char *write_failure = "cannot write output file";
 constexpr const char *no_resampler = "cannot convert the sample rate: libsoxr.so.0 is not available";
@@ -126,7 +127,8 @@ uint32_t insert_block_before_header(const FileOutput &output) {
     struct statfs file_system {};
     if (fstatfs(output.descriptor, &file_system) != 0) return 0;
     const auto block = static_cast<off_t>(file_system.f_bsize);
-    if (block <= 0 || block > largest_inserted_block || *output.header_position % block != 0) return 0;
+    if (block < 512 || block > largest_inserted_block || block % 512 != 0 || *output.header_position % block != 0)
+        return 0;
     if (fallocate(output.descriptor, FALLOC_FL_INSERT_RANGE, *output.header_position, block) != 0) return 0;
     return static_cast<uint32_t>(block);
 }
