@@ -23,6 +23,26 @@ uint32_t format_changes(const PcmBlock &pcm, const AudioFormat &before) {
     return flags;
 }
 
+// The sample rates a stream may deliver. Any conversion between two of them stretches a
+// stream at most 768-fold, so a stream whose header claims an absurd rate cannot make an
+// output write without bound.
+constexpr uint32_t kLowestSampleRate = 1000;
+constexpr uint32_t kHighestSampleRate = 768000;
+
+bool rate_in_bounds(uint32_t rate) { return rate >= kLowestSampleRate && rate <= kHighestSampleRate; }
+
+// A block at a rate out of bounds: with frames, the stream is bad from here on and none
+// of them reaches the output; without frames, it keeps the format of the block before
+// it, so that no output is set to that rate.
+int32_t refuse_rate(PcmBlock &pcm, const AudioFormat &before) {
+    const bool had_frames = pcm.frames != 0;
+    pcm.bytes_per_sample = before.bytes_per_sample;
+    pcm.sample_rate = before.sample_rate;
+    pcm.channels = before.channels;
+    pcm.frames = 0;
+    return had_frames ? STATUS_BAD_STREAM : STATUS_OK;
+}
+
 // Runs the codec's decode; a decoder error raised inside it ends here.
 int32_t run_decode(const CodecChannel &codec, PcmBlock *pcm, CodecStreamInfo *info) {
     try {
@@ -87,6 +107,11 @@ int32_t decode_block(Engine *engine, void *buffer) {
     const int32_t status = run_decode(codec, &pcm, &engine->stream->info);
     if (status != STATUS_OK) {
         return status;
+    }
+    if (!rate_in_bounds(pcm.sample_rate)) {
+        if (const int32_t refused = refuse_rate(pcm, before); refused != STATUS_OK) {
+            return refused;
+        }
     }
     update_progress(engine);
     pcm.flags = format_changes(pcm, before);

@@ -119,6 +119,7 @@ int32_t start(void *instance, const char *, const char *) {
     d.bitrate_average = 0;
     d.audio_length = input_size(d);
     d.tag_size = 0;
+    d.scanned_tag = 0;
     full_reset(d);
     d.at_stream_start = true;
     stream_begin(d.stream);
@@ -127,11 +128,14 @@ int32_t start(void *instance, const char *, const char *) {
 
 // A seek back to where the audio starts (the scan's own seek back to the input's
 // start included) plays the stream as from its start, trimmed there too, and its
-// leading tags are read again.
+// leading tags are read again, but for the first when the scan has read it.
 int32_t seek(void *instance, uint64_t position) {
     MpegDecoder &d = as_decoder(instance);
     full_reset(d);
-    if (position == 0) stream_begin(d.stream);
+    if (position == 0) {
+        stream_begin(d.stream);
+        d.stream.published_first_tag = d.scanned_tag;
+    }
     d.seek_position = position;
     d.at_stream_start = position <= d.tag_size;
     return STATUS_OK;

@@ -44,6 +44,7 @@ struct MpegDecoder {
     std::unique_ptr<VbrTable> vbr_table;
     uint64_t audio_length = 0; // input bytes after the ID3v2 tag (0 = unknown)
     uint64_t tag_size = 0;     // bytes of an ID3v2 tag at the start of the input
+    uint32_t scanned_tag = 0;  // bytes of that tag when the scan published its fields
     uint32_t frames_since_seek = 0;
     uint64_t seek_position = 0;
     uint32_t header_frame_bytes = 0; // a header frame that starts the audio (0 = none)

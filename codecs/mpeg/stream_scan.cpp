@@ -59,13 +59,16 @@ int32_t read_input(Engine *engine, uint8_t *buffer, uint32_t count) {
     return engine->services.input_read(engine, buffer, count);
 }
 
-// Publishes the fields of the ID3v2 tag at the input's start from its first bytes.
-void publish_leading_tag(MpegDecoder &d) {
+// Publishes the fields of the ID3v2 tag at the input's start from its first bytes;
+// false when they could not be read.
+bool publish_leading_tag(MpegDecoder &d) {
     const auto count = uint32_t(std::min<uint64_t>(d.tag_size, kLeadingTagBytes));
     std::unique_ptr<uint8_t[]> tag(new (std::nothrow) uint8_t[count]);
-    if (!tag) return;
+    if (!tag) return false;
     d.engine->services.input_seek64(d.engine, 0);
-    if (read_input(d.engine, tag.get(), count) == STATUS_OK) take_leading_id3v2_tag(d, std::span(tag.get(), count));
+    if (read_input(d.engine, tag.get(), count) != STATUS_OK) return false;
+    take_leading_id3v2_tag(d, std::span(tag.get(), count));
+    return true;
 }
 
 } // namespace
@@ -114,7 +117,9 @@ int32_t scan_stream(MpegDecoder &d, CodecStreamInfo &info) {
         } else {
             d.audio_length -= tag;
         }
-        publish_leading_tag(d);
+        // Decoding passes over this tag without reading it again (the tags after it
+        // are still read), unless it runs past the input's end.
+        if (publish_leading_tag(d) && d.tag_size == tag) d.scanned_tag = tag;
         d.engine->services.input_seek64(d.engine, d.tag_size);
         status = read_input(d.engine, bytes.data(), kScanBytes);
         if (status != STATUS_OK) {

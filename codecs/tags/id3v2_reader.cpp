@@ -246,26 +246,59 @@ std::optional<std::string> year_value(Bytes body) {
 
 // ---- Frames ----
 
-void take_frame(std::string_view id, Bytes body, Id3v2Fields &f, std::optional<std::string> &fallback_comment) {
-    if ((id == "TIT2" || id == "TT2") && !f.title)
-        f.title = text_value(body);
-    else if ((id == "TPE1" || id == "TP1") && !f.artist)
-        f.artist = text_value(body);
-    else if ((id == "TALB" || id == "TAL") && !f.album)
-        f.album = text_value(body);
-    else if ((id == "TYER" || id == "TYE" || id == "TDRC") && !f.year)
-        f.year = year_value(body);
-    else if ((id == "TCON" || id == "TCO") && !f.genre)
-        f.genre = genre_value(body);
-    else if ((id == "TRCK" || id == "TRK") && !f.track)
-        f.track = track_value(body);
-    else if ((id == "COMM" || id == "COM") && !f.comment) {
+// The fields frames fill, by frame id (2.2's three letters, 2.3's and 2.4's four).
+enum class FrameField { none, title, artist, album, year, genre, track, comment };
+
+struct FrameFieldId {
+    std::string_view id;
+    FrameField field;
+};
+
+constexpr FrameFieldId kFrameFields[] = {
+    {"TIT2", FrameField::title}, {"TT2", FrameField::title},    {"TPE1", FrameField::artist},
+    {"TP1", FrameField::artist}, {"TALB", FrameField::album},   {"TAL", FrameField::album},
+    {"TYER", FrameField::year},  {"TYE", FrameField::year},     {"TDRC", FrameField::year},
+    {"TCON", FrameField::genre}, {"TCO", FrameField::genre},    {"TRCK", FrameField::track},
+    {"TRK", FrameField::track},  {"COMM", FrameField::comment}, {"COM", FrameField::comment},
+};
+
+FrameField field_of(std::string_view id) {
+    for (const FrameFieldId &known : kFrameFields)
+        if (known.id == id) return known.field;
+    return FrameField::none;
+}
+
+void take_frame(FrameField field, Bytes body, Id3v2Fields &f, std::optional<std::string> &fallback_comment) {
+    switch (field) {
+    case FrameField::title:
+        if (!f.title) f.title = text_value(body);
+        break;
+    case FrameField::artist:
+        if (!f.artist) f.artist = text_value(body);
+        break;
+    case FrameField::album:
+        if (!f.album) f.album = text_value(body);
+        break;
+    case FrameField::year:
+        if (!f.year) f.year = year_value(body);
+        break;
+    case FrameField::genre:
+        if (!f.genre) f.genre = genre_value(body);
+        break;
+    case FrameField::track:
+        if (!f.track) f.track = track_value(body);
+        break;
+    case FrameField::comment: {
+        if (f.comment) break;
         const std::optional<Comment> c = comment_value(body);
-        if (!c) return;
+        if (!c) break;
         if (c->description.empty())
             f.comment = c->text;
         else if (!fallback_comment && c->description.rfind("iTun", 0) != 0)
             fallback_comment = c->text;
+        break;
+    }
+    case FrameField::none: break;
     }
 }
 
@@ -326,8 +359,12 @@ void read_frames(Bytes frames, int version, bool tag_unsynchronised, Id3v2Fields
         const size_t start = at + header_bytes;
         const size_t length = std::min<size_t>(size, frames.size() - start);
         const std::string_view id(reinterpret_cast<const char *>(frames.data() + at), id_bytes);
-        if (const auto body = frame_body(frames.subspan(start, length), version, flags, tag_unsynchronised))
-            take_frame(id, *body, f, fallback_comment);
+        // Only the bodies of frames that fill a field are undone (and so copied): a
+        // picture's are not.
+        if (const FrameField field = field_of(id); field != FrameField::none) {
+            if (const auto body = frame_body(frames.subspan(start, length), version, flags, tag_unsynchronised))
+                take_frame(field, *body, f, fallback_comment);
+        }
         at = start + length;
     }
     if (!f.comment) f.comment = fallback_comment;

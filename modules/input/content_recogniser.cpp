@@ -59,13 +59,16 @@ bool same_stream(const mpeg::FrameHeader &a, const mpeg::FrameHeader &b) {
 }
 
 // A frame header at `at` whose frame is followed by the header of another frame of the
-// same stream. A header with no room for the next one after it in the head is
-// confirmed only at the first byte, where a stream of a single short frame would end.
+// same stream, or, as the decoder takes it, by the end of the stream (a head shorter
+// than content_peek_bytes is the whole stream) with fewer bytes left than a header.
+// A header with no room for the next one after it in the head is also confirmed at the
+// first byte, where a stream of a single short frame would end.
 bool confirmed_frame_at(Bytes head, std::size_t at) {
     mpeg::FrameHeader header;
     if (!frame_header_at(head, at, header)) return false;
     const std::size_t next = at + mpeg::frame_length(header);
-    if (next + 4 > head.size()) return at == 0;
+    const bool whole_stream = head.size() < content_peek_bytes;
+    if (next + 4 > head.size()) return at == 0 || (whole_stream && next <= head.size());
     mpeg::FrameHeader following;
     return frame_header_at(head, next, following) && same_stream(header, following);
 }

@@ -10,8 +10,10 @@ constexpr uint32_t unknown_size = 0xFFFFFFFFu;
 constexpr uint32_t sun_linear_16_encoding = 3;
 // The smallest header readers accept: the 24 bytes of fields and a 4-byte empty note.
 constexpr uint32_t sun_header_bytes = 28;
-constexpr uint32_t wav_header_rest = 36;  // RIFF size = data + everything after the RIFF size
-constexpr uint32_t ds64_body_bytes = 28;  // RIFF and data sizes, sample count, table length
+constexpr uint32_t wav_header_rest = 36; // RIFF size = data + everything after the RIFF size
+constexpr uint32_t ds64_body_bytes = 28; // RIFF and data sizes, sample count, table length
+// RF64, ds64, fmt and data chunk headers: what the RF64 form needs besides its JUNK pad.
+constexpr uint32_t rf64_fixed_bytes = 12 + 8 + ds64_body_bytes + 8 + 16 + 8;
 constexpr uint32_t aiff_header_rest = 46; // FORM size = data + everything after the FORM size
 
 uint64_t frame_bytes(uint32_t channels) { return uint64_t{channels} * 2; }
@@ -66,43 +68,44 @@ void write_wav_format(ByteWriter &w, const AudioFileHeaderFields &f) {
     w.le16(16);
 }
 
-// The RIFF form, with unknown sizes while the length is not known yet.
+// The RIFF form, with unknown sizes while the length is not known or does not fit.
 void write_wav(ByteWriter &w, const AudioFileHeaderFields &f) {
-    const uint64_t rest = wav_header_rest + (f.room_for_large_sizes ? 8 + ds64_body_bytes : 0);
     w.tag("RIFF");
-    w.le32(size_or_unknown(f.data_bytes, rest));
+    w.le32(size_or_unknown(f.data_bytes, wav_header_rest));
     w.tag("WAVE");
-    if (f.room_for_large_sizes) {
-        w.tag("JUNK");
-        w.le32(ds64_body_bytes);
-        w.zeros(ds64_body_bytes);
-    }
     write_wav_format(w, f);
     w.tag("data");
     w.le32(size_or_unknown(f.data_bytes, 0));
 }
 
-// The RF64 form: the 32-bit sizes say "see ds64", which holds them in 64 bits.
+// The RF64 form, `rf64_room` bytes longer than the RIFF one: the 32-bit sizes say "see
+// ds64", which holds them in 64 bits, and a JUNK chunk fills the room up to "data".
 void write_rf64(ByteWriter &w, const AudioFileHeaderFields &f) {
     const uint64_t data = *f.data_bytes;
     const uint64_t block = frame_bytes(f.channels);
+    const uint32_t header = static_cast<uint32_t>(wav_header_bytes) + f.rf64_room;
     w.tag("RF64");
     w.le32(unknown_size);
     w.tag("WAVE");
     w.tag("ds64");
     w.le32(ds64_body_bytes);
-    w.le64(data + wav_header_rest + 8 + ds64_body_bytes);
+    w.le64(data + header - 8);
     w.le64(data);
     w.le64(block == 0 ? 0 : data / block);
     w.le32(0); // no table of other chunk sizes
     write_wav_format(w, f);
+    w.tag("JUNK");
+    w.le32(header - rf64_fixed_bytes - 8);
+    w.zeros(header - rf64_fixed_bytes - 8);
     w.tag("data");
     w.le32(unknown_size);
 }
 
+// The room must hold the JUNK chunk's header and keep its body even (RIFF pads odd
+// chunks, which would move "data").
 bool needs_rf64(const AudioFileHeaderFields &f) {
-    if (!f.room_for_large_sizes || !f.data_bytes) return false;
-    return !as_size_field(*f.data_bytes + wav_header_rest + 8 + ds64_body_bytes);
+    return f.rf64_room >= rf64_fixed_bytes - wav_header_bytes + 8 && f.rf64_room % 2 == 0 && f.data_bytes &&
+           !fits_wav_sizes(*f.data_bytes);
 }
 
 // Unknown length: FORM and SSND sizes at their largest value and no sample frames
@@ -168,6 +171,8 @@ std::vector<uint8_t> build_audio_file_header(const AudioFileHeaderFields &fields
     }
     return out;
 }
+
+bool fits_wav_sizes(uint64_t data_bytes) { return as_size_field(data_bytes + wav_header_rest).has_value(); }
 
 std::optional<uint64_t> largest_data_bytes(OutputFileFormat format, uint32_t channels) {
     if (format != OutputFileFormat::aiff || channels == 0) return std::nullopt;

@@ -23,14 +23,22 @@ struct AudioFileHeaderFields {
     uint32_t channels;
     // None while the length is unknown.
     std::optional<uint64_t> data_bytes;
-    // WAV only: the header holds a "JUNK" chunk whose room a rewrite takes for the
-    // "ds64" chunk of an RF64 file, so that data past 4 GiB keep exact sizes.
-    bool room_for_large_sizes = false;
+    // WAV only, for data too large for the RIFF sizes: the bytes inserted in front of
+    // the 44-byte header, which become an RF64 header (a "ds64" chunk with the 64-bit
+    // sizes and a "JUNK" pad up to the "data" chunk). 0: the 44-byte header, whose
+    // sizes then stay unknown.
+    uint32_t rf64_room = 0;
 };
 
+// The 44-byte RIFF header: "fmt " of 16 bytes, data from byte 44.
+constexpr std::size_t wav_header_bytes = 44;
+
 // The header bytes to write before the samples; empty for raw PCM. Both writings of
-// one file's header have the same length.
+// one file's header have the same length, but for the room an RF64 header takes.
 std::vector<uint8_t> build_audio_file_header(const AudioFileHeaderFields &fields);
+
+// Whether `data_bytes` of samples fit the 32-bit sizes of the 44-byte WAV header.
+bool fits_wav_sizes(uint64_t data_bytes);
 
 // The most sample bytes a file of this format can describe, or none when it has no
 // limit (WAV becomes RF64; Sun declares an unknown size and is read to its end).

@@ -1,5 +1,6 @@
 // The file output module: PCM to a raw, WAV, AIFF or Sun file, or to standard output.
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,9 @@ constexpr OpenErrorMeaning open_errors[] = {
 
 constexpr uint32_t initial_rate = 44100;
 constexpr uint32_t initial_channels = 2;
+// Blocks of file systems that insert ranges are a few KiB, a multiple of 512 bytes; a
+// block of another size is not inserted.
+constexpr off_t largest_inserted_block = off_t{1} << 20;
 constexpr const char *write_failure = "cannot write output file";
 constexpr const char *no_resampler = "cannot convert the sample rate: libsoxr.so.0 is not available";
 
@@ -94,9 +98,7 @@ std::optional<off_t> rewritable_position(int descriptor) {
 }
 
 AudioFileHeaderFields header_fields(const FileOutput &output, std::optional<uint64_t> data_bytes) {
-    const bool rewritable = output.header_position.has_value();
-    return {output.format, output.rate, output.channels, data_bytes,
-            output.format == OutputFileFormat::wav && rewritable};
+    return {output.format, output.rate, output.channels, data_bytes};
 }
 
 bool queue(FileOutput &output, const void *data, std::size_t bytes) {
@@ -119,14 +121,38 @@ uint64_t data_bytes_on_file(const FileOutput &output) {
     return frame == 0 ? data : data - data % frame;
 }
 
+// Inserts one file-system block in front of the header, where the file system can do
+// so by shifting its extents (no byte of the data moves); returns its size, or 0.
+uint32_t insert_block_before_header(const FileOutput &output) {
+    struct statfs file_system {};
+    if (fstatfs(output.descriptor, &file_system) != 0) return 0;
+    const auto block = static_cast<off_t>(file_system.f_bsize);
+    if (block < 512 || block > largest_inserted_block || block % 512 != 0 || *output.header_position % block != 0)
+        return 0;
+    if (fallocate(output.descriptor, FALLOC_FL_INSERT_RANGE, *output.header_position, block) != 0) return 0;
+    return static_cast<uint32_t>(block);
+}
+
 // Rewrites the header with the sizes of what the file holds, where it was first written.
+// WAV data too large for the RIFF sizes get an RF64 header, in a block inserted in front;
+// where none can be inserted the first header's unknown sizes stay, and readers read
+// to the end of the file.
 void patch_header(FileOutput &output) {
     if (output.format == OutputFileFormat::raw || !output.header_position) return;
-    const std::vector<uint8_t> header = build_audio_file_header(header_fields(output, data_bytes_on_file(output)));
+    AudioFileHeaderFields fields = header_fields(output, data_bytes_on_file(output));
+    if (output.format == OutputFileFormat::wav && !fits_wav_sizes(*fields.data_bytes)) {
+        fields.rf64_room = insert_block_before_header(output);
+        if (fields.rf64_room == 0) return;
+    }
+    const std::vector<uint8_t> header = build_audio_file_header(fields);
     errno = 0;
     if (pwrite(output.descriptor, header.data(), header.size(), *output.header_position) !=
-        static_cast<ssize_t>(header.size()))
+        static_cast<ssize_t>(header.size())) {
         report_write_error(output, errno);
+        // Without its new header the inserted block would hide the old one from readers.
+        if (fields.rf64_room != 0)
+            fallocate(output.descriptor, FALLOC_FL_COLLAPSE_RANGE, *output.header_position, fields.rf64_room);
+    }
 }
 
 const void *in_file_byte_order(FileOutput &output, const void *data, std::size_t bytes) {

@@ -1,9 +1,12 @@
 // Outputs whose samples pass the 32-bit sizes of their headers, written through the file
 // output module: WAV becomes RF64, Sun declares an unknown size, AIFF stops at the most
 // its header can describe. Each case writes a little more than 4 GiB of silence.
+#include <sys/mount.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,14 +73,35 @@ protected:
     TempDir dir_;
 };
 
+// Bytes of 16-bit samples that a reader decodes from the file, or -1 when the reader
+// is not installed or fails.
+int64_t bytes_read_by(const std::string &reader, const std::string &path) {
+    const std::string decode =
+        reader == "ffmpeg" ? "ffmpeg -v error -i '" + path + "' -f s16le -" : "sox -V1 '" + path + "' -t raw -";
+    FILE *count = popen(("(" + decode + " | wc -c) 2>/dev/null").c_str(), "r");
+    if (count == nullptr) return -1;
+    long long bytes = -1;
+    if (std::fscanf(count, "%lld", &bytes) != 1) bytes = -1;
+    return pclose(count) == 0 && bytes > 0 ? bytes : -1;
+}
+
+bool have(const std::string &tool) {
+    return std::system((tool + " -version >/dev/null 2>&1 || " + tool + " --version >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Past 4 GiB of samples a WAV file becomes RF64 at close: one block inserted in front of
+// its 44-byte header holds the ds64 sizes and a JUNK pad up to the samples, which stay
+// where they were written. ffmpeg and sox read every sample back.
 TEST_F(LargeOutputTest, WavBecomesRf64) {
     const uint64_t total = four_gibibytes + block_bytes;
     const Written written = write_silence("wav:" + path("large.wav"), total);
     EXPECT_EQ(written.close_status, STATUS_OK);
     EXPECT_TRUE(written.reports.empty());
     const uint64_t file_size = std::filesystem::file_size(path("large.wav"));
-    ASSERT_EQ(file_size, 80 + total);
-    const std::vector<uint8_t> header = head_of(path("large.wav"), 80);
+    ASSERT_GT(file_size, 44 + total);
+    const uint64_t header_bytes = file_size - total;
+    EXPECT_EQ((header_bytes - 44) % 512, 0u) << "a whole block inserted";
+    const std::vector<uint8_t> header = head_of(path("large.wav"), header_bytes);
     const RiffLayout layout = read_riff_layout(header);
     EXPECT_EQ(layout.form, "RF64");
     EXPECT_EQ(layout.form_size, 0xFFFFFFFFu);
@@ -86,17 +110,44 @@ TEST_F(LargeOutputTest, WavBecomesRf64) {
     EXPECT_EQ(le64_at(header, ds64), file_size - 8);
     EXPECT_EQ(le64_at(header, ds64 + 8), total);
     EXPECT_EQ(le64_at(header, ds64 + 16), total / 4);
+    ASSERT_TRUE(layout.chunk("data"));
     EXPECT_EQ(layout.chunk("data")->size, 0xFFFFFFFFu);
-    if (std::system("ffprobe -version >/dev/null 2>&1") == 0) {
-        const std::string command = "ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 '" +
-                                    path("large.wav") + "' > '" + path("duration") + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        std::ifstream duration(path("duration"));
-        uint64_t samples = 0;
-        duration >> samples;
-        EXPECT_EQ(samples, total / 4) << "ffprobe reads the ds64 sizes";
+    EXPECT_EQ(layout.chunk("data")->body, header_bytes);
+    for (const char *reader : {"ffmpeg", "sox"}) {
+        if (!have(reader)) continue;
+        EXPECT_EQ(bytes_read_by(reader, path("large.wav")), static_cast<int64_t>(total)) << reader;
     }
     std::filesystem::remove(path("large.wav"));
+}
+
+// Where the file system cannot insert a block (tmpfs), the 44-byte header keeps the
+// unknown sizes of its first writing: ffmpeg reads to the end of the file, sox only
+// as far as the largest 32-bit size.
+TEST_F(LargeOutputTest, WavWithoutInsertionKeepsUnknownSizes) {
+    const std::string mount_point = path("tmpfs");
+    std::filesystem::create_directory(mount_point);
+    if (mount("sotto-test", mount_point.c_str(), "tmpfs", 0, "size=4200m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    const std::string file = mount_point + "/large.wav";
+    const uint64_t total = four_gibibytes + block_bytes;
+    const Written written = write_silence("wav:" + file, total);
+    EXPECT_EQ(written.close_status, STATUS_OK);
+    EXPECT_TRUE(written.reports.empty());
+    EXPECT_EQ(std::filesystem::file_size(file), 44 + total);
+    const std::vector<uint8_t> header = head_of(file, 44);
+    EXPECT_EQ(std::string(header.begin(), header.begin() + 4), "RIFF");
+    EXPECT_EQ(le32_at(header, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(header.begin() + 36, header.begin() + 40), "data");
+    EXPECT_EQ(le32_at(header, 40), 0xFFFFFFFFu);
+    if (have("ffmpeg")) {
+        EXPECT_EQ(bytes_read_by("ffmpeg", file), static_cast<int64_t>(total));
+    }
+    // sox reads as far as the 32-bit size reaches, in whole frames.
+    if (have("sox")) {
+        EXPECT_EQ(bytes_read_by("sox", file), int64_t{0xFFFFFFFF} / 4 * 4);
+    }
+    std::filesystem::remove(file);
+    umount(mount_point.c_str());
 }
 
 TEST_F(LargeOutputTest, SunDeclaresAnUnknownSizeAndKeepsEverySample) {

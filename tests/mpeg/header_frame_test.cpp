@@ -204,11 +204,18 @@ TEST(HeaderFrameDecoding, AStreamCutShortKeepsItsEnd) {
     }
 }
 
-// Less audio than the delay and padding: nothing comes out, and the stream ends.
-TEST(HeaderFrameDecoding, AudioShorterThanTheTrimGivesNothing) {
-    const Decoded d = decode(tagged_stream(2));
-    EXPECT_EQ(d.status, STATUS_END_OF_INPUT);
-    EXPECT_TRUE(d.pcm.empty());
+// A gap of no less than the audio the header frame counts (frames × 384 here) would
+// leave nothing: it does not describe the stream, which plays untrimmed, from a file or
+// a pipe alike. One frame more and the gap fits and is trimmed.
+TEST(HeaderFrameDecoding, AGapNotShorterThanTheAudioIsIgnored) {
+    static_assert(kDelay + kPadding >= 2 * 384 && kDelay + kPadding < 3 * 384);
+    for (bool seekable : {true, false}) {
+        const Decoded plain = decode(mpeg_test::random_layer1_stream(2, kLayer1));
+        const Decoded d = decode(tagged_stream(2), seekable);
+        EXPECT_EQ(d.status, STATUS_END_OF_INPUT);
+        EXPECT_EQ(d.pcm, plain.pcm) << (seekable ? "file" : "pipe");
+        EXPECT_EQ(decode(tagged_stream(3), seekable).pcm.size(), 2u * (3 * 384 - kSkip - kHold));
+    }
 }
 
 // After a seek into the audio the start is not trimmed (it is not the stream's start)

@@ -73,53 +73,47 @@ TEST(AudioFileHeader, FirstWritingDeclaresAnUnknownLength) {
     EXPECT_TRUE(build_audio_file_header({OutputFileFormat::raw, 44100, 2, 100}).empty());
 
     for (OutputFileFormat format : {OutputFileFormat::wav, OutputFileFormat::aiff, OutputFileFormat::sun}) {
-        for (bool room : {false, true}) {
-            const std::size_t first = build_audio_file_header({format, 8000, 1, std::nullopt, room}).size();
-            EXPECT_EQ(build_audio_file_header({format, 8000, 1, 1000, room}).size(), first);
-            EXPECT_EQ(build_audio_file_header({format, 8000, 1, beyond_32_bits, room}).size(), first);
-        }
+        const std::size_t first = build_audio_file_header({format, 8000, 1, std::nullopt}).size();
+        EXPECT_EQ(build_audio_file_header({format, 8000, 1, 1000}).size(), first);
+        EXPECT_EQ(build_audio_file_header({format, 8000, 1, beyond_32_bits}).size(), first);
     }
 }
 
-// A WAV header with room for large sizes holds a JUNK chunk in the first writing and
-// becomes RF64, with the sizes in its ds64 chunk, once the data pass the 32-bit fields.
-TEST(AudioFileHeader, WavWithRoomBecomesRf64PastFourGibibytes) {
-    const std::vector<uint8_t> first = build_audio_file_header({OutputFileFormat::wav, 44100, 2, std::nullopt, true});
-    ASSERT_EQ(first.size(), 80u);
-    RiffLayout layout = read_riff_layout(first);
-    EXPECT_EQ(layout.form, "RIFF");
-    ASSERT_TRUE(layout.chunk("JUNK"));
-    EXPECT_EQ(layout.chunk("JUNK")->size, 28u);
-    EXPECT_EQ(layout.chunk("data")->body, 80u);
+// Data past the RIFF sizes get an RF64 header that takes the room inserted in front of
+// the 44-byte header: ds64 with the 64-bit sizes, then a JUNK pad up to the data, which
+// stay where they were. Data that fit keep the 44-byte header, whatever the room.
+TEST(AudioFileHeader, WavBecomesRf64InTheInsertedRoom) {
+    const std::vector<uint8_t> small = build_audio_file_header({OutputFileFormat::wav, 44100, 2, 1000, 4096});
+    ASSERT_EQ(small.size(), 44u);
+    EXPECT_EQ(read_riff_layout(small).form_size, 1036u);
 
-    const std::vector<uint8_t> small = build_audio_file_header({OutputFileFormat::wav, 44100, 2, 1000, true});
-    layout = read_riff_layout(small);
-    EXPECT_EQ(layout.form, "RIFF");
-    EXPECT_EQ(layout.form_size, 1072u);
-    EXPECT_EQ(layout.chunk("data")->size, 1000u);
-    EXPECT_EQ(le16_at(small, layout.chunk("fmt ")->body + 2), 2u);
-
-    const std::vector<uint8_t> large = build_audio_file_header({OutputFileFormat::wav, 44100, 2, beyond_32_bits, true});
-    layout = read_riff_layout(large);
+    const std::vector<uint8_t> large = build_audio_file_header({OutputFileFormat::wav, 44100, 2, beyond_32_bits, 4096});
+    ASSERT_EQ(large.size(), 4096u + 44u);
+    const RiffLayout layout = read_riff_layout(large);
     EXPECT_EQ(layout.form, "RF64");
     EXPECT_EQ(layout.form_size, 0xFFFFFFFFu);
     ASSERT_TRUE(layout.chunk("ds64"));
+    EXPECT_EQ(layout.chunk("ds64")->body, 20u) << "ds64 first";
     const std::size_t ds64 = layout.chunk("ds64")->body;
     auto le64_at = [&](std::size_t at) { return le32_at(large, at) | uint64_t{le32_at(large, at + 4)} << 32; };
-    EXPECT_EQ(le64_at(ds64), beyond_32_bits + 72) << "RIFF size";
+    EXPECT_EQ(le64_at(ds64), beyond_32_bits + 4096 + 36) << "RIFF size";
     EXPECT_EQ(le64_at(ds64 + 8), beyond_32_bits) << "data size";
     EXPECT_EQ(le64_at(ds64 + 16), beyond_32_bits / 4) << "sample frames";
     EXPECT_EQ(le32_at(large, ds64 + 24), 0u) << "table length";
+    EXPECT_EQ(le16_at(large, layout.chunk("fmt ")->body + 2), 2u);
+    ASSERT_TRUE(layout.chunk("JUNK"));
     EXPECT_EQ(layout.chunk("data")->size, 0xFFFFFFFFu);
-    EXPECT_EQ(layout.chunk("data")->body, 80u);
+    EXPECT_EQ(layout.chunk("data")->body, 4096u + 44u);
 
     const std::vector<uint8_t> edge =
-        build_audio_file_header({OutputFileFormat::wav, 44100, 2, 0xFFFFFFFFull - 72, true});
+        build_audio_file_header({OutputFileFormat::wav, 44100, 2, 0xFFFFFFFFull - 36, 4096});
     EXPECT_EQ(read_riff_layout(edge).form, "RF64") << "a RIFF size of 0xFFFFFFFF would read as unknown";
+    EXPECT_EQ(
+        read_riff_layout(build_audio_file_header({OutputFileFormat::wav, 44100, 2, 0xFFFFFFFFull - 37, 4096})).form,
+        "RIFF");
 }
 
-// Without room (a header that is never rewritten) and in AIFF, sizes too large for the
-// fields say "unknown" rather than a wrapped number; AIFF output stops at its largest
+// Without room for RF64 and in AIFF, sizes too large for the fields say "unknown" rather than a wrapped number; AIFF output stops at its largest
 // size, which still fits; Sun declares an unknown size.
 TEST(AudioFileHeader, SizesBeyondTheFieldsNeverWrap) {
     const std::vector<uint8_t> wav = build_audio_file_header({OutputFileFormat::wav, 44100, 2, beyond_32_bits});

@@ -99,33 +99,33 @@ TEST_F(FileOutputTest, RefusesAMissingOrEmptyName) {
     }
 }
 
-// A file that can be rewritten gets a RIFF header with a JUNK chunk that keeps room for
-// the 64-bit sizes of RF64; its sizes are patched at close.
+// The 44-byte header at fixed offsets, as a reader that does not walk chunks takes it:
+// data size at byte 40, samples from byte 44; its sizes are patched at close.
 TEST_F(FileOutputTest, WavOfOneThousandBytesAtTwentyTwoKilohertzMono) {
     const std::vector<uint8_t> pcm = ramp_pcm16(500);
     write_all_and_close("wav:" + dir_.file("out.wav"), pcm, 1, 22050);
     const std::vector<uint8_t> file = read_file(dir_.file("out.wav"));
-    ASSERT_EQ(file.size(), 1080u);
-    const RiffLayout layout = read_riff_layout(file);
-    EXPECT_EQ(layout.form, "RIFF");
-    EXPECT_EQ(layout.form_size, 1072u);
-    ASSERT_TRUE(layout.chunk("JUNK"));
-    ASSERT_TRUE(layout.chunk("fmt "));
-    const std::size_t fmt = layout.chunk("fmt ")->body;
-    EXPECT_EQ(le16_at(file, fmt + 2), 1u);
-    EXPECT_EQ(le32_at(file, fmt + 4), 22050u);
-    EXPECT_EQ(le32_at(file, fmt + 8), 44100u);
-    EXPECT_EQ(le16_at(file, fmt + 12), 2u);
-    ASSERT_TRUE(layout.chunk("data"));
-    EXPECT_EQ(layout.chunk("data")->size, 1000u);
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 80, file.end()), pcm);
+    ASSERT_EQ(file.size(), 1044u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+    EXPECT_EQ(le32_at(file, 4), 1036u);
+    EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le32_at(file, 16), 16u);
+    EXPECT_EQ(le16_at(file, 20), 1u);
+    EXPECT_EQ(le16_at(file, 22), 1u);
+    EXPECT_EQ(le32_at(file, 24), 22050u);
+    EXPECT_EQ(le32_at(file, 28), 44100u);
+    EXPECT_EQ(le16_at(file, 32), 2u);
+    EXPECT_EQ(le16_at(file, 34), 16u);
+    EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
+    EXPECT_EQ(le32_at(file, 40), 1000u);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44, file.end()), pcm);
 }
 
 TEST_F(FileOutputTest, WavWithoutWritesHoldsTheDefaultHeader) {
     ASSERT_EQ(open("wav:" + dir_.file("empty.wav")), STATUS_OK);
     ASSERT_EQ(module_.close(instance_), STATUS_OK);
     const std::vector<uint8_t> file = read_file(dir_.file("empty.wav"));
-    ASSERT_EQ(file.size(), 80u);
+    ASSERT_EQ(file.size(), 44u);
     const RiffLayout layout = read_riff_layout(file);
     EXPECT_EQ(le16_at(file, layout.chunk("fmt ")->body + 2), 2u);
     EXPECT_EQ(le32_at(file, layout.chunk("fmt ")->body + 4), 44100u);
@@ -166,7 +166,7 @@ TEST_F(FileOutputTest, LaterFormatsAreConvertedToTheFirst) {
         const RiffLayout layout = read_riff_layout(file);
         EXPECT_EQ(le16_at(file, layout.chunk("fmt ")->body + 2), c.file_channels) << c.label;
         EXPECT_EQ(layout.chunk("data")->size, c.expected.size() * 2) << c.label;
-        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 80, file.end()), pcm16_bytes(c.expected)) << c.label;
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44, file.end()), pcm16_bytes(c.expected)) << c.label;
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(FileOutputTest, OtherRatesAreResampledToTheFilesRate) {
     EXPECT_EQ(le32_at(file, layout.chunk("fmt ")->body + 4), 44100u);
     const uint32_t frames = layout.chunk("data")->size / 4;
     EXPECT_NEAR(frames, 3 * 44100 / 4, 2) << "three quarter seconds";
-    EXPECT_EQ(file.size(), 80u + frames * 4);
+    EXPECT_EQ(file.size(), 44u + frames * 4);
 }
 
 // AIFF and Sun headers, like the WAV one, keep the format of the first write and are

@@ -101,7 +101,7 @@ TEST_F(OutputFilesTest, KilledConversionIsReadable) {
         const char *prefix;
         std::size_t header;
     };
-    for (const Case f : {Case{"wav:", 80}, Case{"aiff:", 54}, Case{"sun:", 28}}) {
+    for (const Case f : {Case{"wav:", 44}, Case{"aiff:", 54}, Case{"sun:", 28}}) {
         const std::string fifo = "slow-" + std::string(f.prefix).substr(0, 3) + ".wav";
         const std::string out = path("killed.out");
         SlowWaveWriter writer(path(fifo), std::nullopt);
@@ -195,7 +195,7 @@ TEST_F(PlayerTest, FullFilesystemLeavesAHeaderNoLargerThanTheData) {
         const char *prefix;
         std::size_t header;
     };
-    for (const Case c : {Case{"wav:", 80}, Case{"aiff:", 54}, Case{"sun:", 28}}) {
+    for (const Case c : {Case{"wav:", 44}, Case{"aiff:", 54}, Case{"sun:", 28}}) {
         const std::string out = mount_point + "/out";
         fs::remove(out);
         const PlayerResult result = run_checked(run_in_dir({std::string("-output=") + c.prefix + out, "long.wav"}));
@@ -207,7 +207,7 @@ TEST_F(PlayerTest, FullFilesystemLeavesAHeaderNoLargerThanTheData) {
         if (std::string(c.prefix) == "wav:") {
             const RiffLayout layout = read_riff_layout(file);
             declared = layout.chunk("data")->size;
-            EXPECT_EQ(layout.form_size, declared + 72);
+            EXPECT_EQ(layout.form_size, declared + 36);
         } else if (std::string(c.prefix) == "aiff:") {
             declared = be32_at(file, 42) - 8;
             EXPECT_EQ(be32_at(file, 22), declared / 4) << "sample frames";

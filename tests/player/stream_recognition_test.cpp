@@ -61,6 +61,12 @@ TEST_F(StreamRecognitionTest, PlaysWaveAndMpegWhateverTheirNames) {
     ASSERT_EQ(decoded.size(), 5u * 384 * 2 * 2);
     Bytes junk_then_mpeg = text_bytes("not a frame: some junk the encoder left here");
     mpeg_test::append_bytes(junk_then_mpeg, mpeg);
+    // A single frame after junk: no second header confirms it, the end of the stream does.
+    const Bytes one_frame = mpeg_test::random_layer1_stream(1, {});
+    const Bytes one_decoded = play("one.mp1", one_frame);
+    ASSERT_EQ(one_decoded.size(), 384u * 2 * 2);
+    Bytes junk_then_one_frame(417, 0);
+    mpeg_test::append_bytes(junk_then_one_frame, one_frame);
 
     struct Case {
         const char *name; // empty: standard input
@@ -68,10 +74,17 @@ TEST_F(StreamRecognitionTest, PlaysWaveAndMpegWhateverTheirNames) {
         const Bytes &expected;
     };
     const Case cases[] = {
-        {"song.mp3", wave, pcm},     {"SONG.WAV", wave, pcm},
-        {"take", wave, pcm},         {"", wave, pcm},
-        {"song.wav", mpeg, decoded}, {"TUNE", mpeg, decoded},
-        {"", mpeg, decoded},         {"junk.mp3", junk_then_mpeg, decoded},
+        {"song.mp3", wave, pcm},
+        {"SONG.WAV", wave, pcm},
+        {"take", wave, pcm},
+        {"", wave, pcm},
+        {"song.wav", mpeg, decoded},
+        {"TUNE", mpeg, decoded},
+        {"", mpeg, decoded},
+        {"junk.mp3", junk_then_mpeg, decoded},
+        {"one.mp3", junk_then_one_frame, one_decoded},
+        {"one", junk_then_one_frame, one_decoded},
+        {"", junk_then_one_frame, one_decoded},
     };
     for (const Case &c : cases) EXPECT_EQ(play(c.name, c.stream), c.expected) << (*c.name ? c.name : "standard input");
 }

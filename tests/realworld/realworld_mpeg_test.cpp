@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ const std::set<std::string> kWithoutFrames = {
     "taglib__w000.mp3",
     "mutagen__emptyfile.mp3",
     "mp3agic__notanmp3.mp3",
+};
+
+// Files whose PCM length the test knows: an encoder tag whose delay and padding (576
+// and 1452) exceed the three frames of audio it counts does not trim the stream to
+// nothing; all three frames play.
+const std::map<std::string, std::size_t> kPcmBytes = {
+    {"mutagen__lame397v9short.mp3", 3 * 576 * 2 * 2},
 };
 
 std::string quoted(const std::string &text) { return "'" + text + "'"; }
@@ -78,6 +86,9 @@ TEST_P(RealWorldMpeg, PipeGivesTheSamePcmAsTheFile) {
     EXPECT_TRUE(from_file == from_pipe) << "file " << from_file.size() << " bytes, pipe " << from_pipe.size();
     if (kWithoutFrames.count(GetParam()) != 0) {
         EXPECT_EQ(from_file.size(), 0u);
+    }
+    if (const auto known = kPcmBytes.find(GetParam()); known != kPcmBytes.end()) {
+        EXPECT_EQ(from_file.size(), known->second);
     }
 }
 

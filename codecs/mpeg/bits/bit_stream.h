@@ -64,7 +64,10 @@ struct BitStream {
     // ID3v2 tag in front of the first frame of a stream.
     std::function<void(std::span<const uint8_t>)> on_leading_id3v2_tag;
     uint32_t before_first_frame = 0; // set by stream_begin, cleared by the first frame
-    uint32_t capturing_tag = 0;      // the tag being passed over goes to the callback
+    // Bytes of the ID3v2 tag at the stream's start when its fields were published from
+    // elsewhere (the scan of a seekable input): that tag is passed over uncaptured.
+    uint32_t published_first_tag = 0;
+    uint32_t capturing_tag = 0; // the tag being passed over goes to the callback
     uint32_t capture_wanted = 0;
     std::vector<uint8_t> tag_capture;
 };

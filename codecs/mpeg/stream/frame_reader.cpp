@@ -4,6 +4,7 @@
 #include "codecs/mpeg/stream/frame_reader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "codecs/mpeg/stream/stream_tags.h"
 #include "sotto/engine.h"
@@ -134,7 +135,8 @@ void start_tag(BitStream &s, uint32_t bytes, bool id3v2_header) {
     s.tag_bytes_left = bytes;
     s.in_sync = 0;
     s.discontinuity = 1;
-    if (id3v2_header && s.before_first_frame && s.on_leading_id3v2_tag) {
+    const uint32_t published = std::exchange(s.published_first_tag, 0);
+    if (id3v2_header && s.before_first_frame && s.on_leading_id3v2_tag && bytes != published) {
         s.capturing_tag = 1;
         s.capture_wanted = std::min(bytes, kLeadingTagCapture);
         s.tag_capture.clear();
@@ -295,6 +297,7 @@ void stream_reset(BitStream &s) {
     s.free_format_bytes = 0;
     s.tag_bytes_left = 0;
     s.before_first_frame = 0;
+    s.published_first_tag = 0;
     s.capturing_tag = 0;
 }
 

@@ -37,6 +37,13 @@ std::optional<EncoderGap> read_encoder_gap(std::span<const uint8_t> b, size_t xi
     return EncoderGap{uint32_t(g[0]) << 4 | uint32_t(g[1]) >> 4, (uint32_t(g[1]) & 0x0F) << 8 | g[2]};
 }
 
+// Whether trimming the gap from the audio of `frames` frames leaves any. A gap that
+// leaves none does not describe this stream (its frames hold real audio), so it is
+// not applied.
+bool leaves_audio(const EncoderGap &gap, uint32_t frames, const FrameHeader &header) {
+    return uint64_t{gap.delay} + gap.padding < uint64_t{frames} * frame_samples(header);
+}
+
 } // namespace
 
 HeaderFrame read_header_frame(std::span<const uint8_t> body, const FrameHeader &header) {
@@ -51,6 +58,7 @@ HeaderFrame read_header_frame(std::span<const uint8_t> body, const FrameHeader &
             if (at + 12 <= body.size() && (big_endian(body, at + 4) & kXingFrameCount))
                 result.frames = big_endian(body, at + 8);
             result.gap = read_encoder_gap(body, at);
+            if (result.gap && result.frames && !leaves_audio(*result.gap, *result.frames, header)) result.gap.reset();
             return result;
         }
     }

@@ -35,7 +35,8 @@ struct HeaderFrame {
 };
 
 // Reads the body of a frame (the bytes after its 4-byte header, as many as are at
-// hand). Never reads outside `body`.
+// hand). Never reads outside `body`. An encoder gap that is not less than the audio
+// the header counts (frames × samples per frame) is left out.
 HeaderFrame read_header_frame(std::span<const uint8_t> body, const FrameHeader &header);
 
 } // namespace sotto::mpeg
