@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/descriptor_layout.h"
 #include "engine/engine_core.h"
 #include "engine/filter_operations.h"
 #include "engine/linked_list.h"
@@ -148,15 +149,11 @@ void FilterChain::clear() noexcept {
 
 namespace {
 
-bool version_accepted(uint32_t version) {
-    return (version & MODULE_VERSION_MASK) == (MODULE_INTERFACE_VERSION & MODULE_VERSION_MASK);
-}
-
 template <typename Filter> int32_t check_filter(const Filter *filter, int32_t position) {
     if (filter == nullptr || filter->name == nullptr || position < FILTER_FIRST) {
         return STATUS_BAD_PARAMETER;
     }
-    if (!version_accepted(filter->version)) {
+    if (!sotto::version_accepted(filter->version)) {
         return STATUS_BAD_VERSION;
     }
     return STATUS_OK;
@@ -165,12 +162,12 @@ template <typename Filter> int32_t check_filter(const Filter *filter, int32_t po
 // A node takes a copy of its filter's descriptor, with pass-on operations in the slots
 // the filter leaves empty.
 void fill_node(FilterNode &node, const InputFilter &filter) {
-    node.descriptor.input = filter;
+    sotto::copy_descriptor(node.descriptor.input, filter);
     sotto::fill_pass_on(node.descriptor.input);
 }
 
 void fill_node(FilterNode &node, const OutputFilter &filter) {
-    node.descriptor.output = filter;
+    sotto::copy_descriptor(node.descriptor.output, filter);
     sotto::fill_pass_on(node.descriptor.output);
 }
 

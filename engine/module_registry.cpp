@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/descriptor_layout.h"
 #include "engine/engine_core.h"
 #include "engine/linked_list.h"
 #include "engine/report.h"
@@ -47,10 +48,6 @@ ModuleEntry *find_module(const sotto::ModuleRegistry &registry, int32_t number, 
         }
     }
     return nullptr;
-}
-
-bool version_accepted(uint32_t version) {
-    return (version & MODULE_VERSION_MASK) == (MODULE_INTERFACE_VERSION & MODULE_VERSION_MASK);
 }
 
 // The first required slot that is empty, as the message naming it, or null.
@@ -106,7 +103,7 @@ CodecModule &descriptor_of(ModuleEntry &entry, const CodecModule *) { return ent
 template <typename Descriptor>
 int32_t register_module(Engine *engine, const Descriptor *descriptor, sotto::ModuleRegistry &registry,
                         uint32_t &counter) {
-    if (!version_accepted(descriptor->version)) {
+    if (!sotto::version_accepted(descriptor->version)) {
         return STATUS_BAD_VERSION;
     }
     if (const char *missing = missing_slot(*descriptor)) {
@@ -116,7 +113,7 @@ int32_t register_module(Engine *engine, const Descriptor *descriptor, sotto::Mod
     if (entry == nullptr) {
         return STATUS_NO_MEMORY;
     }
-    descriptor_of(*entry, descriptor) = *descriptor;
+    sotto::copy_descriptor(descriptor_of(*entry, descriptor), *descriptor);
     entry->reserved = 0;
     const int32_t number = registry.add(entry);
     ++counter;

@@ -13,8 +13,9 @@ TEST_F(RegistryTest, VersionWordIsMaskedToItsMiddleBytes) {
         uint32_t version;
         bool accepted;
     };
-    const Case cases[] = {{0x40300, true},  {0x40301, true},  {0x400403FF, true}, {0xFF040300, true},
-                          {0x40200, false}, {0x50300, false}, {0x0, false},       {0x00040400, false}};
+    const Case cases[] = {{0x40300, true}, {0x40301, true},    {0x400403FF, true}, {0xFF040300, true},
+                          {0x40400, true}, {0xFF0404FF, true}, {0x40200, false},   {0x50300, false},
+                          {0x0, false},    {0x40500, false}};
     for (const Case &c : cases) {
         InputModule input = fakes::input_module();
         OutputModule output = fakes::output_module();
@@ -31,9 +32,9 @@ TEST_F(RegistryTest, VersionWordIsMaskedToItsMiddleBytes) {
         }
     }
     EXPECT_TRUE(recorder.errors.empty());
-    EXPECT_EQ(engine->module_counts->input, 4u);
-    EXPECT_EQ(engine->module_counts->output, 4u);
-    EXPECT_EQ(engine->module_counts->codec, 4u);
+    EXPECT_EQ(engine->module_counts->input, 6u);
+    EXPECT_EQ(engine->module_counts->output, 6u);
+    EXPECT_EQ(engine->module_counts->codec, 6u);
 }
 
 struct SlotCase {

@@ -20,7 +20,9 @@ typedef struct InputFilter {
     uint32_t (*seekable)(FilterNode *node);
     uint32_t (*size)(FilterNode *node);
     int32_t (*command)(FilterNode *node, int32_t a, int32_t b, int32_t c);
-    /* 64-bit forms of seek and size. A filter that fills seek or size but not these has
+    /* The base layout ends here; the slots below exist from MODULE_INTERFACE_VERSION on
+     * (a base filter is treated as one that leaves them empty).
+     * 64-bit forms of seek and size. A filter that fills seek or size but not these has
      * its 32-bit operation called (seek64 fails past 4 GiB); one that fills neither
      * passes both on. */
     int32_t (*seek64)(FilterNode *node, uint64_t position);

@@ -21,7 +21,8 @@ typedef struct InputModule {
     uint32_t (*seekable)(void *instance);
     uint32_t (*size)(void *instance);
     int32_t (*command)(void *instance, int32_t a, int32_t b, int32_t c);
-    /* Optional 64-bit forms of seek and size, for streams past 4 GiB; the engine uses
+    /* The base layout ends here; the slots below exist from MODULE_INTERFACE_VERSION on.
+     * Optional 64-bit forms of seek and size, for streams past 4 GiB; the engine uses
      * them when present and the 32-bit slots otherwise. */
     int32_t (*seek64)(void *instance, uint64_t position);
     uint64_t (*size64)(void *instance);
@@ -67,12 +68,19 @@ typedef struct CodecModule {
     int32_t (*set_settings)(void *instance, const CodecSettings *settings, uint32_t mask);
     int32_t (*get_settings)(void *instance, CodecSettings *settings, uint32_t mask);
     void *reserved;
-    /* Optional 64-bit forms of byte_to_fraction and seek, for positions past 4 GiB; the
+    /* The base layout ends here; the slots below exist from MODULE_INTERFACE_VERSION on.
+     * Optional 64-bit forms of byte_to_fraction and seek, for positions past 4 GiB; the
      * engine uses them when present and the 32-bit slots otherwise. */
     float (*byte_to_fraction64)(void *instance, uint64_t position);
     int32_t (*seek64)(void *instance, uint64_t position);
+    /* Optional, not yet called by the engine: moves the stream so that the next decoded
+     * PCM frame is frame `sample` of the stream's audio (counted from the first frame
+     * delivered, after any gapless trimming); returns STATUS_OK or an error status. */
+    int32_t (*seek_sample)(void *instance, uint64_t sample);
 } CodecModule;
 
+/* The registry keeps a copy of the part of the descriptor that its version holds; the
+ * slots past it are null in the copy. */
 struct ModuleEntry {
     int32_t number;
     int32_t reserved;
@@ -84,7 +92,9 @@ struct ModuleEntry {
     ModuleEntry *next;
 };
 
-/* Registration copies the descriptor; returns the module number or a negative status. */
+/* Registration copies the descriptor (as much of it as its version holds); returns the
+ * module number or a negative status (STATUS_BAD_VERSION for a version other than
+ * MODULE_INTERFACE_BASE_VERSION and MODULE_INTERFACE_VERSION). */
 int32_t register_input_module(Engine *engine, const InputModule *descriptor);
 int32_t register_output_module(Engine *engine, const OutputModule *descriptor);
 int32_t register_codec_module(Engine *engine, const CodecModule *descriptor);

@@ -16,9 +16,19 @@ typedef struct EngineCore EngineCore;
 typedef struct ModuleEntry ModuleEntry;
 typedef struct FilterNode FilterNode;
 
-/* Interface version carried in slot 0 of every module and filter descriptor. */
-#define MODULE_INTERFACE_VERSION 0x40300u
-#define MODULE_VERSION_MASK      0x00FFFF00u
+/* Interface version carried in slot 0 of every module and filter descriptor. Only its
+ * middle bytes (MODULE_VERSION_MASK) count; they name the descriptor's layout:
+ *   MODULE_INTERFACE_BASE_VERSION  the base layouts: InputModule up to `command` (12
+ *       slots), OutputModule (14), CodecModule up to `reserved` (16), InputFilter up to
+ *       `command` (11), OutputFilter (13);
+ *   MODULE_INTERFACE_VERSION       the layouts as this header declares them, with the
+ *       optional slots after those.
+ * The engine reads, copies and calls only the slots that a descriptor of its version
+ * holds; the later slots of a base descriptor count as absent. Any slot added later
+ * comes with a new version. */
+#define MODULE_INTERFACE_BASE_VERSION 0x40300u
+#define MODULE_INTERFACE_VERSION      0x40400u
+#define MODULE_VERSION_MASK           0x00FFFF00u
 
 /* StreamInfo change flags. */
 #define INFO_METADATA_CHANGED 0x1u
