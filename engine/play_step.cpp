@@ -23,7 +23,8 @@ PlayState &play_of(Engine *engine) { return *engine->core->play; }
 void write_held(Engine *engine, const std::vector<int16_t> &samples, const AudioFormat &format) {
     if (format.channels == 0 || samples.empty()) return;
     const uint32_t block_bytes = std::max(engine->codec->block_size, kSmallestBlockBytes);
-    const std::size_t piece = std::max<std::size_t>(1, block_bytes / (kSampleBytes * format.channels)) * format.channels;
+    const std::size_t piece =
+        std::max<std::size_t>(1, block_bytes / (kSampleBytes * format.channels)) * format.channels;
     for (std::size_t at = 0; at < samples.size(); at += piece) {
         const std::size_t count = std::min(piece, samples.size() - at);
         write_frames(engine, samples.data() + at, static_cast<uint32_t>(count / format.channels), format);

@@ -49,7 +49,8 @@ std::optional<uint64_t> fraction_ns(std::string_view text) {
     const std::string_view digits = take_digits(text);
     if (digits.empty() || digits.size() > kMostFractionDigits || !text.empty()) return std::nullopt;
     uint64_t value = 0;
-    for (std::size_t i = 0; i < kMostFractionDigits; ++i) value = value * 10 + (i < digits.size() ? digits[i] - '0' : 0);
+    for (std::size_t i = 0; i < kMostFractionDigits; ++i)
+        value = value * 10 + (i < digits.size() ? digits[i] - '0' : 0);
     return value;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // R128 gains are relative to -23 LUFS, ReplayGain's reference is 5 dB louder.
 constexpr double kR128ToReplayGainDb = 5.0;
-constexpr double kR128Steps = 256.0;  // Q7.8
+constexpr double kR128Steps = 256.0;   // Q7.8
 constexpr double kEncoderSteps = 10.0; // tenths of a decibel
 
 struct GainSources {

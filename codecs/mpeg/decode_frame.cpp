@@ -59,6 +59,7 @@ bool take_header_frame(MpegDecoder &d, const FrameHeader &header) {
     const HeaderFrame found = read_header_frame(std::span(body.data(), count), header);
     if (!found.found) return false;
     if (found.frames) d.declared_frames = *found.frames;
+    publish_encoder_gains(d, found.gains);
     if (found.gap && d.gapless) {
         const uint32_t shift = uint32_t(rate_shift_for(d.rate_reduction, header_sample_rate(header)));
         const uint32_t skip = d.at_stream_start ? (found.gap->delay + kDecoderDelay) >> shift : 0;

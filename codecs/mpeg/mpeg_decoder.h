@@ -18,6 +18,8 @@
 
 namespace sotto::mpeg {
 
+struct EncoderGains;
+
 inline constexpr const char *kMpegMimeType = "audio/mpeg";
 
 // Byte positions, in 256ths of the audio length, at which 0..99 percent of the playing
@@ -89,6 +91,9 @@ uint64_t audio_bytes(const MpegDecoder &decoder);
 // After a decoded frame: level, layer, mode, sample rate, smoothed bit rate and the
 // duration estimate, with the change flags of what moved.
 void publish_frame_info(MpegDecoder &decoder, const PcmBlock &pcm, CodecStreamInfo &info);
+
+// The ReplayGain values the encoder tag holds, as the stream's properties.
+void publish_encoder_gains(MpegDecoder &decoder, const EncoderGains &gains);
 
 // Sets an integer stream property (ignored without a property list).
 void publish_property(CodecStreamInfo &info, const char *name, int32_t value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -244,6 +245,30 @@ std::optional<std::string> year_value(Bytes body) {
     return text;
 }
 
+// ---- User text ----
+
+bool same_letters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// A user text frame: encoding, a description, then the value.
+void take_user_text(Bytes body, Id3v2ReplayGain &gain) {
+    if (body.empty() || !known_encoding(body[0])) return;
+    const std::vector<std::string> strings = read_strings(body[0], body.subspan(1));
+    if (strings.size() < 2) return;
+    const struct {
+        const char *description;
+        std::optional<std::string> &value;
+    } known[] = {{"REPLAYGAIN_TRACK_GAIN", gain.track_gain},
+                 {"REPLAYGAIN_TRACK_PEAK", gain.track_peak},
+                 {"REPLAYGAIN_ALBUM_GAIN", gain.album_gain},
+                 {"REPLAYGAIN_ALBUM_PEAK", gain.album_peak}};
+    for (const auto &k : known)
+        if (!k.value && same_letters(strings[0], k.description)) k.value = strings[1];
+}
+
 // ---- Frames ----
 
 void take_frame(std::string_view id, Bytes body, Id3v2Fields &f, std::optional<std::string> &fallback_comment) {
@@ -259,6 +284,8 @@ void take_frame(std::string_view id, Bytes body, Id3v2Fields &f, std::optional<s
         f.genre = genre_value(body);
     else if ((id == "TRCK" || id == "TRK") && !f.track)
         f.track = track_value(body);
+    else if (id == "TXXX" || id == "TXX")
+        take_user_text(body, f.replaygain);
     else if ((id == "COMM" || id == "COM") && !f.comment) {
         const std::optional<Comment> c = comment_value(body);
         if (!c) return;

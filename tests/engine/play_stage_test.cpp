@@ -43,7 +43,7 @@ TEST(PlayStage, RangeIsTheSameSliceWhateverTheBlocks) {
         int16_t from, to;
     };
     const Case cases[] = {
-        {10, 15, 7, 10, 25}, {10, 15, 1, 10, 25}, {0, 5, 100, 0, 5},      {0, {}, 9, 0, 200},
+        {10, 15, 7, 10, 25},    {10, 15, 1, 10, 25},       {0, 5, 100, 0, 5},  {0, {}, 9, 0, 200},
         {195, {}, 7, 195, 200}, {150, 1000, 64, 150, 200}, {200, {}, 8, 0, 0}, {500, 3, 8, 0, 0},
     };
     for (const Case &c : cases) {
@@ -64,8 +64,12 @@ TEST(PlayStage, TimesRoundToTheNearestFrame) {
         uint64_t frame;
     };
     const Case cases[] = {
-        {22'675, 44100, 1},       {11'337, 44100, 0},           {11'338, 44100, 1},
-        {34'014, 44100, 2},       {12'250'000'000, 44100, 540225}, {90'000'000'000, 48000, 4'320'000},
+        {22'675, 44100, 1},
+        {11'337, 44100, 0},
+        {11'338, 44100, 1},
+        {34'014, 44100, 2},
+        {12'250'000'000, 44100, 540225},
+        {90'000'000'000, 48000, 4'320'000},
         {UINT64_MAX, 768000, 14'167'099'448'608'936}, // no overflow on the way
     };
     for (const Case &c : cases) {
@@ -166,9 +170,9 @@ TEST(PlayStage, GainRoundsAndSaturates) {
         int16_t in, out;
     };
     const Case cases[] = {
-        {0, 12345, 12345},   {0, -32768, -32768},  {6, 30000, 32767},     {6, -30000, -32768},
-        {-6, 1001, 502},     {-6, -1001, -502},    {20, 3277, 32767},     {-60, 32767, 33},
-        {-200, 32767, 33},   {100, 1, 10},          {2.5, 1000, 1334},
+        {0, 12345, 12345}, {0, -32768, -32768}, {6, 30000, 32767}, {6, -30000, -32768},
+        {-6, 1001, 502},   {-6, -1001, -502},   {20, 3277, 32767}, {-60, 32767, 33},
+        {-200, 32767, 33}, {100, 1, 10},        {2.5, 1000, 1334},
     };
     for (const Case &c : cases) {
         PlaySettings settings;
@@ -197,14 +201,14 @@ TEST(PlaySettings, RefusesValuesOutsideTheRules) {
         bool valid;
     };
     const Case cases[] = {
-        {PLAY_GAIN_PROPERTY, {}, "-6.5", true},       {PLAY_GAIN_PROPERTY, {}, "21", false},
-        {PLAY_GAIN_PROPERTY, 3, nullptr, false},      {PLAY_REPLAYGAIN_PROPERTY, 2, nullptr, true},
+        {PLAY_GAIN_PROPERTY, {}, "-6.5", true},        {PLAY_GAIN_PROPERTY, {}, "21", false},
+        {PLAY_GAIN_PROPERTY, 3, nullptr, false},       {PLAY_REPLAYGAIN_PROPERTY, 2, nullptr, true},
         {PLAY_REPLAYGAIN_PROPERTY, 3, nullptr, false}, {PLAY_REPLAYGAIN_PROPERTY, {}, "track", false},
         {PLAY_START_PROPERTY, {}, "1:00:00.25", true}, {PLAY_START_PROPERTY, {}, "1:60", false},
-        {PLAY_LENGTH_PROPERTY, {}, "0", false},       {PLAY_LENGTH_PROPERTY, {}, "0.5", true},
-        {PLAY_LOOP_PROPERTY, -1, nullptr, true},      {PLAY_LOOP_PROPERTY, 0, nullptr, false},
-        {PLAY_LOOP_PROPERTY, -2, nullptr, false},     {PLAY_FADE_PROPERTY, 0, nullptr, true},
-        {PLAY_FADE_PROPERTY, 10000, nullptr, true},   {PLAY_FADE_PROPERTY, 10001, nullptr, false},
+        {PLAY_LENGTH_PROPERTY, {}, "0", false},        {PLAY_LENGTH_PROPERTY, {}, "0.5", true},
+        {PLAY_LOOP_PROPERTY, -1, nullptr, true},       {PLAY_LOOP_PROPERTY, 0, nullptr, false},
+        {PLAY_LOOP_PROPERTY, -2, nullptr, false},      {PLAY_FADE_PROPERTY, 0, nullptr, true},
+        {PLAY_FADE_PROPERTY, 10000, nullptr, true},    {PLAY_FADE_PROPERTY, 10001, nullptr, false},
         {PLAY_FADE_PROPERTY, -5, nullptr, false},
     };
     for (const Case &c : cases) {
@@ -233,19 +237,31 @@ TEST(ReplayGain, ComesFromTheBestSourceThereIs) {
     const Case cases[] = {
         {"nothing", {}, 0, 0},
         {"track tag", {{REPLAYGAIN_TRACK_GAIN_PROPERTY, "-6.20 dB"}}, -6.2, -6.2},
-        {"both tags", {{REPLAYGAIN_TRACK_GAIN_PROPERTY, "-6.20 dB"}, {REPLAYGAIN_ALBUM_GAIN_PROPERTY, "+1.5 dB"}},
-         -6.2, 1.5},
-        {"peak limits", {{REPLAYGAIN_TRACK_GAIN_PROPERTY, "6 dB"}, {REPLAYGAIN_TRACK_PEAK_PROPERTY, "0.8"}},
-         -20 * std::log10(0.8), -20 * std::log10(0.8)},
+        {"both tags",
+         {{REPLAYGAIN_TRACK_GAIN_PROPERTY, "-6.20 dB"}, {REPLAYGAIN_ALBUM_GAIN_PROPERTY, "+1.5 dB"}},
+         -6.2,
+         1.5},
+        {"peak limits",
+         {{REPLAYGAIN_TRACK_GAIN_PROPERTY, "6 dB"}, {REPLAYGAIN_TRACK_PEAK_PROPERTY, "0.8"}},
+         -20 * std::log10(0.8),
+         -20 * std::log10(0.8)},
         {"peak leaves", {{REPLAYGAIN_TRACK_GAIN_PROPERTY, "1 dB"}, {REPLAYGAIN_TRACK_PEAK_PROPERTY, "0.5"}}, 1, 1},
-        {"album peak", {{REPLAYGAIN_ALBUM_GAIN_PROPERTY, "3 dB"}, {REPLAYGAIN_ALBUM_PEAK_PROPERTY, "1.0"},
-                        {REPLAYGAIN_TRACK_GAIN_PROPERTY, "2 dB"}}, 2, 0},
+        {"album peak",
+         {{REPLAYGAIN_ALBUM_GAIN_PROPERTY, "3 dB"},
+          {REPLAYGAIN_ALBUM_PEAK_PROPERTY, "1.0"},
+          {REPLAYGAIN_TRACK_GAIN_PROPERTY, "2 dB"}},
+         2,
+         0},
         {"r128", {{R128_TRACK_GAIN_PROPERTY, "-512"}}, 3, 3},
         {"tag before r128", {{R128_TRACK_GAIN_PROPERTY, "-512"}, {REPLAYGAIN_TRACK_GAIN_PROPERTY, "-1"}}, -1, -1},
-        {"encoder", {{ENCODER_TRACK_GAIN_PROPERTY, nullptr, -65}, {ENCODER_ALBUM_GAIN_PROPERTY, nullptr, 12}},
-         -6.5, 1.2},
-        {"unreadable tag", {{REPLAYGAIN_TRACK_GAIN_PROPERTY, "loud"}, {ENCODER_TRACK_GAIN_PROPERTY, nullptr, 10}},
-         1, 1},
+        {"encoder",
+         {{ENCODER_TRACK_GAIN_PROPERTY, nullptr, -65}, {ENCODER_ALBUM_GAIN_PROPERTY, nullptr, 12}},
+         -6.5,
+         1.2},
+        {"unreadable tag",
+         {{REPLAYGAIN_TRACK_GAIN_PROPERTY, "loud"}, {ENCODER_TRACK_GAIN_PROPERTY, nullptr, 10}},
+         1,
+         1},
     };
     for (const Case &c : cases) {
         PropertyListHandle properties;

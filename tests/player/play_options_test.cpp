@@ -26,23 +26,70 @@ struct PlayCase {
 
 TEST(PlayOptions, AcceptsWhatTheRulesAllowAndNothingElse) {
     const PlayCase cases[] = {
-        {"-gain=-6", true},       {"-gain=2.5", true},         {"-gain=+3", true},       {"-gain=0", true},
-        {"-gain=-60", true},      {"-gain=20", true},          {"-gain=20.0", true},     {"-gain=-60.000", true},
-        {"-gain=20.001", false},  {"-gain=-60.5", false},      {"-gain=", false},        {"-gain=2.", false},
-        {"-gain=.5", false},      {"-gain=1e1", false},        {"-gain=3dB", false},     {"-gain= 3", false},
-        {"-gain=+-3", false},     {"-gain=inf", false},        {"-gain=nan", false},     {"-gain=0x10", false},
-        {"-replaygain=track", true}, {"-replaygain=album", true}, {"-replaygain=Track", false},
-        {"-replaygain=", false},  {"-replaygain=off", false},  {"-start=90", true},      {"-start=0", true},
-        {"-start=12.25", true},   {"-start=1:30", true},       {"-start=1:02:03.5", true}, {"-start=0:59.999999999", true},
-        {"-start=1:60", false},   {"-start=1:5", false},       {"-start=1:05:60", false}, {"-start=1:2:03", false},
-        {"-start=0.1234567890", false}, {"-start=-1", false}, {"-start=+1", false},     {"-start=1.", false},
-        {"-start=", false},       {"-start=1:00:00:00", false}, {"-start=1s", false},    {"-start=9999999999", true},
-        {"-start=99999999999999999999", false}, {"-length=0.001", true}, {"-length=0", false},
-        {"-length=0:00.000000000", false}, {"-length=0.000000001", true}, {"-loop=1", true}, {"-loop=3", true},
-        {"-loop=inf", true},      {"-loop=0", false},          {"-loop=-1", false},      {"-loop=INF", false},
-        {"-loop=2147483647", true}, {"-loop=2147483648", false}, {"-loop=", false},       {"-fade=1", true},
-        {"-fade=10000", true},    {"-fade=0", false},          {"-fade=10001", false},   {"-fade=5.5", false},
-        {"-fade=", false},        {"-fade=+5", false},
+        {"-gain=-6", true},
+        {"-gain=2.5", true},
+        {"-gain=+3", true},
+        {"-gain=0", true},
+        {"-gain=-60", true},
+        {"-gain=20", true},
+        {"-gain=20.0", true},
+        {"-gain=-60.000", true},
+        {"-gain=20.001", false},
+        {"-gain=-60.5", false},
+        {"-gain=", false},
+        {"-gain=2.", false},
+        {"-gain=.5", false},
+        {"-gain=1e1", false},
+        {"-gain=3dB", false},
+        {"-gain= 3", false},
+        {"-gain=+-3", false},
+        {"-gain=inf", false},
+        {"-gain=nan", false},
+        {"-gain=0x10", false},
+        {"-replaygain=track", true},
+        {"-replaygain=album", true},
+        {"-replaygain=Track", false},
+        {"-replaygain=", false},
+        {"-replaygain=off", false},
+        {"-start=90", true},
+        {"-start=0", true},
+        {"-start=12.25", true},
+        {"-start=1:30", true},
+        {"-start=1:02:03.5", true},
+        {"-start=0:59.999999999", true},
+        {"-start=1:60", false},
+        {"-start=1:5", false},
+        {"-start=1:05:60", false},
+        {"-start=1:2:03", false},
+        {"-start=0.1234567890", false},
+        {"-start=-1", false},
+        {"-start=+1", false},
+        {"-start=1.", false},
+        {"-start=", false},
+        {"-start=1:00:00:00", false},
+        {"-start=1s", false},
+        {"-start=9999999999", true},
+        {"-start=99999999999999999999", false},
+        {"-length=0.001", true},
+        {"-length=0", false},
+        {"-length=0:00.000000000", false},
+        {"-length=0.000000001", true},
+        {"-loop=1", true},
+        {"-loop=3", true},
+        {"-loop=inf", true},
+        {"-loop=0", false},
+        {"-loop=-1", false},
+        {"-loop=INF", false},
+        {"-loop=2147483647", true},
+        {"-loop=2147483648", false},
+        {"-loop=", false},
+        {"-fade=1", true},
+        {"-fade=10000", true},
+        {"-fade=0", false},
+        {"-fade=10001", false},
+        {"-fade=5.5", false},
+        {"-fade=", false},
+        {"-fade=+5", false},
     };
     for (const PlayCase &c : cases) {
         const ParseResult result = parse({c.argument, "song.mp3"});
@@ -51,8 +98,8 @@ TEST(PlayOptions, AcceptsWhatTheRulesAllowAndNothingElse) {
 }
 
 TEST(PlayOptions, KeepsTheValueGivenLast) {
-    const ParseResult result = parse({"-gain=1", "-gain=-2.5", "-replaygain=track", "-replaygain=album",
-                                      "-start=1:00", "-length=2", "-loop=inf", "-loop=4", "-fade=20", "x.wav"});
+    const ParseResult result = parse({"-gain=1", "-gain=-2.5", "-replaygain=track", "-replaygain=album", "-start=1:00",
+                                      "-length=2", "-loop=inf", "-loop=4", "-fade=20", "x.wav"});
     ASSERT_EQ(result.outcome, ParseOutcome::play);
     const PlayControlOptions &play = result.options.play;
     EXPECT_EQ(play.gain, "-2.5");
@@ -112,7 +159,8 @@ std::string generated_value(std::mt19937 &random) {
     std::string text;
     if (kind(random) == 0) {
         const int n = length(random);
-        for (int i = 0; i < n; ++i) text += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        for (int i = 0; i < n; ++i)
+            text += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
         return text;
     }
     const auto number = [&](int n) {

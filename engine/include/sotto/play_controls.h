@@ -33,9 +33,9 @@ extern "C" {
  * Album falls back to track; without any of them the gain is 0 dB. The sum with
  * PLAY.GAIN is limited to -60..+20 dB. */
 #define PLAY_REPLAYGAIN_PROPERTY "PLAY.REPLAYGAIN"
-#define PLAY_REPLAYGAIN_NONE  0
-#define PLAY_REPLAYGAIN_TRACK 1
-#define PLAY_REPLAYGAIN_ALBUM 2
+#define PLAY_REPLAYGAIN_NONE     0
+#define PLAY_REPLAYGAIN_TRACK    1
+#define PLAY_REPLAYGAIN_ALBUM    2
 
 /* Strings: where the played part of each stream begins and how long it lasts. A time
  * is seconds ("90", "12.25"), "M:SS" or "H:MM:SS", each with an optional fraction of 1
