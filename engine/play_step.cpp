@@ -31,22 +31,39 @@ void write_held(Engine *engine, const std::vector<int16_t> &samples, const Audio
     }
 }
 
-// The first block of a stream fixes the frame counts and the gain, and takes the codec
-// to the range's start when it can get there.
-void begin_stream(Engine *engine, PlayState &play, const PcmBlock &pcm) {
+// The codec's own seek to a frame, where it has one and the input can seek.
+bool can_seek_to_frames(Engine *engine) {
+    const CodecChannel &codec = *engine->codec;
+    return (engine->input->capabilities & INPUT_SEEKABLE) && codec_selected(engine) &&
+           codec.descriptor->seek_sample != nullptr;
+}
+
+// Moves the stream to the range's start: by the codec's seek to a frame, or else (and
+// after a seek that failed, which may leave the codec anywhere) by starting the stream
+// over, to decode forward from its first frame. A range from the first frame starts
+// over in any case: that repeats the first pass exactly, where a codec's seek may
+// only come close (a lossy codec seeks to the frame, not to the decoder's state there).
+bool rewind(Engine *engine, PlayState &play) {
+    const uint64_t begin = play.stage.range_begin();
+    if (begin != 0 && can_seek_to_frames(engine) &&
+        engine->codec->descriptor->seek_sample(engine->codec->instance, begin) == STATUS_OK) {
+        play.stage.begin_pass(begin);
+        return true;
+    }
+    if (restart_input(engine) != STATUS_OK) return false;
+    play.stage.begin_pass(0);
+    return true;
+}
+
+// The first block of a stream fixes the frame counts and the gain. False when the
+// codec seeks to the range's start instead: the block is not played.
+bool begin_stream(Engine *engine, PlayState &play, const PcmBlock &pcm) {
     play.stage.set_rate(pcm.sample_rate);
     double gain_db = play.settings.gain_db;
     if (play.settings.replaygain != PLAY_REPLAYGAIN_NONE)
         gain_db += replay_gain_db(engine->stream->info.properties, play.settings.replaygain);
     play.stage.set_gain_db(gain_db);
-    (void)engine;
-}
-
-// Moves the stream back for the next pass.
-bool rewind(Engine *engine, PlayState &play) {
-    if (restart_input(engine) != STATUS_OK) return false;
-    play.stage.begin_pass(0);
-    return true;
+    return play.stage.range_begin() == 0 || !can_seek_to_frames(engine);
 }
 
 // The pass ends with `status` (the codec's end of input, or the range's end): the
@@ -104,7 +121,9 @@ int32_t play_decode_step(Engine *engine) {
         write_frames(engine, pcm.data, pcm.frames, format);
         return STATUS_OK;
     }
-    if (!play.stage.rate_known()) begin_stream(engine, play, pcm);
+    if (!play.stage.rate_known() && !begin_stream(engine, play, pcm)) {
+        return rewind(engine, play) ? STATUS_OK : end_pass(engine, play, STATUS_END_OF_INPUT);
+    }
     play.written = format;
     play.out.clear();
     const std::span samples(static_cast<const int16_t *>(pcm.data), std::size_t{pcm.frames} * pcm.channels);

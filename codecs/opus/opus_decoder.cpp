@@ -72,6 +72,9 @@ public:
     bool seek_seconds(double seconds) override {
         return opus_.op_pcm_seek(file_, static_cast<opus_int64>(std::max(seconds, 0.0) * opus_rate + 0.5)) == 0;
     }
+    bool seek_frame(uint64_t frame) override {
+        return frame <= uint64_t(INT64_MAX) && opus_.op_pcm_seek(file_, static_cast<opus_int64>(frame)) == 0;
+    }
 
 private:
     const OpusLibrary &opus_;

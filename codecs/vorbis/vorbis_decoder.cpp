@@ -80,6 +80,9 @@ public:
     }
 
     bool seek_seconds(double seconds) override { return vorbis_.ov_time_seek(&file_, seconds) == 0; }
+    bool seek_frame(uint64_t frame) override {
+        return frame <= uint64_t(INT64_MAX) && vorbis_.ov_pcm_seek(&file_, static_cast<ogg_int64_t>(frame)) == 0;
+    }
 
 private:
     const VorbisLibrary &vorbis_;

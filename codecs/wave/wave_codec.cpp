@@ -52,6 +52,7 @@ struct WaveCodec {
     std::vector<uint8_t> source; // encoded bytes of the units of one decode
     uint32_t units_per_decode = 0;
     PendingPcm pending;
+    uint64_t frames_to_drop = 0; // of the next decoded unit, after a seek to a frame
     std::unique_ptr<MpegInWave> mpeg;
 
     bool is_mpeg() const { return coding.encoding == WaveEncoding::mpeg; }
@@ -254,6 +255,15 @@ int32_t refill_from_mpeg(WaveCodec &codec, CodecStreamInfo *info) {
     return STATUS_OK;
 }
 
+// The frames of the first unit after a seek to a frame that come before that frame.
+void drop_leading_frames(WaveCodec &codec) {
+    PendingPcm &pending = codec.pending;
+    const uint64_t available = (pending.end - pending.next) / pending.channels;
+    const uint64_t dropped = std::min(codec.frames_to_drop, available);
+    pending.next += static_cast<std::size_t>(dropped) * pending.channels;
+    codec.frames_to_drop -= dropped;
+}
+
 void deliver_pending(PendingPcm &pending, PcmBlock &pcm) {
     const std::size_t frames =
         std::min<std::size_t>((pending.end - pending.next) / pending.channels, frames_per_block(pending.channels));
@@ -276,6 +286,7 @@ int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
     while (codec.pending.empty()) {
         const int32_t status = codec.is_mpeg() ? refill_from_mpeg(codec, info) : refill_from_samples(codec);
         if (status != STATUS_OK) return status;
+        drop_leading_frames(codec);
     }
     deliver_pending(codec.pending, *pcm);
     return STATUS_OK;
@@ -284,11 +295,29 @@ int32_t decode(void *instance, PcmBlock *pcm, CodecStreamInfo *info) {
 int32_t seek(void *instance, uint64_t position) {
     WaveCodec &codec = *as_codec(instance);
     codec.pending.clear();
+    codec.frames_to_drop = 0;
     if (codec.mpeg != nullptr && codec.is_mpeg()) codec.mpeg->seek(position);
     return STATUS_OK;
 }
 
 int32_t seek32(void *instance, uint32_t position) { return seek(instance, position); }
+
+// To the unit that holds the frame, whose frames before it the next decode drops. MPEG
+// data has no fixed number of frames per byte: it is not sought this way.
+int32_t seek_sample(void *instance, uint64_t sample) {
+    WaveCodec &codec = *as_codec(instance);
+    Engine *engine = codec.engine;
+    if (!codec.started || codec.is_mpeg() || codec.coding.unit_frames == 0 || engine->services.input_seek64 == nullptr)
+        return STATUS_FAILED;
+    const uint64_t unit = sample / codec.coding.unit_frames;
+    const unsigned __int128 offset = static_cast<unsigned __int128>(unit) * codec.coding.unit_bytes;
+    const uint64_t end = codec.data_end().value_or(UINT64_MAX);
+    const uint64_t room = end > codec.data_offset ? end - codec.data_offset : 0;
+    const uint64_t target = codec.data_offset + (offset < room ? static_cast<uint64_t>(offset) : room);
+    if (const int32_t status = engine->services.input_seek64(engine, target); status != STATUS_OK) return status;
+    codec.frames_to_drop = sample % codec.coding.unit_frames;
+    return STATUS_OK;
+}
 
 int32_t set_settings(void *instance, const CodecSettings *settings, uint32_t mask) {
     if (settings == nullptr) return STATUS_OK;
@@ -322,6 +351,7 @@ extern "C" int32_t wave_codec_register(CodecModule *descriptor) {
     descriptor->start = sotto::start;
     descriptor->seek = sotto::seek32;
     descriptor->seek64 = sotto::seek;
+    descriptor->seek_sample = sotto::seek_sample;
     descriptor->set_settings = sotto::set_settings;
     descriptor->get_settings = sotto::get_settings;
     return STATUS_OK;

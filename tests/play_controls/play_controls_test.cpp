@@ -23,12 +23,37 @@ constexpr double kSeconds = 1.0;
 
 struct Format {
     const char *file;
-    uint32_t rate; // of the decoded output
+    uint32_t rate;   // of the decoded output
+    bool exact_seek; // a seek to a frame gives what decoding up to it gives
 };
 
+// libopusfile's seek lands on the frame, but its decoder state there only comes close
+// to that of a decode from the start (about 26 dB in the first 50 ms, 74 dB after
+// 200 ms on this tone).
 const Format kFormats[] = {
-    {"tone.wav", 44100}, {"tone.flac", 44100}, {"tone.mp3", 44100}, {"tone.ogg", 44100}, {"tone.opus", 48000},
+    {"tone.wav", 44100, true}, {"tone.flac", 44100, true},  {"tone.mp3", 44100, true},
+    {"tone.ogg", 44100, true}, {"tone.opus", 48000, false},
 };
+
+// Signal-to-noise ratio in dB of `out` against `reference`; infinite when they are equal.
+double snr_db(const std::vector<int16_t> &out, const std::vector<int16_t> &reference) {
+    double signal = 0, noise = 0;
+    for (std::size_t i = 0; i < std::min(out.size(), reference.size()); ++i) {
+        signal += double(reference[i]) * reference[i];
+        noise += double(out[i] - reference[i]) * (out[i] - reference[i]);
+    }
+    return noise == 0 ? INFINITY : 10 * std::log10(signal / noise);
+}
+
+// Equal where the format's seek is exact, close where it is not; the same length
+// either way.
+void expect_same_audio(const Format &format, const std::vector<int16_t> &out, const std::vector<int16_t> &expected) {
+    ASSERT_EQ(out.size(), expected.size());
+    if (format.exact_seek)
+        EXPECT_TRUE(out == expected);
+    else
+        EXPECT_GT(snr_db(out, expected), 20.0);
+}
 
 std::vector<int16_t> samples_of(const std::vector<uint8_t> &bytes) {
     std::vector<int16_t> samples(bytes.size() / 2);
@@ -144,13 +169,56 @@ TEST_F(PlayControls, RangeIsTheSameSliceAsTheWholeDecode) {
             const Played out = play(arguments);
             EXPECT_EQ(out.exit_code, 0);
             const std::size_t from = std::size_t(std::llround(range.start * format.rate));
-            const std::size_t count = range.length > 0 ? std::size_t(std::llround(range.length * format.rate)) : SIZE_MAX / 4;
-            EXPECT_TRUE(out.samples == slice(full, from, count)) << range.options[0];
+            const std::size_t count =
+                range.length > 0 ? std::size_t(std::llround(range.length * format.rate)) : SIZE_MAX / 4;
+            SCOPED_TRACE(range.options[0]);
+            expect_same_audio(format, out.samples, slice(full, from, count));
         }
         const Played past = play({"-start=5", format.file});
         EXPECT_EQ(past.exit_code, 0);
         EXPECT_TRUE(past.samples.empty());
     }
+}
+
+// The MPEG codec's seek to a frame passes over the frames well before it and decodes a
+// few before it again: the slice is the whole decode's, bit for bit, at every layer,
+// rate and bit rate, bit reservoir and all. Mixed to one channel, so that streams that
+// change their mode have one frame size.
+TEST_F(PlayControls, MpegRangesAreExactOnTheConformanceStreams) {
+    const fs::path conformance = SOTTO_CONFORMANCE_DIR;
+    if (!fs::is_directory(conformance)) GTEST_SKIP() << "no conformance streams at " << conformance;
+    int checked = 0;
+    for (const fs::directory_entry &entry : fs::directory_iterator(conformance)) {
+        if (entry.path().extension() != ".bit") continue;
+        const std::string stream = entry.path().string();
+        SCOPED_TRACE(stream);
+        const Played full = play({"-mono=mix", "-output=wav:full.wav", stream});
+        const std::vector<uint8_t> wave = read_file(dir_->file("full.wav"));
+        if (wave.size() < 64) continue;
+        const std::vector<int16_t> decoded = wave_samples(dir_->file("full.wav"));
+        uint32_t rate = 0;
+        for (std::size_t at = 12; at + 16 <= wave.size(); at += 8 + (wave[at + 4] | wave[at + 5] << 8)) {
+            if (std::memcmp(wave.data() + at, "fmt ", 4) == 0) {
+                std::memcpy(&rate, wave.data() + at + 12, 4);
+                break;
+            }
+        }
+        ASSERT_NE(rate, 0u);
+        for (double share : {0.013, 0.37, 0.81}) {
+            const std::size_t from = std::size_t(share * double(decoded.size()));
+            char start[32];
+            std::snprintf(start, sizeof start, "-start=%zu.%06zu", from / rate, (from % rate) * 1000000 / rate);
+            const std::size_t first =
+                std::size_t(std::llround((double(from / rate) + double((from % rate) * 1000000 / rate) / 1e6) * rate));
+            const std::vector<int16_t> part = play({"-mono=mix", start, "-length=0.5", stream}).samples;
+            const std::size_t count = std::size_t(std::llround(0.5 * rate));
+            const std::vector<int16_t> expected(decoded.begin() + long(std::min(first, decoded.size())),
+                                                decoded.begin() + long(std::min(first + count, decoded.size())));
+            EXPECT_TRUE(part == expected) << start;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(PlayControls, LoopsAreCopiesJoinedWithoutAGap) {
@@ -160,8 +228,10 @@ TEST_F(PlayControls, LoopsAreCopiesJoinedWithoutAGap) {
         EXPECT_TRUE(play({"-loop=3", format.file}).samples == repeated(full, 3));
         const std::size_t from = std::size_t(std::llround(0.1 * format.rate));
         const std::size_t count = std::size_t(std::llround(0.2 * format.rate));
-        EXPECT_TRUE(play({"-start=0.1", "-length=0.2", "-loop=2", format.file}).samples ==
-                    repeated(slice(full, from, count), 2));
+        const std::vector<int16_t> passes = play({"-start=0.1", "-length=0.2", "-loop=2", format.file}).samples;
+        ASSERT_EQ(passes.size(), 2 * count * 2);
+        expect_same_audio(format, slice(passes, 0, count), slice(full, from, count));
+        expect_same_audio(format, slice(passes, count, count), slice(full, from, count));
     }
 }
 
@@ -199,8 +269,8 @@ TEST_F(PlayControls, ReplayGainComesFromTheTags) {
     const Tagged cases[] = {
         {"tone.flac", "t1.flac", "metaflac --set-tag='REPLAYGAIN_TRACK_GAIN=-3.00 dB' FILE", "track", -3},
         {"tone.flac", "t2.flac",
-         "metaflac --set-tag='REPLAYGAIN_TRACK_GAIN=-3.00 dB' --set-tag='replaygain_album_gain=-5.5 dB' FILE",
-         "album", -5.5},
+         "metaflac --set-tag='REPLAYGAIN_TRACK_GAIN=-3.00 dB' --set-tag='replaygain_album_gain=-5.5 dB' FILE", "album",
+         -5.5},
         {"tone.flac", "t3.flac", "metaflac --set-tag='REPLAYGAIN_TRACK_GAIN=-3.00 dB' FILE", "album", -3},
         {"tone.flac", "t4.flac",
          "metaflac --set-tag='REPLAYGAIN_TRACK_GAIN=+10.00 dB' --set-tag='REPLAYGAIN_TRACK_PEAK=0.5' FILE", "track",
@@ -213,8 +283,7 @@ TEST_F(PlayControls, ReplayGainComesFromTheTags) {
          "opusenc --quiet --comment 'REPLAYGAIN_TRACK_GAIN=-1 dB' --comment R128_TRACK_GAIN=-2048 tone.wav FILE",
          "track", -1},
         {nullptr, "t9.mp3", "lame --quiet --tv 'TXXX=REPLAYGAIN_TRACK_GAIN=-2.50 dB' tone.wav FILE", "track", -2.5},
-        {nullptr, "t10.mp3", "lame --quiet --tv 'TXXX=REPLAYGAIN_TRACK_GAIN=-2.50 dB' tone.wav FILE", "album",
-         -2.5},
+        {nullptr, "t10.mp3", "lame --quiet --tv 'TXXX=REPLAYGAIN_TRACK_GAIN=-2.50 dB' tone.wav FILE", "album", -2.5},
         {"tone.flac", "t11.flac", "metaflac --remove-tag=REPLAYGAIN_TRACK_GAIN FILE", "track", 0},
     };
     for (const Tagged &c : cases) {
@@ -248,9 +317,10 @@ TEST_F(PlayControls, ReplayGainFromTheEncoderHeaderWhenThereIsNoTag) {
 }
 
 TEST_F(PlayControls, BadValuesEndTheRunBeforeAnyOutput) {
-    const char *bad[] = {"-gain=21",    "-gain=-6dB",      "-gain=1e1",   "-replaygain=loud", "-start=1:60",
-                         "-start=-1",   "-length=0",       "-length=",    "-loop=0",          "-loop=forever",
-                         "-fade=0",     "-fade=10001",     "-fade=1.5",   "-start=0.1234567891"};
+    const char *bad[] = {
+        "-gain=21",  "-gain=-6dB",         "-gain=1e1", "-replaygain=loud", "-start=1:60", "-start=-1",
+        "-length=0", "-length=",           "-loop=0",   "-loop=forever",    "-fade=0",     "-fade=10001",
+        "-fade=1.5", "-start=0.1234567891"};
     for (const char *option : bad) {
         const Played out = play({option, "tone.wav"});
         EXPECT_EQ(out.exit_code, 1) << option;
