@@ -29,7 +29,7 @@ protected:
     // Every frame written, as the first sample of each (2 x frame-in-block + 1).
     std::vector<int16_t> written_first_samples() const {
         std::vector<int16_t> samples(recorder.written_bytes.size() / 2);
-        std::memcpy(samples.data(), recorder.written_bytes.data(), samples.size() * 2);
+        if (!samples.empty()) std::memcpy(samples.data(), recorder.written_bytes.data(), samples.size() * 2);
         std::vector<int16_t> firsts;
         for (std::size_t i = 0; i < samples.size(); i += 2) firsts.push_back(samples[i]);
         return firsts;
@@ -42,9 +42,7 @@ protected:
     }
 
     void set_text(const char *name, const char *text) { property_set_string(engine_properties(engine), name, text); }
-    void set_integer(const char *name, int32_t value) {
-        property_set_integer(engine_properties(engine), name, value);
-    }
+    void set_integer(const char *name, int32_t value) { property_set_integer(engine_properties(engine), name, value); }
 
     // The first samples of frames [from, to) of the fake codec's blocks.
     static std::vector<int16_t> frames(int from, int to) {

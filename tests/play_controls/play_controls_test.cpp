@@ -57,7 +57,7 @@ void expect_same_audio(const Format &format, const std::vector<int16_t> &out, co
 
 std::vector<int16_t> samples_of(const std::vector<uint8_t> &bytes) {
     std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 

@@ -5,6 +5,11 @@
 
 #include <cstdlib>
 #include <random>
+
+// libstdc++'s <regex> as g++ 12 compiles it with the sanitizers warns of a value it
+// copies before setting (a false alarm inside the library's automaton).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 
 #include "player/options.h"
@@ -225,3 +230,5 @@ TEST(PlayOptions, HoldToTheirRulesOverGeneratedValues) {
 
 } // namespace
 } // namespace sotto
+
+#pragma GCC diagnostic pop
