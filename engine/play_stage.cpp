@@ -1,8 +1,8 @@
 #include "engine/play_stage.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "engine/gain_factor.h"
 #include "engine/play_values.h"
 
 namespace sotto {
@@ -17,9 +17,23 @@ uint64_t frames_of(uint64_t amount, uint64_t per_second, uint32_t rate) {
     return frames > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(frames);
 }
 
+// Rounded half away from zero and held within 16 bits; |sample x factor| stays far
+// below the 2^31 the conversion takes.
 int16_t scaled(int16_t sample, double factor) {
-    const double value = std::round(sample * factor);
-    return static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
+    const double value = sample * factor;
+    const int32_t rounded = static_cast<int32_t>(value < 0 ? value - 0.5 : value + 0.5);
+    return static_cast<int16_t>(std::clamp(rounded, -32768, 32767));
+}
+
+void append_scaled(const int16_t *samples, std::size_t count, double factor, std::vector<int16_t> &out) {
+    const std::size_t at = out.size();
+    out.resize(at + count);
+    int16_t *to = out.data() + at;
+    if (factor == 1.0) {
+        std::copy_n(samples, count, to);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) to[i] = scaled(samples[i], factor);
 }
 
 } // namespace
@@ -37,8 +51,9 @@ void PlayStage::set_rate(uint32_t rate) {
     fade_out_ = fade_ != 0 && settings_.passes != PLAY_LOOP_FOREVER;
 }
 
-void PlayStage::set_gain_db(double gain_db) {
-    factor_ = std::pow(10.0, std::clamp(gain_db, kLowestGainDb, kHighestGainDb) / 20.0);
+void PlayStage::set_gain_factor(double factor) {
+    static const double lowest = gain_factor(kLowestGainDb), highest = gain_factor(kHighestGainDb);
+    factor_ = factor > lowest ? (factor < highest ? factor : highest) : lowest; // a NaN becomes the lowest
 }
 
 bool PlayStage::take(std::span<const int16_t> samples, uint32_t channels, std::vector<int16_t> &out) {
@@ -76,19 +91,17 @@ double PlayStage::fade_in_gain(uint64_t index) const {
 // its length between the two ramps.
 void PlayStage::accept(std::span<const int16_t> samples, uint32_t channels, std::vector<int16_t> &out) {
     if (!fade_out_) {
-        for (std::size_t at = 0; at < samples.size(); at += channels)
-            emit(samples.data() + at, channels, fade_in_gain(emitted_), out);
+        emit_frames(samples.data(), samples.size() / channels, channels, out);
         return;
     }
     if (holds() && held_channels_ != channels) release(out, false);
     held_channels_ = channels;
     held_.insert(held_.end(), samples.begin(), samples.end());
     taken_ += samples.size() / channels;
-    if (taken_ < 2 * fade_) return;
-    while (held_frames() > fade_) {
-        emit(held_.data() + held_offset_, channels, fade_in_gain(emitted_), out);
-        held_offset_ += channels;
-    }
+    if (taken_ < 2 * fade_ || held_frames() <= fade_) return;
+    const uint64_t ready = held_frames() - fade_;
+    emit_frames(held_.data() + held_offset_, ready, channels, out);
+    held_offset_ += static_cast<std::size_t>(ready) * channels;
     if (held_offset_ > held_.size() / 2) {
         held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(held_offset_));
         held_offset_ = 0;
@@ -113,13 +126,16 @@ void PlayStage::release(std::vector<int16_t> &out, bool at_end) {
     held_offset_ = 0;
 }
 
+// Frames of the fade-in one by one, the rest at the gain alone.
+void PlayStage::emit_frames(const int16_t *frames, uint64_t count, uint32_t channels, std::vector<int16_t> &out) {
+    uint64_t k = 0;
+    for (; k < count && emitted_ < fade_; ++k) emit(frames + k * channels, channels, fade_in_gain(emitted_), out);
+    append_scaled(frames + k * channels, static_cast<std::size_t>(count - k) * channels, factor_, out);
+    emitted_ += count - k;
+}
+
 void PlayStage::emit(const int16_t *frame, uint32_t channels, double ramp, std::vector<int16_t> &out) {
-    const double factor = factor_ * ramp;
-    if (factor == 1.0) {
-        out.insert(out.end(), frame, frame + channels);
-    } else {
-        for (uint32_t c = 0; c < channels; ++c) out.push_back(scaled(frame[c], factor));
-    }
+    append_scaled(frame, channels, factor_ * ramp, out);
     ++emitted_;
 }
 

@@ -20,8 +20,9 @@ public:
     bool rate_known() const { return rate_ != 0; }
     // The first frame of the range, counted from the first frame of the audio.
     uint64_t range_begin() const { return begin_; }
-    // The gain in decibels, limited to what the controls allow.
-    void set_gain_db(double gain_db);
+    // The factor the samples are multiplied by, limited to the -60 to +20 dB the
+    // controls allow.
+    void set_gain_factor(double factor);
 
     // The pass goes on from frame `position` of the audio (after a seek there).
     void begin_pass(uint64_t position) { pass_position_ = position; }
@@ -45,6 +46,7 @@ private:
     uint64_t held_frames() const;
     double fade_in_gain(uint64_t index) const;
     void accept(std::span<const int16_t> samples, uint32_t channels, std::vector<int16_t> &out);
+    void emit_frames(const int16_t *frames, uint64_t count, uint32_t channels, std::vector<int16_t> &out);
     void emit(const int16_t *frame, uint32_t channels, double ramp, std::vector<int16_t> &out);
 
     PlaySettings settings_;

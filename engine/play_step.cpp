@@ -8,6 +8,7 @@
 
 #include "engine/block_output.h"
 #include "engine/engine_core.h"
+#include "engine/gain_factor.h"
 #include "engine/input_restart.h"
 #include "engine/replay_gain.h"
 
@@ -59,10 +60,10 @@ bool rewind(Engine *engine, PlayState &play) {
 // codec seeks to the range's start instead: the block is not played.
 bool begin_stream(Engine *engine, PlayState &play, const PcmBlock &pcm) {
     play.stage.set_rate(pcm.sample_rate);
-    double gain_db = play.settings.gain_db;
+    double factor = gain_factor(play.settings.gain_db);
     if (play.settings.replaygain != PLAY_REPLAYGAIN_NONE)
-        gain_db += replay_gain_db(engine->stream->info.properties, play.settings.replaygain);
-    play.stage.set_gain_db(gain_db);
+        factor *= replay_gain_factor(engine->stream->info.properties, play.settings.replaygain);
+    play.stage.set_gain_factor(factor);
     return play.stage.range_begin() == 0 || !can_seek_to_frames(engine);
 }
 

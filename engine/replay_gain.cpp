@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/gain_factor.h"
 #include "engine/play_values.h"
 
 namespace sotto {
@@ -38,30 +39,31 @@ std::optional<double> number_property(PropertyList *list, const char *name) {
 }
 
 // A peak above 0 that the gain would lift past full scale lowers the gain to match it.
-double limited_by_peak(double gain_db, std::optional<double> peak) {
-    if (!peak || *peak <= 0) return gain_db;
-    const double ceiling_db = -20.0 * std::log10(*peak);
-    return gain_db > ceiling_db ? ceiling_db : gain_db;
+double limited_by_peak(double factor, std::optional<double> peak) {
+    if (!peak || *peak <= 0) return factor;
+    const double ceiling = 1.0 / *peak;
+    return factor > ceiling ? ceiling : factor;
 }
 
-std::optional<double> gain_of(PropertyList *list, const GainSources &sources) {
+std::optional<double> factor_of(PropertyList *list, const GainSources &sources) {
     if (const std::optional<double> tag = number_property(list, sources.tag_gain))
-        return limited_by_peak(*tag, number_property(list, sources.tag_peak));
+        return limited_by_peak(gain_factor(*tag), number_property(list, sources.tag_peak));
     if (const std::optional<double> r128 = number_property(list, sources.r128_gain))
-        return *r128 / kR128Steps + kR128ToReplayGainDb;
+        return gain_factor(*r128 / kR128Steps + kR128ToReplayGainDb);
     int32_t tenths = 0;
-    if (property_get_integer(list, sources.encoder_gain, &tenths) == STATUS_OK) return tenths / kEncoderSteps;
+    if (property_get_integer(list, sources.encoder_gain, &tenths) == STATUS_OK)
+        return gain_factor(tenths / kEncoderSteps);
     return std::nullopt;
 }
 
 } // namespace
 
-double replay_gain_db(PropertyList *stream_properties, int32_t mode) {
+double replay_gain_factor(PropertyList *stream_properties, int32_t mode) {
     if (mode == PLAY_REPLAYGAIN_ALBUM) {
-        if (const std::optional<double> album = gain_of(stream_properties, kAlbum)) return *album;
+        if (const std::optional<double> album = factor_of(stream_properties, kAlbum)) return *album;
     }
-    if (mode == PLAY_REPLAYGAIN_NONE) return 0;
-    return gain_of(stream_properties, kTrack).value_or(0);
+    if (mode == PLAY_REPLAYGAIN_NONE) return 1.0;
+    return factor_of(stream_properties, kTrack).value_or(1.0);
 }
 
 } // namespace sotto

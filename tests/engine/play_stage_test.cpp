@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/gain_factor.h"
 #include "engine/play_settings.h"
 #include "engine/play_stage.h"
 #include "engine/replay_gain.h"
@@ -164,6 +165,27 @@ TEST(PlayStage, WithoutAnEndOnlyTheFadeInIsMadeAndNothingIsHeld) {
     expect_envelope(out, 150, 100, 0);
 }
 
+// A block in another format releases what is held first; every frame still comes out
+// once, whatever the fade holds when the format changes.
+TEST(PlayStage, EveryFrameComesOutOnceAcrossFormatChanges) {
+    for (std::size_t before : {10u, 150u, 250u, 1000u}) {
+        PlaySettings settings;
+        settings.fade_ms = 100;
+        PlayStage stage(settings);
+        stage.set_rate(kRate);
+        std::vector<int16_t> out, mono(before, 1000), stereo(2 * 60, 1000);
+        stage.take(mono, 1, out);
+        stage.release(out, false);
+        const std::size_t mono_out = out.size();
+        EXPECT_EQ(mono_out, before);
+        stage.take(stereo, 2, out);
+        stage.take(stereo, 2, out);
+        stage.release(out, true);
+        EXPECT_EQ(out.size() - mono_out, stereo.size() * 2) << before;
+        EXPECT_EQ(out.back(), 0) << before;
+    }
+}
+
 TEST(PlayStage, GainRoundsAndSaturates) {
     struct Case {
         double gain_db;
@@ -179,12 +201,24 @@ TEST(PlayStage, GainRoundsAndSaturates) {
         settings.gain_db = c.gain_db;
         PlayStage stage(settings);
         stage.set_rate(kRate);
-        stage.set_gain_db(c.gain_db);
+        stage.set_gain_factor(std::pow(10.0, c.gain_db / 20));
         std::vector<int16_t> out;
         const int16_t in[2] = {c.in, c.in};
         stage.take(in, 2, out);
         EXPECT_EQ(out, (std::vector<int16_t>{c.out, c.out})) << c.gain_db << " dB on " << c.in;
     }
+}
+
+TEST(GainFactor, MatchesTheMathLibrary) {
+    for (double db = -400; db <= 400; db += 0.0137) {
+        const double expected = std::pow(10.0, db / 20);
+        ASSERT_NEAR(gain_factor(db) / expected, 1.0, 5e-14) << db;
+    }
+    EXPECT_EQ(gain_factor(0), 1.0);
+    EXPECT_NEAR(gain_factor(20), 10.0, 1e-13);
+    EXPECT_NEAR(gain_factor(-60), 0.001, 1e-17);
+    EXPECT_EQ(gain_factor(1e9), gain_factor(400));
+    EXPECT_EQ(gain_factor(NAN), gain_factor(-400));
 }
 
 struct PropertyListHandle {
@@ -271,9 +305,10 @@ TEST(ReplayGain, ComesFromTheBestSourceThereIs) {
             else
                 property_set_integer(properties.list, v.name, v.integer);
         }
-        EXPECT_NEAR(replay_gain_db(properties.list, PLAY_REPLAYGAIN_TRACK), c.track_db, 1e-9) << c.label;
-        EXPECT_NEAR(replay_gain_db(properties.list, PLAY_REPLAYGAIN_ALBUM), c.album_db, 1e-9) << c.label;
-        EXPECT_EQ(replay_gain_db(properties.list, PLAY_REPLAYGAIN_NONE), 0.0) << c.label;
+        const auto factor = [](double db) { return std::pow(10.0, db / 20); };
+        EXPECT_NEAR(replay_gain_factor(properties.list, PLAY_REPLAYGAIN_TRACK), factor(c.track_db), 1e-12) << c.label;
+        EXPECT_NEAR(replay_gain_factor(properties.list, PLAY_REPLAYGAIN_ALBUM), factor(c.album_db), 1e-12) << c.label;
+        EXPECT_EQ(replay_gain_factor(properties.list, PLAY_REPLAYGAIN_NONE), 1.0) << c.label;
     }
 }
 

@@ -372,5 +372,17 @@ TEST_F(PlayControls, EndlessLoopEndsOnTheStopSignal) {
     EXPECT_TRUE(std::equal(out.begin() + long(ramp), out.end(), passes.begin() + long(ramp)));
 }
 
+// Gains, ramps and ReplayGain are worked out without the C math library, which the
+// player therefore does not load.
+TEST(PlayControlsBuild, ThePlayerNeedsNoMathLibrary) {
+    if (!have_programs({"readelf"})) GTEST_SKIP() << "readelf is not installed";
+    TempDir dir;
+    ASSERT_TRUE(run_command(std::string("readelf -d '") + SOTTO_PLAYER_PATH + "' > '" + dir.file("needed") + "'"));
+    const std::vector<uint8_t> listing = read_file(dir.file("needed"));
+    const std::string needed(listing.begin(), listing.end());
+    EXPECT_NE(needed.find("NEEDED"), std::string::npos);
+    EXPECT_EQ(needed.find("libm.so"), std::string::npos);
+}
+
 } // namespace
 } // namespace sotto::testing
