@@ -1,6 +1,7 @@
 // The decode step: one block from the codec into the output's buffer (or the engine's
 // default buffer), under the recovery point that decoder errors escape to; then
 // progress, format changes and the write.
+#include "engine/block_output.h"
 #include "engine/decode_escape.h"
 #include "engine/engine_core.h"
 #include "engine/report.h"
@@ -53,6 +54,29 @@ int32_t run_decode(const CodecChannel &codec, PcmBlock *pcm, CodecStreamInfo *in
 }
 
 } // namespace
+
+namespace sotto {
+
+int32_t announce_format(Engine *engine, const PcmBlock &pcm, uint32_t changes) {
+    OutputControl format{};
+    format.bytes_per_sample = pcm.bytes_per_sample;
+    format.sample_rate = pcm.sample_rate;
+    format.channels = pcm.channels;
+    return output_control(engine, &format, changes) == STATUS_NO_OUTPUT_MODULE ? STATUS_NO_OUTPUT_MODULE : STATUS_OK;
+}
+
+void write_frames(Engine *engine, const void *data, uint32_t frames, const AudioFormat &format) {
+    PcmBlock &pcm = *engine->pcm;
+    if (engine->output->instance != nullptr && (engine->output->capabilities & OUTPUT_HAS_DELAY)) {
+        FilterNode *head = output_head(engine);
+        uint32_t delay = 0;
+        pcm.output_delay = head->descriptor.output.delay(head, &delay) == STATUS_OK ? delay : 0;
+    }
+    output_write(engine, data, frames * format.bytes_per_sample * format.channels, format.bytes_per_sample,
+                 format.channels, format.sample_rate);
+}
+
+} // namespace sotto
 
 extern "C" {
 
@@ -125,6 +149,9 @@ int32_t decode_step(Engine *engine) {
     if (engine->output->state != 1) {
         return sotto::report_internal(engine, "output not open");
     }
+    if (engine->core->play) {
+        return sotto::play_decode_step(engine);
+    }
     FilterNode *head = sotto::output_head(engine);
     void *buffer = head->descriptor.output.get_buffer(head, engine->codec->block_size);
 
@@ -132,22 +159,11 @@ int32_t decode_step(Engine *engine) {
     if (status != STATUS_OK) {
         return status;
     }
-    PcmBlock &pcm = *engine->pcm;
-    if (pcm.flags != 0) {
-        OutputControl format{};
-        format.bytes_per_sample = pcm.bytes_per_sample;
-        format.sample_rate = pcm.sample_rate;
-        format.channels = pcm.channels;
-        if (output_control(engine, &format, pcm.flags) == STATUS_NO_OUTPUT_MODULE) {
-            return STATUS_NO_OUTPUT_MODULE;
-        }
+    const PcmBlock &pcm = *engine->pcm;
+    if (pcm.flags != 0 && sotto::announce_format(engine, pcm, pcm.flags) == STATUS_NO_OUTPUT_MODULE) {
+        return STATUS_NO_OUTPUT_MODULE;
     }
-    if (engine->output->instance != nullptr && (engine->output->capabilities & OUTPUT_HAS_DELAY)) {
-        uint32_t delay = 0;
-        pcm.output_delay = head->descriptor.output.delay(head, &delay) == STATUS_OK ? delay : 0;
-    }
-    output_write(engine, pcm.data, pcm.frames * pcm.bytes_per_sample * pcm.channels, pcm.bytes_per_sample, pcm.channels,
-                 pcm.sample_rate);
+    sotto::write_frames(engine, pcm.data, pcm.frames, AudioFormat{pcm.bytes_per_sample, pcm.sample_rate, pcm.channels});
     return STATUS_OK;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/filter_chain.h"
 #include "engine/module_registry.h"
+#include "engine/play_step.h"
 #include "sotto/engine.h"
 
 struct EngineCore {
@@ -25,6 +26,8 @@ struct EngineCore {
     sotto::ModuleRegistry output_modules;
     sotto::ModuleRegistry codec_modules;
     PropertyList *engine_properties = nullptr;
+    // The play controls of the started stream, while it has any.
+    std::unique_ptr<sotto::PlayState> play;
     // Set by engine_interrupt, possibly from a signal handler: lock-free by requirement.
     std::atomic<bool> interrupted{false};
     static_assert(std::atomic<bool>::is_always_lock_free);

@@ -4,6 +4,8 @@
 
 #include "engine/channel_instance.h"
 #include "engine/engine_core.h"
+#include "engine/input_restart.h"
+#include "engine/play_step.h"
 #include "engine/stream_position.h"
 
 namespace {
@@ -38,7 +40,44 @@ float clamp_fraction(float fraction) {
     return fraction > 1.0f ? 1.0f : fraction;
 }
 
+// Tells the selected codec that the stream starts, and lets it scan a seekable one.
+int32_t start_codec(Engine *engine) {
+    const InputChannel &input = *engine->input;
+    const CodecChannel &codec = *engine->codec;
+    if (codec.descriptor->start != nullptr) {
+        if (const int32_t status = codec.descriptor->start(codec.instance, input.mime_type, input.name);
+            status != STATUS_OK) {
+            return status;
+        }
+    }
+    if ((input.capabilities & INPUT_SEEKABLE) && codec.descriptor->scan != nullptr) {
+        codec.descriptor->scan(codec.instance, &engine->stream->info);
+    }
+    return STATUS_OK;
+}
+
 } // namespace
+
+namespace sotto {
+
+int32_t restart_input(Engine *engine) {
+    InputChannel &input = *engine->input;
+    if (input.state != 1 || !(input.capabilities & INPUT_SEEKABLE) || !codec_selected(engine)) {
+        return STATUS_FAILED;
+    }
+    const CodecChannel &codec = *engine->codec;
+    if (codec.descriptor->stop != nullptr) {
+        codec.descriptor->stop(codec.instance);
+    }
+    FilterNode *head = input_head(engine);
+    if (const int32_t status = chain_of(head).seek64(head, 0); status != STATUS_OK) {
+        return status;
+    }
+    set_input_position(input, 0);
+    return start_codec(engine);
+}
+
+} // namespace sotto
 
 extern "C" {
 
@@ -89,16 +128,15 @@ int32_t input_start(Engine *engine) {
     input.capabilities = chain_of(head).seekable(head);
 
     int32_t status = select_codec(engine);
-    const CodecChannel &codec = *engine->codec;
-    if (status == STATUS_OK && codec.descriptor->start != nullptr) {
-        status = codec.descriptor->start(codec.instance, input.mime_type, input.name);
+    if (status == STATUS_OK) {
+        status = start_codec(engine);
+    }
+    if (status == STATUS_OK) {
+        status = sotto::start_play_controls(engine);
     }
     if (status != STATUS_OK) {
         input_stop(engine);
         return status;
-    }
-    if ((input.capabilities & INPUT_SEEKABLE) && codec.descriptor->scan != nullptr) {
-        codec.descriptor->scan(codec.instance, &engine->stream->info);
     }
     return STATUS_OK;
 }
@@ -107,6 +145,7 @@ int32_t input_stop(Engine *engine) {
     if (const int32_t status = input_check_state(engine, 1); status != STATUS_OK) {
         return status;
     }
+    sotto::stop_play_controls(engine);
     reset_input_position(*engine->input);
     FilterNode *head = sotto::input_head(engine);
     const int32_t closed = chain_of(head).close(head);

@@ -6,6 +6,7 @@
 #include "player/marker_file.h"
 #include "player/options.h"
 #include "player/name_substitution.h"
+#include "player/play_properties.h"
 #include "player/playback.h"
 #include "player/player_engine.h"
 #include "player/same_file.h"
@@ -31,6 +32,7 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
     if (parsed.outcome == ParseOutcome::invalid) return exit_failure;
     PlayerOptions &options = parsed.options;
     if (options.port_flags == 0) options.port_flags = port_line | port_speaker;
+    set_play_properties(engine.get(), options.play);
 
     std::string standard_input(default_stream);
     char *default_names[] = {standard_input.data()};

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "player/name_substitution.h"
+#include "sotto/play_controls.h"
 
 namespace sotto {
 namespace {
@@ -12,6 +13,13 @@ namespace {
 constexpr std::string_view output_prefix = "-output=";
 constexpr std::string_view port_prefix = "-port=";
 constexpr std::string_view volume_prefix = "-volume=";
+constexpr std::string_view gain_prefix = "-gain=";
+constexpr std::string_view replaygain_prefix = "-replaygain=";
+constexpr std::string_view start_prefix = "-start=";
+constexpr std::string_view length_prefix = "-length=";
+constexpr std::string_view loop_prefix = "-loop=";
+constexpr std::string_view fade_prefix = "-fade=";
+constexpr int32_t longest_fade_ms = 10000;
 
 struct MonoOption {
     std::string_view argument;
@@ -51,6 +59,77 @@ std::optional<int32_t> volume_of(const char *text) {
     return static_cast<int32_t>(value);
 }
 
+// Digits only, as a value of at least 1 that fits 32 bits.
+std::optional<int32_t> count_of(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX) return std::nullopt;
+    }
+    if (value < 1) return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> replaygain_of(std::string_view text) {
+    if (text == "track") return PLAY_REPLAYGAIN_TRACK;
+    if (text == "album") return PLAY_REPLAYGAIN_ALBUM;
+    return std::nullopt;
+}
+
+std::optional<int32_t> passes_of(std::string_view text) {
+    if (text == "inf") return PLAY_LOOP_FOREVER;
+    return count_of(text);
+}
+
+std::optional<int32_t> fade_of(std::string_view text) {
+    const std::optional<int32_t> ms = count_of(text);
+    if (!ms || *ms > longest_fade_ms) return std::nullopt;
+    return ms;
+}
+
+bool valid_gain(const char *text) {
+    double decibels = 0;
+    return play_gain_from_text(text, &decibels) == STATUS_OK;
+}
+
+bool valid_time(const char *text, bool above_zero) {
+    uint64_t nanoseconds = 0;
+    return play_time_from_text(text, &nanoseconds) == STATUS_OK && (!above_zero || nanoseconds > 0);
+}
+
+template <typename Value> bool keep(std::optional<Value> value, std::optional<Value> &into) {
+    if (!value) return false;
+    into = std::move(value);
+    return true;
+}
+
+// The play control options; none when `text` is not one of them.
+std::optional<bool> apply_play_option(std::string_view text, PlayControlOptions &play) {
+    const auto value_after = [&](std::string_view prefix) { return text.substr(prefix.size()); };
+    const auto text_if = [](bool valid, std::string_view value) {
+        return valid ? std::optional<std::string>(value) : std::nullopt;
+    };
+    if (text.starts_with(gain_prefix)) {
+        const std::string value(value_after(gain_prefix));
+        return keep(text_if(valid_gain(value.c_str()), value), play.gain);
+    }
+    if (text.starts_with(replaygain_prefix))
+        return keep(replaygain_of(value_after(replaygain_prefix)), play.replaygain);
+    if (text.starts_with(start_prefix)) {
+        const std::string value(value_after(start_prefix));
+        return keep(text_if(valid_time(value.c_str(), false), value), play.start);
+    }
+    if (text.starts_with(length_prefix)) {
+        const std::string value(value_after(length_prefix));
+        return keep(text_if(valid_time(value.c_str(), true), value), play.length);
+    }
+    if (text.starts_with(loop_prefix)) return keep(passes_of(value_after(loop_prefix)), play.passes);
+    if (text.starts_with(fade_prefix)) return keep(fade_of(value_after(fade_prefix)), play.fade_ms);
+    return std::nullopt;
+}
+
 // Applies one option; false when the option is invalid.
 bool apply_option(char *argument, PlayerOptions &options, const std::function<void(int32_t)> &set_mono_mode) {
     const std::string_view text(argument);
@@ -77,7 +156,7 @@ bool apply_option(char *argument, PlayerOptions &options, const std::function<vo
         options.volume = volume;
         return true;
     }
-    return false;
+    return apply_play_option(text, options.play).value_or(false);
 }
 
 } // namespace

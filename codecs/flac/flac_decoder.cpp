@@ -44,6 +44,7 @@ public:
     uint64_t link_id() override { return 0; }
     StreamFacts facts() override;
     bool seek_seconds(double seconds) override;
+    bool seek_frame(uint64_t frame) override;
 
 private:
     static FLAC__StreamDecoderReadStatus on_read(const FLAC__StreamDecoder *, FLAC__byte buffer[], size_t *bytes,
@@ -164,11 +165,15 @@ StreamFacts FlacDecoder::facts() {
 }
 
 bool FlacDecoder::seek_seconds(double seconds) {
-    queue_.clear();
-    queue_start_ = 0;
     uint64_t sample = static_cast<uint64_t>(std::max(seconds, 0.0) * format_.sample_rate + 0.5);
     if (total_samples_ != 0) sample = std::min(sample, total_samples_ - 1);
-    if (flac_.FLAC__stream_decoder_seek_absolute(decoder_, sample)) return true;
+    return seek_frame(sample);
+}
+
+bool FlacDecoder::seek_frame(uint64_t frame) {
+    queue_.clear();
+    queue_start_ = 0;
+    if (flac_.FLAC__stream_decoder_seek_absolute(decoder_, frame)) return true;
     if (flac_.FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_SEEK_ERROR)
         flac_.FLAC__stream_decoder_flush(decoder_);
     queue_.clear();

@@ -44,6 +44,9 @@ public:
 
     // Moves to `seconds` from the start; false when the stream cannot get there.
     virtual bool seek_seconds(double seconds) = 0;
+    // Moves so that the next frame read is frame `frame` of the stream, counted from
+    // the first frame read; false when the stream cannot get there.
+    virtual bool seek_frame(uint64_t frame) = 0;
 };
 
 // Opens decoders for one format: holds the loaded library.

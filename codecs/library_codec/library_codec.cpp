@@ -242,6 +242,18 @@ int32_t seek(void *instance, uint64_t position) {
 
 int32_t seek32(void *instance, uint32_t position) { return seek(instance, position); }
 
+// The libraries' own exact seeks to a sample.
+int32_t seek_sample(void *instance, uint64_t sample) {
+    LibraryCodec &codec = *as_codec(instance);
+    if (codec.decoder == nullptr || !codec.stream.seekable()) return STATUS_FAILED;
+    codec.seek_target.reset();
+    codec.time_fraction.reset();
+    if (!codec.decoder->seek_frame(sample)) return STATUS_FAILED;
+    const uint32_t rate = codec.decoder->facts().format.sample_rate;
+    codec.played_seconds = rate != 0 ? static_cast<double>(sample) / rate : 0;
+    return STATUS_OK;
+}
+
 int32_t reset(void *instance) {
     LibraryCodec &codec = *as_codec(instance);
     if (codec.decoder != nullptr && !codec.seek_target) codec.seek_target = codec.played_seconds;
@@ -304,6 +316,7 @@ void fill_library_codec_slots(CodecModule &descriptor) {
     descriptor.stop = stop;
     descriptor.seek = seek32;
     descriptor.seek64 = seek;
+    descriptor.seek_sample = seek_sample;
     descriptor.reset = reset;
     descriptor.set_settings = set_settings;
     descriptor.get_settings = get_settings;

@@ -1,11 +1,13 @@
 // One frame: read it, choose the output rate and the routing of the two channels into
 // the PCM block, and run the layer decoder.
+#include <algorithm>
 #include <array>
 
 #include "codecs/mpeg/stream/frame_body.h"
 #include "codecs/mpeg/stream/frame_reader.h"
 #include "codecs/mpeg/stream/header_frame.h"
 #include "codecs/mpeg/layer3/layer3_state.h"
+#include "codecs/mpeg/layer3/main_data.h"
 #include "codecs/mpeg/mpeg_decoder.h"
 
 namespace sotto::mpeg {
@@ -59,6 +61,7 @@ bool take_header_frame(MpegDecoder &d, const FrameHeader &header) {
     const HeaderFrame found = read_header_frame(std::span(body.data(), count), header);
     if (!found.found) return false;
     if (found.frames) d.declared_frames = *found.frames;
+    publish_encoder_gains(d, found.gains);
     if (found.gap && d.gapless) {
         const uint32_t shift = uint32_t(rate_shift_for(d.rate_reduction, header_sample_rate(header)));
         const uint32_t skip = d.at_stream_start ? (found.gap->delay + kDecoderDelay) >> shift : 0;
@@ -79,7 +82,7 @@ bool cut_short(const MpegDecoder &d) {
 int32_t decode_audio(MpegDecoder &d, PcmBlock &pcm) {
     for (;;) {
         const int32_t status = decode_frame(d, pcm);
-        if (status == kHeaderFrameSkipped) continue;
+        if (status == kHeaderFrameSkipped || status == kFramePassedOver) continue;
         if (status == STATUS_END_OF_INPUT && d.trim.held_frames() != 0 && cut_short(d)) {
             pcm.channels = d.trim.channels();
             pcm.sample_rate = d.trim.sample_rate();
@@ -93,19 +96,29 @@ int32_t decode_audio(MpegDecoder &d, PcmBlock &pcm) {
     }
 }
 
-int32_t decode_frame(MpegDecoder &d, PcmBlock &pcm) {
+namespace {
+
+// Reads the next frame; kHeaderFrameSkipped for a header frame, which is taken in.
+int32_t read_audio_frame(MpegDecoder &d) {
     const int32_t status = read_frame(d.stream, d.frame.header);
     if (status != STATUS_OK) return status;
-    const FrameHeader &header = d.frame.header;
     if (d.first_frame_pending) {
         d.first_frame_pending = false;
-        if (take_header_frame(d, header)) return kHeaderFrameSkipped;
+        if (take_header_frame(d, d.frame.header)) return kHeaderFrameSkipped;
     }
     ++d.frames_read;
+    return STATUS_OK;
+}
 
-    const int32_t rate = header_sample_rate(header);
-    const int32_t shift = rate_shift_for(d.rate_reduction, rate);
-    pcm.sample_rate = uint32_t(rate >> shift);
+int32_t rate_shift_of(const MpegDecoder &d, const FrameHeader &header) {
+    return rate_shift_for(d.rate_reduction, header_sample_rate(header));
+}
+
+// Decodes the frame read last into `pcm`.
+void decode_read_frame(MpegDecoder &d, PcmBlock &pcm) {
+    const FrameHeader &header = d.frame.header;
+    const int32_t shift = rate_shift_of(d, header);
+    pcm.sample_rate = uint32_t(header_sample_rate(header) >> shift);
     d.synth_left.rate_shift = shift;
     d.synth_right.rate_shift = shift;
 
@@ -124,6 +137,51 @@ int32_t decode_frame(MpegDecoder &d, PcmBlock &pcm) {
         break;
     }
     pcm.frames = frame_samples(header) >> shift;
+}
+
+// Frames decoded and dropped before the one that holds a seek target: they rebuild the
+// history a frame's output depends on (the filter bank's overlap, the synthesis
+// window), which one frame covers; the bit reservoir's bytes are there anyway.
+constexpr uint64_t kPrerollFrames = 2;
+
+// On the way to a seek target: the frames well before it are read and passed over
+// (a Layer III frame's main data counted into the reservoir), the last few before it
+// are decoded and dropped, and the one that holds it delivers from the target on.
+int32_t decode_toward_target(MpegDecoder &d, PcmBlock &pcm) {
+    const int32_t status = read_audio_frame(d);
+    if (status != STATUS_OK) return status;
+    // The first audio frame: the start trim is known now, and the target takes it over.
+    if (!d.target_trimmed) {
+        *d.sample_target += d.trim.skip();
+        d.trim.configure(0, d.trim.hold());
+        d.target_trimmed = true;
+    }
+    const FrameHeader &header = d.frame.header;
+    const uint64_t frames = frame_samples(header) >> rate_shift_of(d, header);
+    const uint64_t target = *d.sample_target;
+    const uint64_t first = d.decoded_frames;
+    d.decoded_frames += frames;
+    if (first + frames * (kPrerollFrames + 1) <= target) {
+        if (header.layer_code == kLayer3Code) count_main_data(d.stream);
+        return kFramePassedOver;
+    }
+    decode_read_frame(d, pcm);
+    if (d.decoded_frames <= target) return kFramePassedOver;
+    const uint32_t drop = uint32_t(target > first ? target - first : 0);
+    auto *samples = static_cast<int16_t *>(pcm.data);
+    std::copy(samples + std::size_t{drop} * pcm.channels, samples + std::size_t{pcm.frames} * pcm.channels, samples);
+    pcm.frames -= drop;
+    d.sample_target.reset();
+    return STATUS_OK;
+}
+
+} // namespace
+
+int32_t decode_frame(MpegDecoder &d, PcmBlock &pcm) {
+    if (d.sample_target) return decode_toward_target(d, pcm);
+    const int32_t status = read_audio_frame(d);
+    if (status != STATUS_OK) return status;
+    decode_read_frame(d, pcm);
     return STATUS_OK;
 }
 

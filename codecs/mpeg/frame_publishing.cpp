@@ -3,10 +3,16 @@
 #include <cstdlib>
 
 #include "codecs/mpeg/mpeg_decoder.h"
+#include "codecs/mpeg/stream/header_frame.h"
 #include "sotto/engine.h"
+#include "sotto/play_controls.h"
 
 namespace sotto::mpeg {
 namespace {
+
+void publish_gain(Engine *engine, const char *name, std::optional<int32_t> tenths) {
+    if (tenths) engine->services.stream_set_integer(engine, name, *tenths);
+}
 
 uint32_t channel_count(int32_t mode) { return mode == kModeSingleChannel ? 1 : 2; }
 
@@ -97,6 +103,13 @@ void publish_frame_info(MpegDecoder &d, const PcmBlock &pcm, CodecStreamInfo &in
     publish_rates(d, frame, info);
     smooth_bit_rate(d, uint32_t(frame.bitrate), info);
     estimate_duration(d, pcm, info);
+}
+
+void publish_encoder_gains(MpegDecoder &decoder, const EncoderGains &gains) {
+    Engine *engine = decoder.engine;
+    if (engine == nullptr || engine->services.stream_set_integer == nullptr) return;
+    publish_gain(engine, ENCODER_TRACK_GAIN_PROPERTY, gains.track);
+    publish_gain(engine, ENCODER_ALBUM_GAIN_PROPERTY, gains.album);
 }
 
 } // namespace sotto::mpeg

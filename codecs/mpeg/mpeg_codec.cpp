@@ -143,6 +143,21 @@ int32_t seek(void *instance, uint64_t position) {
 
 int32_t seek32(void *instance, uint32_t position) { return seek(instance, position); }
 
+// Back at the start the codec plays the stream as from its start, header frame and
+// trim included (the engine tells it of the seek); the decodes then go forward to the
+// target (decode_frame).
+int32_t seek_sample(void *instance, uint64_t sample) {
+    MpegDecoder &d = as_decoder(instance);
+    Engine *engine = d.engine;
+    if (engine == nullptr || engine->services.input_seek64 == nullptr) return STATUS_FAILED;
+    if (const int32_t status = engine->services.input_seek64(engine, 0); status != STATUS_OK) return status;
+    if (!d.at_stream_start) return STATUS_FAILED;
+    d.sample_target = sample;
+    d.target_trimmed = false;
+    d.decoded_frames = 0;
+    return STATUS_OK;
+}
+
 int32_t reset(void *instance) {
     full_reset(as_decoder(instance));
     return STATUS_OK;
@@ -193,6 +208,7 @@ void full_reset(MpegDecoder &d) {
     d.first_frame_pending = true;
     d.frames_read = 0;
     d.trim.restart();
+    d.sample_target.reset();
 }
 
 void take_leading_id3v2_tag(MpegDecoder &d, std::span<const uint8_t> tag) {
@@ -229,5 +245,6 @@ extern "C" int32_t mpeg_codec_register(CodecModule *descriptor) {
     descriptor->set_settings = set_settings;
     descriptor->get_settings = get_settings;
     descriptor->reserved = nullptr;
+    descriptor->seek_sample = seek_sample;
     return STATUS_OK;
 }

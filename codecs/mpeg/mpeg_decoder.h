@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "codecs/mpeg/bits/bit_stream.h"
@@ -17,6 +18,8 @@
 #include "sotto/types.h"
 
 namespace sotto::mpeg {
+
+struct EncoderGains;
 
 inline constexpr const char *kMpegMimeType = "audio/mpeg";
 
@@ -55,6 +58,12 @@ struct MpegDecoder {
     uint32_t declared_frames = 0;       // audio frames the header frame counts (0 = not known)
     uint32_t frames_read = 0;           // audio frames read since the last start, seek or reset
     Id3v2Published id3v2_published = 0; // fields an ID3v2 tag of this stream has set
+    // A seek to a sample under way: the decoded frame (before the start trim, once the
+    // first audio frame has taken it in) that the next delivered frame must be, and
+    // the decoded frames read so far.
+    std::optional<uint64_t> sample_target;
+    bool target_trimmed = false;
+    uint64_t decoded_frames = 0;
 };
 
 // The most of a leading ID3v2 tag that is read for its fields.
@@ -70,6 +79,8 @@ inline constexpr const char *kGaplessProperty = MPEG_GAPLESS_PROPERTY;
 
 // Returned by decode_frame for a header frame, which was read but yields no audio.
 inline constexpr int32_t kHeaderFrameSkipped = 1;
+// Returned on the way to a seek target for a frame that yields nothing to deliver.
+inline constexpr int32_t kFramePassedOver = 2;
 
 // Drops all decoding history: synthesis, Layer III overlap, frame input.
 void full_reset(MpegDecoder &decoder);
@@ -90,6 +101,9 @@ uint64_t audio_bytes(const MpegDecoder &decoder);
 // After a decoded frame: level, layer, mode, sample rate, smoothed bit rate and the
 // duration estimate, with the change flags of what moved.
 void publish_frame_info(MpegDecoder &decoder, const PcmBlock &pcm, CodecStreamInfo &info);
+
+// The ReplayGain values the encoder tag holds, as the stream's properties.
+void publish_encoder_gains(MpegDecoder &decoder, const EncoderGains &gains);
 
 // Sets an integer stream property (ignored without a property list).
 void publish_property(CodecStreamInfo &info, const char *name, int32_t value);

@@ -81,8 +81,11 @@ public:
     // A seek the input cannot make leaves the handle as it was; any other failure may
     // leave it half moved, and it is not read again.
     bool seek_seconds(double seconds) override {
-        if (broken_) return false;
-        const int result = opus_.op_pcm_seek(file_, static_cast<opus_int64>(std::max(seconds, 0.0) * opus_rate + 0.5));
+        return seek_frame(static_cast<uint64_t>(std::max(seconds, 0.0) * opus_rate + 0.5));
+    }
+    bool seek_frame(uint64_t frame) override {
+        if (broken_ || frame > uint64_t(INT64_MAX)) return false;
+        const int result = opus_.op_pcm_seek(file_, static_cast<opus_int64>(frame));
         if (result != 0 && result != OP_ENOSEEK) broken_ = true;
         return result == 0;
     }

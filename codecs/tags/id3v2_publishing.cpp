@@ -5,11 +5,24 @@
 
 #include "codecs/tags/id3v2_reader.h"
 #include "sotto/engine.h"
+#include "sotto/play_controls.h"
 
 namespace sotto::mpeg {
 namespace {
 
-enum Field : uint32_t { kTitle = 1, kArtist = 2, kAlbum = 4, kYear = 8, kComment = 16, kGenre = 32, kTrack = 64 };
+enum Field : uint32_t {
+    kTitle = 1,
+    kArtist = 2,
+    kAlbum = 4,
+    kYear = 8,
+    kComment = 16,
+    kGenre = 32,
+    kTrack = 64,
+    kTrackGain = 128,
+    kTrackPeak = 256,
+    kAlbumGain = 512,
+    kAlbumPeak = 1024
+};
 
 class Publisher {
 public:
@@ -57,6 +70,10 @@ void publish_id3v2_tag(Engine *engine, std::span<const uint8_t> tag, Id3v2Publis
     else if (f.genre)
         p.text(kGenre, "id3/genre", f.genre->text);
     p.number(kTrack, "id3/track", f.track);
+    p.text(kTrackGain, REPLAYGAIN_TRACK_GAIN_PROPERTY, f.replaygain.track_gain);
+    p.text(kTrackPeak, REPLAYGAIN_TRACK_PEAK_PROPERTY, f.replaygain.track_peak);
+    p.text(kAlbumGain, REPLAYGAIN_ALBUM_GAIN_PROPERTY, f.replaygain.album_gain);
+    p.text(kAlbumPeak, REPLAYGAIN_ALBUM_PEAK_PROPERTY, f.replaygain.album_peak);
 }
 
 } // namespace sotto::mpeg

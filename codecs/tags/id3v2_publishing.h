@@ -1,5 +1,6 @@
 // Publishes the fields of a leading ID3v2 tag as the stream's "id3/..." properties,
-// the same keys an ID3v1 tag fills. ID3v2 values replace ID3v1 ones; ID3v1 values stay
+// the same keys an ID3v1 tag fills, and its ReplayGain values as the "replaygain/..."
+// ones. ID3v2 values replace ID3v1 ones; ID3v1 values stay
 // where the ID3v2 tag has none. Of several ID3v2 tags in a row the first value of each
 // field stands.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -244,10 +245,34 @@ std::optional<std::string> year_value(Bytes body) {
     return text;
 }
 
+// ---- User text ----
+
+bool same_letters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// A user text frame: encoding, a description, then the value.
+void take_user_text(Bytes body, Id3v2ReplayGain &gain) {
+    if (body.empty() || !known_encoding(body[0])) return;
+    const std::vector<std::string> strings = read_strings(body[0], body.subspan(1));
+    if (strings.size() < 2) return;
+    const struct {
+        const char *description;
+        std::optional<std::string> &value;
+    } known[] = {{"REPLAYGAIN_TRACK_GAIN", gain.track_gain},
+                 {"REPLAYGAIN_TRACK_PEAK", gain.track_peak},
+                 {"REPLAYGAIN_ALBUM_GAIN", gain.album_gain},
+                 {"REPLAYGAIN_ALBUM_PEAK", gain.album_peak}};
+    for (const auto &k : known)
+        if (!k.value && same_letters(strings[0], k.description)) k.value = strings[1];
+}
+
 // ---- Frames ----
 
 // The fields frames fill, by frame id (2.2's three letters, 2.3's and 2.4's four).
-enum class FrameField { none, title, artist, album, year, genre, track, comment };
+enum class FrameField { none, title, artist, album, year, genre, track, comment, user_text };
 
 struct FrameFieldId {
     std::string_view id;
@@ -255,11 +280,12 @@ struct FrameFieldId {
 };
 
 constexpr FrameFieldId kFrameFields[] = {
-    {"TIT2", FrameField::title}, {"TT2", FrameField::title},    {"TPE1", FrameField::artist},
-    {"TP1", FrameField::artist}, {"TALB", FrameField::album},   {"TAL", FrameField::album},
-    {"TYER", FrameField::year},  {"TYE", FrameField::year},     {"TDRC", FrameField::year},
-    {"TCON", FrameField::genre}, {"TCO", FrameField::genre},    {"TRCK", FrameField::track},
-    {"TRK", FrameField::track},  {"COMM", FrameField::comment}, {"COM", FrameField::comment},
+    {"TIT2", FrameField::title},     {"TT2", FrameField::title},     {"TPE1", FrameField::artist},
+    {"TP1", FrameField::artist},     {"TALB", FrameField::album},    {"TAL", FrameField::album},
+    {"TYER", FrameField::year},      {"TYE", FrameField::year},      {"TDRC", FrameField::year},
+    {"TCON", FrameField::genre},     {"TCO", FrameField::genre},     {"TRCK", FrameField::track},
+    {"TRK", FrameField::track},      {"COMM", FrameField::comment},  {"COM", FrameField::comment},
+    {"TXXX", FrameField::user_text}, {"TXX", FrameField::user_text},
 };
 
 FrameField field_of(std::string_view id) {
@@ -288,6 +314,7 @@ void take_frame(FrameField field, Bytes body, Id3v2Fields &f, std::optional<std:
     case FrameField::track:
         if (!f.track) f.track = track_value(body);
         break;
+    case FrameField::user_text: take_user_text(body, f.replaygain); break;
     case FrameField::comment: {
         if (f.comment) break;
         const std::optional<Comment> c = comment_value(body);

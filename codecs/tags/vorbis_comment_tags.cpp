@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "sotto/play_controls.h"
+
 namespace sotto {
 namespace {
 
@@ -12,7 +14,7 @@ struct TagName {
     const char *property;
 };
 
-constexpr std::array<TagName, 7> tag_names{{
+constexpr std::array<TagName, 13> tag_names{{
     {"TITLE", "id3/title"},
     {"ARTIST", "id3/artist"},
     {"ALBUM", "id3/album"},
@@ -20,6 +22,12 @@ constexpr std::array<TagName, 7> tag_names{{
     {"COMMENT", "id3/comment"},
     {"GENRE", "id3/genre"},
     {"TRACKNUMBER", "id3/track"},
+    {"REPLAYGAIN_TRACK_GAIN", REPLAYGAIN_TRACK_GAIN_PROPERTY},
+    {"REPLAYGAIN_TRACK_PEAK", REPLAYGAIN_TRACK_PEAK_PROPERTY},
+    {"REPLAYGAIN_ALBUM_GAIN", REPLAYGAIN_ALBUM_GAIN_PROPERTY},
+    {"REPLAYGAIN_ALBUM_PEAK", REPLAYGAIN_ALBUM_PEAK_PROPERTY},
+    {"R128_TRACK_GAIN", R128_TRACK_GAIN_PROPERTY},
+    {"R128_ALBUM_GAIN", R128_ALBUM_GAIN_PROPERTY},
 }};
 
 bool same_name(std::string_view a, std::string_view b) {

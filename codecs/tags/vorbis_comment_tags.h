@@ -1,7 +1,9 @@
 // Vorbis comments (the tags of FLAC, Vorbis and Opus streams) published as the same
 // stream properties as the tags of MP3 files:
 //   TITLE → "id3/title", ARTIST → "id3/artist", ALBUM → "id3/album", DATE → "id3/year",
-//   COMMENT → "id3/comment", GENRE → "id3/genre", TRACKNUMBER → "id3/track".
+//   COMMENT → "id3/comment", GENRE → "id3/genre", TRACKNUMBER → "id3/track";
+// and REPLAYGAIN_TRACK_GAIN, _TRACK_PEAK, _ALBUM_GAIN, _ALBUM_PEAK, R128_TRACK_GAIN and
+// R128_ALBUM_GAIN as the ReplayGain properties of sotto/play_controls.h.
 // All are strings, "id3/genre" too: these streams name their genre in words. Names are
 // matched without regard to case; a name given more than once has its values joined by
 // "; ". Properties of the previous stream of a chain that this one lacks are removed.

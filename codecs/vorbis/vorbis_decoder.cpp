@@ -95,6 +95,12 @@ public:
         if (result != 0 && result != OV_ENOSEEK) broken_ = true;
         return result == 0;
     }
+    bool seek_frame(uint64_t frame) override {
+        if (broken_ || frame > uint64_t(INT64_MAX)) return false;
+        const int result = vorbis_.ov_pcm_seek(&file_, static_cast<ogg_int64_t>(frame));
+        if (result != 0 && result != OV_ENOSEEK) broken_ = true;
+        return result == 0;
+    }
 
 private:
     // Only a hole (a gap or a damaged page skipped) leaves the handle fit to go on: after

@@ -17,6 +17,7 @@ namespace sotto {
     X(ov_time_total)              \
     X(ov_bitrate)                 \
     X(ov_time_seek)               \
+    X(ov_pcm_seek)                \
     X(ov_serialnumber)            \
     X(ov_raw_seek)
 

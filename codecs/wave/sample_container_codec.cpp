@@ -93,6 +93,12 @@ int32_t seek(void *instance, uint64_t) {
 
 int32_t seek32(void *instance, uint32_t position) { return seek(instance, position); }
 
+int32_t seek_sample(void *instance, uint64_t sample) {
+    ContainerCodec &codec = *as_codec(instance);
+    if (!codec.started) return STATUS_FAILED;
+    return codec.samples.seek_frame(sample);
+}
+
 // The mono mode is kept and reported back; these streams play with their own channels.
 int32_t set_settings(void *instance, const CodecSettings *settings, uint32_t mask) {
     if (settings != nullptr && (mask & SETTINGS_MONO_MODE))
@@ -135,6 +141,7 @@ void fill_sample_container_slots(CodecModule &descriptor) {
     descriptor.start = start;
     descriptor.seek = seek32;
     descriptor.seek64 = seek;
+    descriptor.seek_sample = seek_sample;
     descriptor.set_settings = set_settings;
     descriptor.get_settings = get_settings;
 }

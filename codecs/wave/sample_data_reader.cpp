@@ -106,10 +106,34 @@ int32_t SampleDataReader::refill() {
     return STATUS_OK;
 }
 
+int32_t SampleDataReader::seek_frame(uint64_t frame) {
+    const WaveCoding &c = layout_.coding;
+    if (engine_ == nullptr || c.unit_frames == 0 || c.unit_bytes == 0 || engine_->services.input_seek64 == nullptr)
+        return STATUS_FAILED;
+    // A frame past the end moves to the end, where the next decode finds nothing.
+    const unsigned __int128 offset = static_cast<unsigned __int128>(frame / c.unit_frames) * c.unit_bytes;
+    const uint64_t end = data_end().value_or(UINT64_MAX);
+    const uint64_t room = end > layout_.data_offset ? end - layout_.data_offset : 0;
+    const uint64_t target = layout_.data_offset + (offset < room ? static_cast<uint64_t>(offset) : room);
+    if (const int32_t status = engine_->services.input_seek64(engine_, target); status != STATUS_OK) return status;
+    pending_.clear();
+    frames_to_drop_ = frame % c.unit_frames;
+    return STATUS_OK;
+}
+
+// The frames of the first unit after a seek to a frame that come before that frame.
+void SampleDataReader::drop_leading_frames() {
+    const uint64_t available = (pending_.end - pending_.next) / pending_.channels;
+    const uint64_t dropped = std::min(frames_to_drop_, available);
+    pending_.next += static_cast<std::size_t>(dropped) * pending_.channels;
+    frames_to_drop_ -= dropped;
+}
+
 int32_t SampleDataReader::decode(PcmBlock &pcm) {
     while (pending_.empty()) {
         const int32_t status = refill();
         if (status != STATUS_OK) return status;
+        drop_leading_frames();
     }
     pending_.deliver(pcm);
     return STATUS_OK;

@@ -34,7 +34,15 @@ public:
     int32_t decode(PcmBlock &pcm);
 
     // Drops what was decoded ahead, after the input was moved.
-    void drop_pending() { pending_.clear(); }
+    void drop_pending() {
+        pending_.clear();
+        frames_to_drop_ = 0;
+    }
+
+    // Moves the input to the unit that holds frame `frame` of the samples, so that the
+    // next block starts at that frame: STATUS_OK, STATUS_FAILED where the samples are
+    // not in units or the input cannot seek, or the seek's own status.
+    int32_t seek_frame(uint64_t frame);
 
     // The stream position where the samples end, when the stream says so: the end of
     // the data, or of the input when that comes first.
@@ -50,12 +58,14 @@ private:
     int32_t read_source(uint64_t wanted, std::size_t &got);
     int32_t align_to_unit();
     uint64_t bytes_to_read() const;
+    void drop_leading_frames();
 
     Engine *engine_ = nullptr;
     SampleLayout layout_;
     std::vector<uint8_t> source_; // encoded bytes of the units of one decode
     uint32_t units_per_decode_ = 0;
     PendingPcm pending_;
+    uint64_t frames_to_drop_ = 0; // of the next decoded units, after a seek to a frame
 };
 
 } // namespace sotto

@@ -172,6 +172,14 @@ int32_t seek(void *instance, uint64_t position) {
 
 int32_t seek32(void *instance, uint32_t position) { return seek(instance, position); }
 
+// To the unit that holds the frame, whose frames before it the next decode drops. MPEG
+// data has no fixed number of frames per byte: it is not sought this way.
+int32_t seek_sample(void *instance, uint64_t sample) {
+    WaveCodec &codec = *as_codec(instance);
+    if (!codec.started || codec.is_mpeg()) return STATUS_FAILED;
+    return codec.samples.seek_frame(sample);
+}
+
 int32_t set_settings(void *instance, const CodecSettings *settings, uint32_t mask) {
     if (settings == nullptr) return STATUS_OK;
     WaveCodec &codec = *as_codec(instance);
@@ -204,6 +212,7 @@ extern "C" int32_t wave_codec_register(CodecModule *descriptor) {
     descriptor->start = sotto::start;
     descriptor->seek = sotto::seek32;
     descriptor->seek64 = sotto::seek;
+    descriptor->seek_sample = sotto::seek_sample;
     descriptor->set_settings = sotto::set_settings;
     descriptor->get_settings = sotto::get_settings;
     return STATUS_OK;

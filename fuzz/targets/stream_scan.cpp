@@ -50,6 +50,13 @@ int fuzz_stream_scan(const uint8_t *data, size_t size) {
     input_seek_seconds(engine, 1.0f);
     fuzz.play(kStepsPerSeek);
     check_progress(engine);
+    // A seek to a frame, as the play controls make it: past the frames before it.
+    const CodecChannel &codec = *engine->codec;
+    if (codec.descriptor != nullptr && codec.descriptor->seek_sample != nullptr && !seek_points.empty()) {
+        codec.descriptor->seek_sample(codec.instance, uint64_t{seek_points[0]} * 997);
+        fuzz.play(kStepsPerSeek);
+        check_progress(engine);
+    }
     fuzz.stop_stream();
     return 0;
 }

@@ -17,7 +17,8 @@ int fuzz_wave_engine(const uint8_t *data, size_t size);
 // The whole input is a file given to the ID3v1 tag reader.
 int fuzz_id3v1_reader(const uint8_t *data, size_t size);
 // Bytes 0-3 choose the settings and three seek points; the rest is a seekable MPEG
-// stream whose start the codec examines, then decoded around each seek point.
+// stream whose start the codec examines, then decoded around each seek point and after
+// a seek to a frame (the first seek point x 997).
 int fuzz_stream_scan(const uint8_t *data, size_t size);
 // Option byte (and a seek point, see harness/library_codec_fuzz.h), then a FLAC, Ogg
 // Vorbis or Ogg Opus stream played through its codec.

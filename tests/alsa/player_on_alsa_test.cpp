@@ -65,13 +65,15 @@ protected:
         }
     }
 
-    // Plays `stream` on the device and to raw file output and compares the two.
-    void expect_device_gets_raw_output(const std::string &stream, uint32_t rate, uint32_t channels) {
-        ASSERT_EQ(run_player(alsa, "'" + stream + "'"), 0);
+    // Plays `stream` (with `options`) on the device and to raw file output and compares
+    // the two.
+    void expect_device_gets_raw_output(const std::string &stream, uint32_t rate, uint32_t channels,
+                                       const std::string &options = "") {
+        ASSERT_EQ(run_player(alsa, options + " '" + stream + "'"), 0);
         const CapturedAudio audio = alsa.captured();
         ASSERT_TRUE(audio.valid) << "nothing reached the device";
         const std::string raw = alsa.dir().file("reference.raw");
-        ASSERT_EQ(run_player(alsa, "'-output=raw:" + raw + "' '" + stream + "'"), 0);
+        ASSERT_EQ(run_player(alsa, options + " '-output=raw:" + raw + "' '" + stream + "'"), 0);
         const std::vector<uint8_t> reference = read_file(raw);
         ASSERT_FALSE(reference.empty());
         EXPECT_EQ(audio.sample_rate, rate);
@@ -107,6 +109,12 @@ TEST_F(PlayerOnAlsaTest, Mp3) {
     const std::string mp3 = alsa.dir().file("song.mp3");
     ASSERT_EQ(std::system(("lame --quiet -b 128 '" + wave + "' '" + mp3 + "'").c_str()), 0);
     expect_device_gets_raw_output(mp3, 44100, 2);
+}
+
+// The play controls work before the output: the device gets what a file gets.
+TEST_F(PlayerOnAlsaTest, PlayControlsReachTheDeviceAsAFile) {
+    expect_device_gets_raw_output(write_wave("controls.wav", 22050, 2, 22050), 22050, 2,
+                                  "-gain=-6 -start=0.1 -length=0.5 -fade=50 -loop=2");
 }
 
 TEST_F(PlayerOnAlsaTest, StreamsOfOneFormatShareTheDevice) {

@@ -179,6 +179,10 @@ int32_t codec_start(void *instance, const char *mime_type, const char *stream_na
     return rec(instance).codec_start_status;
 }
 int32_t codec_stop(void *instance) { return record_call(instance, "codec.stop"); }
+int32_t codec_seek_sample(void *instance, uint64_t sample) {
+    rec(instance).sample_seeks.push_back(sample);
+    return rec(instance).sample_seek_status;
+}
 int32_t codec_seek(void *instance, uint32_t position) {
     rec(instance).codec_seeks.push_back(position);
     return STATUS_OK;
@@ -213,6 +217,8 @@ int32_t output_write(void *instance, const void *data, uint32_t bytes, uint32_t 
                      uint32_t sample_rate) {
     rec(instance).calls.push_back("output.write");
     rec(instance).writes.push_back({data, bytes, bytes_per_sample, channels, sample_rate});
+    const auto *first = static_cast<const uint8_t *>(data);
+    rec(instance).written_bytes.insert(rec(instance).written_bytes.end(), first, first + bytes);
     return STATUS_OK;
 }
 void *output_get_buffer(void *instance, uint32_t min_bytes) {
@@ -324,6 +330,12 @@ CodecModule codec_module() {
     m.reset = codec_reset;
     m.set_settings = codec_set_settings;
     m.get_settings = codec_get_settings;
+    return m;
+}
+
+CodecModule codec_module_seeking_frames() {
+    CodecModule m = codec_module64();
+    m.seek_sample = codec_seek_sample;
     return m;
 }
 

@@ -67,6 +67,8 @@ struct Recorder {
     std::vector<uint64_t> codec_seeks64;
     std::vector<uint64_t> fraction_positions64; // asked of byte_to_fraction64
     std::vector<void *> decoded_into;
+    std::vector<uint64_t> sample_seeks; // asked of seek_sample
+    int32_t sample_seek_status = STATUS_OK;
 
     // Output module.
     int32_t output_new_status = STATUS_OK;
@@ -77,6 +79,7 @@ struct Recorder {
     int32_t delay_status = STATUS_OK;
     std::vector<ControlCall> controls;
     std::vector<WriteCall> writes;
+    std::vector<uint8_t> written_bytes; // of every write, copied when it was made
     alignas(16) std::array<uint8_t, 16384> output_buffer{};
     std::vector<uint32_t> buffer_requests;
     int32_t unwatch_status_at_delete = 1; // set by the watching output when deleted
@@ -93,6 +96,8 @@ CodecModule codec_module();
 InputModule input_module_reading_some();
 InputModule input_module64();
 CodecModule codec_module64();
+// The same with seek_sample, which records the frame asked for.
+CodecModule codec_module_seeking_frames();
 OutputModule output_module();
 // An output that watches "OUTPUT.WAVE.PLAYBACK-RATE" from `new` until `delete`.
 OutputModule watching_output_module();

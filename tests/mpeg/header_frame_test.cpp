@@ -108,6 +108,33 @@ TEST(HeaderFrame, FrameCountWhenTheFlagsAnnounceIt) {
     EXPECT_EQ(read_header_frame(xing_body(32, "Xing", 14, "LAME3.100", 576, 9), h).frames, std::nullopt);
 }
 
+// The gain fields of the encoder tag: a name (1 radio, 2 audiophile), who set it, a
+// sign and tenths of a decibel; a field with another name is unset.
+TEST(HeaderFrame, EncoderGainsWhereTheTagNamesThem) {
+    struct Case {
+        uint16_t radio, audiophile;
+        std::optional<int32_t> track, album;
+    };
+    const Case cases[] = {
+        {0x2E72, 0x4C14, -114, 20},
+        {0x0000, 0x0000, {}, {}},
+        {0x2000, 0x5FFF, 0, -511},
+        {0x4C14, 0x2E72, {}, {}},
+    };
+    const FrameHeader h = header_of(kMpeg1Stereo);
+    for (const Case &c : cases) {
+        std::vector<uint8_t> body = xing_body(32, "Info", 15, "LAME3.100", 576, 1404);
+        const size_t tag = 32 + 8 + 4 + 4 + 100 + 4;
+        body[tag + 15] = uint8_t(c.radio >> 8);
+        body[tag + 16] = uint8_t(c.radio);
+        body[tag + 17] = uint8_t(c.audiophile >> 8);
+        body[tag + 18] = uint8_t(c.audiophile);
+        const HeaderFrame frame = read_header_frame(body, h);
+        EXPECT_EQ(frame.gains.track, c.track) << std::hex << c.radio;
+        EXPECT_EQ(frame.gains.album, c.album) << std::hex << c.audiophile;
+    }
+}
+
 // A body cut anywhere is read up to its end and no further (the sanitizer build
 // catches a read past it): the tag is found when its four letters are there, the gap
 // only when all of it is.

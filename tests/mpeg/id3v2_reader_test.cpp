@@ -70,6 +70,26 @@ std::vector<uint16_t> units(const std::string &ascii) { return {ascii.begin(), a
 
 std::optional<std::string> title_of(const Bytes &t) { return read_id3v2_tag(t).title; }
 
+// User text frames with a ReplayGain description, in any letter case; others pass.
+TEST(Id3v2Reader, ReplayGainFromUserTextFrames) {
+    for (int version : {2, 3, 4}) {
+        const std::string id = version == 2 ? "TXX" : "TXXX";
+        const Bytes frames = concat({
+            frame(version, id, concat({latin1("replaygain_track_gain"), {0}, text_bytes("-6.20 dB")})),
+            frame(version, id, concat({latin1("REPLAYGAIN_TRACK_PEAK"), {0}, text_bytes("0.98")})),
+            frame(version, id, concat({latin1("ReplayGain_Album_Gain"), {0}, text_bytes("+1.5 dB")})),
+            frame(version, id, concat({latin1("REPLAYGAIN_TRACK_GAIN"), {0}, text_bytes("9 dB")})),
+            frame(version, id, concat({latin1("SOMETHING_ELSE"), {0}, text_bytes("3 dB")})),
+            frame(version, id, latin1("REPLAYGAIN_ALBUM_PEAK")),
+        });
+        const Id3v2ReplayGain gain = read_id3v2_tag(tag(version, frames)).replaygain;
+        EXPECT_EQ(gain.track_gain, "-6.20 dB") << version;
+        EXPECT_EQ(gain.track_peak, "0.98") << version;
+        EXPECT_EQ(gain.album_gain, "+1.5 dB") << version;
+        EXPECT_EQ(gain.album_peak, std::nullopt) << version;
+    }
+}
+
 TEST(Id3v2Reader, TextInEveryEncodingBecomesUtf8) {
     struct Case {
         const char *name;

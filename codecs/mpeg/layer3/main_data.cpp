@@ -6,13 +6,15 @@
 
 namespace sotto::mpeg {
 
-bool assemble_main_data(BitStream &stream, int32_t main_data_begin, int32_t total_part2_3_bits) {
+void count_main_data(BitStream &stream) {
     const uint32_t appended = (stream.reservoir_write - stream.reservoir_frame_start) % kReservoirBytes;
-    if (stream.reservoir_fill < uint32_t(main_data_begin)) {
-        stream.reservoir_fill = std::min(stream.reservoir_fill + appended, kReservoirBytes);
-        return false;
-    }
     stream.reservoir_fill = std::min(stream.reservoir_fill + appended, kReservoirBytes);
+}
+
+bool assemble_main_data(BitStream &stream, int32_t main_data_begin, int32_t total_part2_3_bits) {
+    const bool held = stream.reservoir_fill >= uint32_t(main_data_begin);
+    count_main_data(stream);
+    if (!held) return false;
 
     const uint32_t bytes = std::min((uint32_t(total_part2_3_bits) + 7) / 8, kFrameBufferBytes);
     const uint32_t start =

@@ -14,4 +14,8 @@ namespace sotto::mpeg {
 // the reservoir fill either way. Every index stays inside the ring and the buffer.
 bool assemble_main_data(BitStream &stream, int32_t main_data_begin, int32_t total_part2_3_bits);
 
+// Counts the main data of a frame that is read but not decoded into the reservoir
+// fill, as decoding it would have, so that the frames after it find their bytes.
+void count_main_data(BitStream &stream);
+
 } // namespace sotto::mpeg

@@ -28,10 +28,18 @@ struct EncoderGap {
     uint32_t padding = 0;
 };
 
+// The loudness-matching gains an encoder tag may hold, in tenths of a decibel: the
+// radio (track) and audiophile (album) ReplayGain.
+struct EncoderGains {
+    std::optional<int32_t> track;
+    std::optional<int32_t> album;
+};
+
 struct HeaderFrame {
     bool found = false;             // the frame holds a header, not audio
     std::optional<uint32_t> frames; // audio frames of the stream, when the header counts them
     std::optional<EncoderGap> gap;
+    EncoderGains gains;
 };
 
 // Reads the body of a frame (the bytes after its 4-byte header, as many as are at

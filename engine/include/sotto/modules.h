@@ -73,9 +73,10 @@ typedef struct CodecModule {
      * engine uses them when present and the 32-bit slots otherwise. */
     float (*byte_to_fraction64)(void *instance, uint64_t position);
     int32_t (*seek64)(void *instance, uint64_t position);
-    /* Optional, not yet called by the engine: moves the stream so that the next decoded
-     * PCM frame is frame `sample` of the stream's audio (counted from the first frame
-     * delivered, after any gapless trimming); returns STATUS_OK or an error status. */
+    /* Optional, called for the play controls (sotto/play_controls.h): moves the stream
+     * so that the next decoded PCM frame is frame `sample` of the stream's audio
+     * (counted from the first frame delivered, after any gapless trimming); returns
+     * STATUS_OK or an error status. After an error the stream may be anywhere. */
     int32_t (*seek_sample)(void *instance, uint64_t sample);
 } CodecModule;
 

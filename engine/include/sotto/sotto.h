@@ -4,5 +4,6 @@
 
 #include "sotto/builtin.h"
 #include "sotto/engine.h"
+#include "sotto/play_controls.h"
 
 #endif
