@@ -77,6 +77,16 @@ bool holds_mpeg_frames(Bytes head) {
     return false;
 }
 
+// The framed format whose confirmed frame lies at `at`, or, with `anywhere`, at any
+// byte of the head.
+const char *framed_type(Bytes head, bool anywhere) {
+    for (const content::FramedFormat &format : content::framed_formats) {
+        for (std::size_t at = 0; at < (anywhere ? head.size() : 1); ++at)
+            if (format.confirmed_frame_at(head, at)) return format.mime_type;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 uint64_t id3v2_tag_bytes(Bytes head) {
@@ -102,8 +112,9 @@ const char *recognise_content(Bytes head) {
         head = head.subspan(std::size_t(tag));
     }
     if (const char *type = signature_type(head)) return type;
+    if (const char *type = framed_type(head, false)) return type;
     if (tagged || holds_mpeg_frames(head)) return content::mpeg_type;
-    return nullptr;
+    return framed_type(head, true);
 }
 
 const char *recognise_extension(std::string_view name) {

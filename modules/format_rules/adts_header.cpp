@@ -1,0 +1,34 @@
+#include "modules/format_rules/adts_header.h"
+
+namespace sotto::adts {
+namespace {
+
+constexpr uint32_t named_sampling_indices = 13;
+
+} // namespace
+
+std::optional<Header> parse_header(std::span<const uint8_t> b) {
+    if (b.size() < header_bytes) return std::nullopt;
+    if (b[0] != 0xFF || (b[1] & 0xF6) != 0xF0) return std::nullopt; // sync, then layer 00
+    Header header;
+    header.sampling_index = (b[2] >> 2) & 0x0F;
+    header.channel_configuration = uint32_t(b[2] & 0x01) << 2 | b[3] >> 6;
+    header.frame_length = uint32_t(b[3] & 0x03) << 11 | uint32_t(b[4]) << 3 | b[5] >> 5;
+    const bool has_crc = (b[1] & 0x01) == 0;
+    if (header.sampling_index >= named_sampling_indices) return std::nullopt;
+    if (header.frame_length < header_bytes + (has_crc ? 2 : 0)) return std::nullopt;
+    return header;
+}
+
+bool confirmed_frame_at(std::span<const uint8_t> bytes, std::size_t at) {
+    if (at >= bytes.size()) return false;
+    const std::optional<Header> header = parse_header(bytes.subspan(at));
+    if (!header) return false;
+    const std::size_t next = at + header->frame_length;
+    if (next + header_bytes > bytes.size()) return at == 0;
+    const std::optional<Header> following = parse_header(bytes.subspan(next));
+    return following && following->sampling_index == header->sampling_index &&
+           following->channel_configuration == header->channel_configuration;
+}
+
+} // namespace sotto::adts
