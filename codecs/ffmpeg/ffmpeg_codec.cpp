@@ -7,9 +7,14 @@
 
 namespace sotto {
 
-constexpr CodecFormat aac_format{
-    "AAC Audio Codec", "Version 1.0", "any aac or alac stream", "AAC in ADTS or MP4, ALAC in MP4",
-    aac_mp4_type,      {},            avformat_file,            load_ffmpeg_libraries};
+constexpr CodecFormat aac_format{"AAC Audio Codec",
+                                 "Version 1.0",
+                                 "any aac or alac stream",
+                                 "AAC in ADTS or MP4, ALAC in MP4",
+                                 aac_mp4_type,
+                                 {},
+                                 avformat_file,
+                                 load_ffmpeg_libraries};
 
 int32_t aac_codec_probe(const char *mime_type, const char *) {
     if (mime_type == nullptr) return STATUS_FAILED;

@@ -67,12 +67,15 @@ private:
     void choose_trim();
     void queue_frame();
     void stop_using_library() { failed_ = true; }
+    void forget_replay() {
+        movie_.replay.clear();
+        movie_.replay.shrink_to_fit();
+    }
 
     const FfmpegLibraries &ff_;
     EngineStream &stream_;
     mp4::MovieBox movie_;
-    std::size_t replayed_ = 0;       // bytes of movie_.replay handed to the library
-    int64_t library_position_ = 0;   // where the library believes the input is
+    int64_t library_position_ = 0; // where the library believes the input is
     AVIOContext *io_ = nullptr;
     AVFormatContext *container_ = nullptr;
     AVCodecContext *codec_ = nullptr;
@@ -86,8 +89,8 @@ private:
 
     PcmFormat format_; // of the first frame
     mp4::Trim trim_;
-    int64_t position_ = 0;      // of the next decoded sample, counted from the media's start
-    bool resync_ = false;       // after a seek: the next frame's time says where it is
+    int64_t position_ = 0; // of the next decoded sample, counted from the media's start
+    bool resync_ = false;  // after a seek: the next frame's time says where it is
     int64_t discard_before_ = 0;
     std::vector<int16_t> queue_;
     std::size_t queue_start_ = 0;
@@ -105,16 +108,20 @@ FfmpegDecoder::~FfmpegDecoder() {
     }
 }
 
+// On a pipe the bytes read before the library was opened come first; once the library
+// reads past them they are let go.
 int FfmpegDecoder::read_bytes(void *opaque, uint8_t *buffer, int size) {
     auto &self = *static_cast<FfmpegDecoder *>(opaque);
     const auto wanted = static_cast<std::size_t>(std::max(size, 0));
-    const std::vector<uint8_t> &replay = self.movie_.replay;
-    if (self.replayed_ < replay.size()) {
-        const std::size_t given = std::min(wanted, replay.size() - self.replayed_);
-        std::memcpy(buffer, replay.data() + self.replayed_, given);
-        self.replayed_ += given;
+    std::vector<uint8_t> &replay = self.movie_.replay;
+    const auto position = static_cast<std::size_t>(self.library_position_);
+    if (!self.stream_.seekable() && position < replay.size()) {
+        const std::size_t given = std::min(wanted, replay.size() - position);
+        std::memcpy(buffer, replay.data() + position, given);
+        self.library_position_ += static_cast<int64_t>(given);
         return static_cast<int>(given);
     }
+    if (!replay.empty() && position >= replay.size()) self.forget_replay();
     // The engine moves the input for a seek by position before the codec seeks by time:
     // the library reads on from where it was.
     if (self.stream_.seekable() && self.stream_.tell() != self.library_position_)
@@ -124,10 +131,21 @@ int FfmpegDecoder::read_bytes(void *opaque, uint8_t *buffer, int size) {
     return got == 0 ? AVERROR_EOF : static_cast<int>(got);
 }
 
+// A pipe moves only inside the bytes it holds, and only until the library has read past
+// them.
 int64_t FfmpegDecoder::seek_bytes(void *opaque, int64_t offset, int whence) {
     auto &self = *static_cast<FfmpegDecoder *>(opaque);
     if (whence & AVSEEK_SIZE) return self.stream_.size() != 0 ? static_cast<int64_t>(self.stream_.size()) : -1;
     whence &= ~AVSEEK_FORCE;
+    if (!self.stream_.seekable()) {
+        const int64_t target = whence == SEEK_CUR ? self.library_position_ + offset : offset;
+        const auto held = static_cast<int64_t>(self.movie_.replay.size());
+        if ((whence != SEEK_SET && whence != SEEK_CUR) || target < 0 ||
+            (target > held && target != self.library_position_))
+            return -1;
+        self.library_position_ = target;
+        return target;
+    }
     if (!self.stream_.seek(offset, whence)) return -1;
     self.library_position_ = self.stream_.tell();
     return self.library_position_;
@@ -140,7 +158,7 @@ bool FfmpegDecoder::open() {
         movie_ = mp4::read_movie_box(stream_);
         if (!stream_.seekable() && !movie_.found) return false; // a pipe with its index at the end
     }
-    library_position_ = stream_.tell();
+    library_position_ = stream_.seekable() ? stream_.tell() : 0;
     if (!open_container(mp4_) || !choose_stream() || !open_decoder()) return false;
     packet_ = ff_.codec.av_packet_alloc();
     frame_ = ff_.util.av_frame_alloc();
@@ -160,12 +178,13 @@ bool FfmpegDecoder::open() {
 bool FfmpegDecoder::open_container(bool mp4) {
     auto *buffer = static_cast<uint8_t *>(ff_.util.av_malloc(io_buffer_bytes));
     if (buffer == nullptr) return false;
-    io_ = ff_.format.avio_alloc_context(buffer, io_buffer_bytes, 0, this, read_bytes, nullptr,
-                                        stream_.seekable() ? seek_bytes : nullptr);
+    io_ = ff_.format.avio_alloc_context(buffer, io_buffer_bytes, 0, this, read_bytes, nullptr, seek_bytes);
     if (io_ == nullptr) {
         ff_.util.av_free(buffer);
         return false;
     }
+    if (!stream_.seekable()) io_->seekable = 0; // the demuxer reads it as a pipe
+
     container_ = ff_.format.avformat_alloc_context();
     if (container_ == nullptr) return false;
     container_->pb = io_;
@@ -176,7 +195,8 @@ bool FfmpegDecoder::open_container(bool mp4) {
         ff_.util.av_dict_set(&options, "ignore_editlist", "1", 0);
         ff_.util.av_dict_set(&options, "enable_drefs", "0", 0);
     }
-    const int status = demuxer == nullptr ? -1 : ff_.format.avformat_open_input(&container_, nullptr, demuxer, &options);
+    const int status =
+        demuxer == nullptr ? -1 : ff_.format.avformat_open_input(&container_, nullptr, demuxer, &options);
     ff_.util.av_dict_free(&options);
     return status >= 0; // on failure the library has freed the context and set it to null
 }
@@ -201,6 +221,8 @@ bool FfmpegDecoder::open_decoder() {
     codec_ = ff_.codec.avcodec_alloc_context3(decoder);
     if (codec_ == nullptr || ff_.codec.avcodec_parameters_to_context(codec_, audio_->codecpar) < 0) return false;
     codec_->thread_count = 1;
+    // The demuxer passes an iTunSMPB delay on as samples to skip: the codec trims itself.
+    codec_->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     codec_->pkt_timebase = audio_->time_base;
     return ff_.codec.avcodec_open2(codec_, decoder, nullptr) >= 0;
 }
@@ -250,8 +272,13 @@ FfmpegDecoder::Step FfmpegDecoder::decode_frame() {
 }
 
 // An edit that skips media comes first; then the iTunes tag; then an edit that only
-// cuts the end.
+// cuts the end. Where the file says nothing, the samples the decoder itself would drop
+// at the start (as FFmpeg's own programs play the stream) are dropped.
 void FfmpegDecoder::choose_trim() {
+    if (const AVFrameSideData *skip = ff_.util.av_frame_get_side_data(frame_, AV_FRAME_DATA_SKIP_SAMPLES);
+        skip != nullptr && skip->size >= 4)
+        trim_.skip = uint32_t(skip->data[0]) | uint32_t(skip->data[1]) << 8 | uint32_t(skip->data[2]) << 16 |
+                     uint32_t(skip->data[3]) << 24;
     if (!mp4_) return;
     std::optional<mp4::Trim> edit;
     if (movie_.found) {
@@ -353,8 +380,7 @@ bool FfmpegDecoder::seek_seconds(double seconds) {
     const int64_t media_target = target + static_cast<int64_t>(trim_.skip);
     const int64_t preroll = audio_->codecpar->codec_id == AV_CODEC_ID_AAC ? aac_seek_preroll : 0;
     const int64_t from = std::max<int64_t>(media_target - preroll, 0);
-    const int64_t timestamp =
-        ff_.util.av_rescale_q(from, AVRational{1, static_cast<int>(rate)}, audio_->time_base);
+    const int64_t timestamp = ff_.util.av_rescale_q(from, AVRational{1, static_cast<int>(rate)}, audio_->time_base);
     queue_.clear();
     queue_start_ = 0;
     resync_ = true;

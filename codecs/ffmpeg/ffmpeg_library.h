@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/dict.h>
+#include <libavutil/frame.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -33,20 +34,21 @@ inline constexpr char avformat_file[] = SOTTO_LIBRARY_FILE("avformat", LIBAVFORM
     X(av_frame_alloc)             \
     X(av_frame_free)              \
     X(av_frame_unref)             \
+    X(av_frame_get_side_data)     \
     X(av_rescale_q)
 
-#define SOTTO_AVCODEC_FUNCTIONS(X)  \
-    X(avcodec_version)              \
-    X(avcodec_find_decoder)         \
-    X(avcodec_alloc_context3)       \
-    X(avcodec_free_context)         \
+#define SOTTO_AVCODEC_FUNCTIONS(X)   \
+    X(avcodec_version)               \
+    X(avcodec_find_decoder)          \
+    X(avcodec_alloc_context3)        \
+    X(avcodec_free_context)          \
     X(avcodec_parameters_to_context) \
-    X(avcodec_open2)                \
-    X(avcodec_send_packet)          \
-    X(avcodec_receive_frame)        \
-    X(avcodec_flush_buffers)        \
-    X(av_packet_alloc)              \
-    X(av_packet_free)               \
+    X(avcodec_open2)                 \
+    X(avcodec_send_packet)           \
+    X(avcodec_receive_frame)         \
+    X(avcodec_flush_buffers)         \
+    X(av_packet_alloc)               \
+    X(av_packet_free)                \
     X(av_packet_unref)
 
 #define SOTTO_AVFORMAT_FUNCTIONS(X) \

@@ -52,12 +52,11 @@ void read_from_pipe(EngineStream &stream, MovieBox &movie) {
         const std::size_t start = bytes.size();
         const std::optional<BoxHeader> header = next_header(stream, bytes);
         if (!header) return;
-        if (header->type == "mdat") {
-            movie.after_media = true;
+        const uint64_t body = header->size == 0 ? largest_held_box + 1 : header->size - header->header_size;
+        if (bytes.size() - start + body > largest_held_box || bytes.size() + body > largest_held_box) {
+            movie.after_media = header->type == "mdat";
             return;
         }
-        const uint64_t body = header->size == 0 ? largest_held_box + 1 : header->size - header->header_size;
-        if (bytes.size() - start + body > largest_held_box || bytes.size() + body > 2 * largest_held_box) return;
         const std::size_t body_start = bytes.size();
         if (!read_exactly(stream, bytes, static_cast<std::size_t>(body))) return;
         if (header->type == "moov") {

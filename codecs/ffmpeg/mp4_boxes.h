@@ -23,7 +23,9 @@ inline uint32_t be32(std::span<const uint8_t> b, std::size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-inline uint64_t be64(std::span<const uint8_t> b, std::size_t at) { return uint64_t(be32(b, at)) << 32 | be32(b, at + 4); }
+inline uint64_t be64(std::span<const uint8_t> b, std::size_t at) {
+    return uint64_t(be32(b, at)) << 32 | be32(b, at + 4);
+}
 
 // The header at the start of `bytes` (which must hold 8 bytes, or 16 for a 64-bit size),
 // or nothing when it is too short or its size is smaller than its header.

@@ -120,7 +120,8 @@ std::optional<Trim> edit_list_trim(const TrackTiming &track, uint32_t movie_time
         const uint64_t gap = edited > rest ? edited - rest : rest - edited;
         if (gap > one_movie_unit) length = std::min(edited, rest);
     }
-    return Trim{rescale(start, output_rate, track.media_timescale), rescale(length, output_rate, track.media_timescale)};
+    return Trim{rescale(start, output_rate, track.media_timescale),
+                rescale(length, output_rate, track.media_timescale)};
 }
 
 std::optional<Trim> itunes_trim(std::string_view tag) {
