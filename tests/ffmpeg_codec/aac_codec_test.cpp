@@ -205,7 +205,7 @@ TEST(AacCodecProbe, TakesOnlyTheRecognisersTypes) {
 
 // A machine without FFmpeg: its streams are refused and the next stream plays.
 TEST_F(AacCodecTest, WithoutTheLibrariesTheStreamIsRefusedAndPlayGoesOn) {
-    static constexpr CodecFormat absent{"AAC Audio Codec", "", "", "", "audio/mp4", {}, "libavformat-absent.so",
+    static constexpr CodecFormat absent{"AAC Audio Codec",    "", "", "", "audio/mp4", {}, "libavformat-absent.so",
                                         load_ffmpeg_libraries};
     CodecSession session({wave_codec_register, register_library_codec<absent>});
     const MadeStream lc = ffmpeg_stream({44100, 2, 4410}, "-c:a aac", ".m4a");
