@@ -24,6 +24,8 @@ int fuzz_stream_scan(const uint8_t *data, size_t size);
 int fuzz_flac_engine(const uint8_t *data, size_t size);
 int fuzz_vorbis_engine(const uint8_t *data, size_t size);
 int fuzz_opus_engine(const uint8_t *data, size_t size);
+// The same options, then an ADTS or MP4 stream through the AAC/ALAC codec (FFmpeg).
+int fuzz_aac_engine(const uint8_t *data, size_t size);
 // Bytes 0-1 give the storage size; the rest is a serialised property snapshot.
 int fuzz_property_snapshot(const uint8_t *data, size_t size);
 // The whole input is the head of a stream for the content recogniser.
@@ -36,7 +38,7 @@ struct FuzzTarget {
     int (*run)(const uint8_t *data, size_t size);
 };
 
-inline constexpr std::array<FuzzTarget, 10> kFuzzTargets{{
+inline constexpr std::array<FuzzTarget, 11> kFuzzTargets{{
     {"mpeg_engine", fuzz_mpeg_engine},
     {"wave_engine", fuzz_wave_engine},
     {"id3v1_reader", fuzz_id3v1_reader},
@@ -47,6 +49,7 @@ inline constexpr std::array<FuzzTarget, 10> kFuzzTargets{{
     {"flac_engine", fuzz_flac_engine},
     {"vorbis_engine", fuzz_vorbis_engine},
     {"opus_engine", fuzz_opus_engine},
+    {"aac_engine", fuzz_aac_engine},
 }};
 
 } // namespace sotto::fuzz
