@@ -136,7 +136,7 @@ TEST_P(RealWorldMp4, PlaysAsFfmpegOrIsRefused) {
     const std::string from_pipe = play(false);
     EXPECT_TRUE(from_file == from_pipe) << "file " << from_file.size() << " bytes, pipe " << from_pipe.size();
     std::vector<int16_t> played(from_file.size() / 2);
-    std::memcpy(played.data(), from_file.data(), played.size() * 2);
+    if (!played.empty()) std::memcpy(played.data(), from_file.data(), played.size() * 2);
     const Expected &want = known->second;
     if (want.gives == Gives::refused || want.gives == Gives::nothing) {
         EXPECT_TRUE(played.empty());
