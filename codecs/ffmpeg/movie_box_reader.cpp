@@ -34,7 +34,7 @@ void read_from_file(EngineStream &stream, MovieBox &movie) {
         const std::optional<BoxHeader> header = next_header(stream, header_bytes);
         if (!header) break;
         const uint64_t size = header->size == 0 ? stream.size() - position : header->size;
-        if (header->type == "moov") {
+        if (header->type() == "moov") {
             const uint64_t body = size - header->header_size;
             if (body <= largest_held_box && read_exactly(stream, movie.body, static_cast<std::size_t>(body)))
                 movie.found = true;
@@ -54,12 +54,12 @@ void read_from_pipe(EngineStream &stream, MovieBox &movie) {
         if (!header) return;
         const uint64_t body = header->size == 0 ? largest_held_box + 1 : header->size - header->header_size;
         if (bytes.size() - start + body > largest_held_box || bytes.size() + body > largest_held_box) {
-            movie.after_media = header->type == "mdat";
+            movie.after_media = header->type() == "mdat";
             return;
         }
         const std::size_t body_start = bytes.size();
         if (!read_exactly(stream, bytes, static_cast<std::size_t>(body))) return;
-        if (header->type == "moov") {
+        if (header->type() == "moov") {
             movie.body.assign(bytes.begin() + static_cast<std::ptrdiff_t>(body_start), bytes.end());
             movie.found = true;
             return;

@@ -2,6 +2,7 @@
 // end of the file), a four-letter type, then the body.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,9 +15,10 @@ inline constexpr std::size_t box_header_bytes = 8;
 inline constexpr std::size_t large_box_header_bytes = 16;
 
 struct BoxHeader {
-    std::string_view type;    // points into the bytes it was read from
-    uint64_t header_size = 0; // 8 or 16
-    uint64_t size = 0;        // header and body; 0 for "to the end"
+    std::array<char, 4> code{}; // the type, kept: the bytes it came from may move
+    uint64_t header_size = 0;   // 8 or 16
+    uint64_t size = 0;          // header and body; 0 for "to the end"
+    std::string_view type() const { return {code.data(), code.size()}; }
 };
 
 inline uint32_t be32(std::span<const uint8_t> b, std::size_t at) {
@@ -31,8 +33,8 @@ inline uint64_t be64(std::span<const uint8_t> b, std::size_t at) {
 // or nothing when it is too short or its size is smaller than its header.
 inline std::optional<BoxHeader> box_header(std::span<const uint8_t> bytes) {
     if (bytes.size() < box_header_bytes) return std::nullopt;
-    BoxHeader header{std::string_view(reinterpret_cast<const char *>(bytes.data()) + 4, 4), box_header_bytes,
-                     be32(bytes, 0)};
+    BoxHeader header{
+        {char(bytes[4]), char(bytes[5]), char(bytes[6]), char(bytes[7])}, box_header_bytes, be32(bytes, 0)};
     if (header.size == 1) {
         if (bytes.size() < large_box_header_bytes) return std::nullopt;
         header.header_size = large_box_header_bytes;
@@ -48,7 +50,7 @@ template <typename Visit> void for_each_box(std::span<const uint8_t> bytes, Visi
     while (const std::optional<BoxHeader> header = box_header(bytes)) {
         const uint64_t size = header->size == 0 ? bytes.size() : header->size;
         if (size > bytes.size()) return;
-        visit(header->type, bytes.subspan(header->header_size, size - header->header_size));
+        visit(header->type(), bytes.subspan(header->header_size, size - header->header_size));
         bytes = bytes.subspan(size);
     }
 }
