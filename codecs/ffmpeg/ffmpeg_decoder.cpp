@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 
+#include "codecs/ffmpeg/adts_length.h"
 #include "codecs/ffmpeg/ffmpeg_codec.h"
 #include "codecs/ffmpeg/ffmpeg_library.h"
 #include "codecs/ffmpeg/metadata_comments.h"
@@ -65,6 +66,7 @@ private:
     Step decode_frame();
     Step read_packet();
     void choose_trim();
+    bool move_library_to(int64_t sample);
     void queue_frame();
     void stop_using_library() { failed_ = true; }
     void forget_replay() {
@@ -89,6 +91,7 @@ private:
 
     PcmFormat format_; // of the first frame
     mp4::Trim trim_;
+    std::optional<adts::StreamLength> adts_length_;
     int64_t position_ = 0; // of the next decoded sample, counted from the media's start
     bool resync_ = false;  // after a seek: the next frame's time says where it is
     int64_t discard_before_ = 0;
@@ -157,6 +160,8 @@ bool FfmpegDecoder::open() {
     if (mp4_) {
         movie_ = mp4::read_movie_box(stream_);
         if (!stream_.seekable() && !movie_.found) return false; // a pipe with its index at the end
+    } else {
+        adts_length_ = adts::measure_stream(stream_);
     }
     library_position_ = stream_.seekable() ? stream_.tell() : 0;
     if (!open_container(mp4_) || !choose_stream() || !open_decoder()) return false;
@@ -359,9 +364,13 @@ StreamFacts FfmpegDecoder::facts() {
     facts.mime_type = mp4_ ? aac_mp4_type : aac_adts_type;
     if (trim_.length && format_.sample_rate != 0)
         facts.total_seconds = static_cast<double>(*trim_.length) / format_.sample_rate;
+    else if (adts_length_)
+        facts.total_seconds = static_cast<double>(adts_length_->samples) / adts_length_->header_rate;
     else if (container_->duration > 0)
         facts.total_seconds = static_cast<double>(container_->duration) / AV_TIME_BASE;
-    const int64_t bits = container_->bit_rate > 0 ? container_->bit_rate : audio_->codecpar->bit_rate;
+    int64_t bits = container_->bit_rate > 0 ? container_->bit_rate : audio_->codecpar->bit_rate;
+    if (bits <= 0 && facts.total_seconds > 0)
+        bits = static_cast<int64_t>(static_cast<double>(stream_.size()) * 8 / facts.total_seconds);
     facts.bit_rate_kbps = static_cast<uint32_t>(std::max<int64_t>(bits, 0) / 1000);
     for (const AVDictionary *tags : {static_cast<const AVDictionary *>(container_->metadata),
                                      static_cast<const AVDictionary *>(audio_->metadata)}) {
@@ -379,17 +388,37 @@ bool FfmpegDecoder::seek_seconds(double seconds) {
     if (trim_.length) target = std::min(target, static_cast<int64_t>(*trim_.length));
     const int64_t media_target = target + static_cast<int64_t>(trim_.skip);
     const int64_t preroll = audio_->codecpar->codec_id == AV_CODEC_ID_AAC ? aac_seek_preroll : 0;
-    const int64_t from = std::max<int64_t>(media_target - preroll, 0);
-    const int64_t timestamp = ff_.util.av_rescale_q(from, AVRational{1, static_cast<int>(rate)}, audio_->time_base);
     queue_.clear();
     queue_start_ = 0;
-    resync_ = true;
-    if (ff_.format.av_seek_frame(container_, audio_->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    if (!move_library_to(std::max<int64_t>(media_target - preroll, 0))) {
+        // Where a failed seek leaves the demuxer is not known: the stream ends.
+        stop_using_library();
+        return false;
+    }
     ff_.codec.avcodec_flush_buffers(codec_);
     draining_ = drained_ = false;
     discard_before_ = media_target;
-    position_ = from;
     return true;
+}
+
+// MP4 by the sample times of its index (the next frame's time then says where the
+// decoder is); ADTS, whose packets carry no times, by the byte position of a frame at
+// or before `sample`, whose place the codec counted.
+bool FfmpegDecoder::move_library_to(int64_t sample) {
+    const auto rate = static_cast<int>(format_.sample_rate);
+    if (mp4_) {
+        resync_ = true;
+        position_ = sample;
+        const int64_t timestamp = ff_.util.av_rescale_q(sample, AVRational{1, rate}, audio_->time_base);
+        return ff_.format.av_seek_frame(container_, audio_->index, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+    if (!adts_length_) return false;
+    const AVRational header_rate{1, static_cast<int>(adts_length_->header_rate)};
+    const adts::FramePosition frame = adts_length_->frame_before(
+        static_cast<uint64_t>(ff_.util.av_rescale_q(sample, AVRational{1, rate}, header_rate)));
+    resync_ = false;
+    position_ = ff_.util.av_rescale_q(static_cast<int64_t>(frame.sample), header_rate, AVRational{1, rate});
+    return ff_.format.av_seek_frame(container_, -1, static_cast<int64_t>(frame.byte), AVSEEK_FLAG_BYTE) >= 0;
 }
 
 } // namespace

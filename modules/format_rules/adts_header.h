@@ -15,7 +15,11 @@ struct Header {
     uint32_t sampling_index = 0; // 0..12: 96000 Hz down to 7350 Hz
     uint32_t channel_configuration = 0;
     uint32_t frame_length = 0; // bytes of the whole frame, header included
+    uint32_t raw_blocks = 1;   // blocks of 1024 samples per channel in the frame
 };
+
+// The rate a sampling index names (0 for an index that names none).
+uint32_t sampling_rate(uint32_t sampling_index);
 
 // The header at the start of `bytes`: the 12-bit sync word, layer 0, a sampling index
 // that names a rate, and a frame length that holds at least the header (and its CRC

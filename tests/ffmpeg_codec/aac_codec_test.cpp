@@ -106,14 +106,25 @@ TEST_F(AacCodecTest, AnM4AOfNSamplesPlaysNSamples) {
 // ALAC exactly, AAC (whose decoder starts again a few frames early) within the noise
 // of a lossy decoder's restart, which a shift of a single sample would exceed.
 TEST_F(AacCodecTest, SeekByTimeGoesToTheExactSample) {
-    for (const bool lossless : {false, true}) {
-        SCOPED_TRACE(lossless ? "ALAC" : "AAC");
-        const MadeStream made = ffmpeg_stream({44100, 2, 88200}, lossless ? "-c:a alac" : "-c:a aac", ".m4a");
-        const std::vector<int16_t> whole = play(made, mp4).all_samples();
+    struct SeekCase {
+        const char *name;
+        const char *options;
+        const char *extension;
+        const char *type;
+        bool lossless;
+    };
+    for (const SeekCase &c :
+         {SeekCase{"AAC in M4A", "-c:a aac", ".m4a", mp4, false}, SeekCase{"ALAC", "-c:a alac", ".m4a", mp4, true},
+          SeekCase{"AAC in ADTS", "-c:a aac", ".aac", adts, false}}) {
+        SCOPED_TRACE(c.name);
+        const bool lossless = c.lossless;
+        // ADTS: the whole of every frame, 88064 samples of priming and tones, plays.
+        const MadeStream made = ffmpeg_stream({44100, 2, c.type == adts ? 88064u : 88200u}, c.options, c.extension);
+        const std::vector<int16_t> whole = play(made, c.type).all_samples();
         PlayOptions options;
         options.steps_before_action = 3;
         options.action = [](Engine *engine) { ASSERT_EQ(input_seek_fraction(engine, 0.5f), STATUS_OK); };
-        const Playback playback = play(made, mp4, true, options);
+        const Playback playback = play(made, c.type, true, options);
         EXPECT_EQ(playback.end_status, STATUS_END_OF_INPUT);
         const std::vector<int16_t> played = playback.all_samples();
         const std::size_t tail = (whole.size() / 2 + 1) / 2 * 2;
