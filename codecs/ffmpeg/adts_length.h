@@ -13,13 +13,13 @@
 namespace sotto::adts {
 
 struct FramePosition {
-    uint64_t byte = 0;    // where the frame's header begins
-    uint64_t sample = 0;  // the samples of the frames before it
+    uint64_t byte = 0;   // where the frame's header begins
+    uint64_t sample = 0; // the samples of the frames before it
 };
 
 struct StreamLength {
-    uint64_t samples = 0;     // per channel, at the rate of the headers
-    uint32_t header_rate = 0; // HE-AAC decodes to twice it
+    uint64_t samples = 0;              // per channel, at the rate of the headers
+    uint32_t header_rate = 0;          // HE-AAC decodes to twice it
     std::vector<FramePosition> frames; // every frame_step-th frame, the first included
     // The last listed frame that starts at or before `sample`.
     FramePosition frame_before(uint64_t sample) const;

@@ -18,6 +18,7 @@
 #include "codecs/ffmpeg/mp4_timing.h"
 #include "codecs/ffmpeg/pcm_interleaving.h"
 #include "codecs/library_codec/library_factory.h"
+#include "codecs/library_codec/queued_pcm.h"
 
 namespace sotto {
 
@@ -350,12 +351,7 @@ int32_t FfmpegDecoder::read(std::span<int16_t> out, PcmFormat &format) {
         queue_frame();
         ff_.util.av_frame_unref(frame_);
     }
-    const uint32_t channels = queue_format_.channels;
-    const std::size_t frames = std::min((queue_.size() - queue_start_) / channels, out.size() / channels);
-    std::copy_n(queue_.begin() + static_cast<std::ptrdiff_t>(queue_start_), frames * channels, out.begin());
-    queue_start_ += frames * channels;
-    format = queue_format_;
-    return static_cast<int32_t>(frames);
+    return deliver_queued(queue_, queue_start_, queue_format_, out, format);
 }
 
 StreamFacts FfmpegDecoder::facts() {
