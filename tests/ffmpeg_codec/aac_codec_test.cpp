@@ -87,6 +87,31 @@ TEST_F(AacCodecTest, PlaysAsFfmpegDecodesFromAFileAndFromAPipe) {
     }
 }
 
+// ADTS behind an ID3v2 tag (whose title is read) or behind junk plays as without them.
+TEST_F(AacCodecTest, AdtsBehindATagOrJunkPlaysTheSame) {
+    const MadeStream plain = ffmpeg_stream({44100, 2, 20000}, "-c:a aac", ".aac");
+    const std::vector<int16_t> expected = play(plain, adts).all_samples();
+    ASSERT_FALSE(expected.empty());
+    using namespace std::string_literals;
+    const std::string title = "TIT2\0\0\0\x07\0\0\x03Tagged"s;
+    std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, static_cast<uint8_t>(title.size())};
+    tag.insert(tag.end(), title.begin(), title.end());
+    const std::string junk = "some junk before the first frame";
+    for (const bool tagged : {true, false}) {
+        MadeStream prefixed = plain;
+        const std::vector<uint8_t> prefix = tagged ? tag : std::vector<uint8_t>(junk.begin(), junk.end());
+        prefixed.bytes.insert(prefixed.bytes.begin(), prefix.begin(), prefix.end());
+        for (const bool seekable : {true, false}) {
+            SCOPED_TRACE(std::string(tagged ? "tag" : "junk") + (seekable ? ", file" : ", pipe"));
+            const Playback playback = play(prefixed, adts, seekable);
+            EXPECT_TRUE(playback.all_samples() == expected);
+            if (tagged) {
+                EXPECT_EQ(playback.tags.count("id3/title") ? playback.tags.at("id3/title") : "", "Tagged");
+            }
+        }
+    }
+}
+
 // The length an encoder's edit list gives in milliseconds is not a whole number of
 // samples; the media's end is exact, and ffmpeg 5.1 itself plays some of these short.
 TEST_F(AacCodecTest, AnM4AOfNSamplesPlaysNSamples) {
