@@ -68,7 +68,8 @@ private:
     Step read_packet();
     void choose_trim();
     bool move_library_to(int64_t sample);
-    void queue_frame();
+    // False when the frame's samples cannot be taken (a sample format of no use, no memory).
+    bool queue_frame();
     void stop_using_library() { failed_ = true; }
     void forget_replay() {
         movie_.replay.clear();
@@ -177,8 +178,7 @@ bool FfmpegDecoder::open() {
     format_ = {static_cast<uint32_t>(frame_->sample_rate), static_cast<uint32_t>(frame_->ch_layout.nb_channels)};
     if (format_.sample_rate == 0 || format_.channels == 0 || format_.channels > largest_channel_count) return false;
     choose_trim();
-    queue_frame();
-    return !failed_;
+    return queue_frame() && !failed_;
 }
 
 bool FfmpegDecoder::open_container(bool mp4) {
@@ -306,7 +306,7 @@ void FfmpegDecoder::choose_trim() {
     movie_.body.shrink_to_fit();
 }
 
-void FfmpegDecoder::queue_frame() {
+bool FfmpegDecoder::queue_frame() {
     const int64_t frames = frame_->nb_samples;
     const uint32_t rate = static_cast<uint32_t>(frame_->sample_rate);
     if (resync_ && frame_->pts != AV_NOPTS_VALUE)
@@ -317,13 +317,10 @@ void FfmpegDecoder::queue_frame() {
     queue_.clear();
     queue_start_ = 0;
     try {
-        if (!append_pcm16(*frame_, queue_)) {
-            queue_.clear();
-            return;
-        }
+        if (!append_pcm16(*frame_, queue_)) return false;
     } catch (const std::bad_alloc &) {
         queue_.clear();
-        return;
+        return false;
     }
     queue_format_ = {rate, static_cast<uint32_t>(frame_->ch_layout.nb_channels)};
     // The part of the frame inside the samples to play.
@@ -332,11 +329,12 @@ void FfmpegDecoder::queue_frame() {
     if (trim_.length) last = std::min(last, static_cast<int64_t>(trim_.skip + *trim_.length));
     if (last <= first) {
         queue_.clear();
-        return;
+        return true;
     }
     const auto channels = static_cast<std::size_t>(queue_format_.channels);
     queue_.resize(static_cast<std::size_t>(last - start) * channels);
     queue_start_ = static_cast<std::size_t>(first - start) * channels;
+    return true;
 }
 
 int32_t FfmpegDecoder::read(std::span<int16_t> out, PcmFormat &format) {
@@ -348,8 +346,9 @@ int32_t FfmpegDecoder::read(std::span<int16_t> out, PcmFormat &format) {
         if (frame_->sample_rate <= 0 || frame_->ch_layout.nb_channels < 1 ||
             frame_->ch_layout.nb_channels > static_cast<int>(largest_channel_count))
             return STATUS_DECODE_ERROR;
-        queue_frame();
+        const bool queued = queue_frame();
         ff_.util.av_frame_unref(frame_);
+        if (!queued) return STATUS_DECODE_ERROR;
     }
     return deliver_queued(queue_, queue_start_, queue_format_, out, format);
 }
