@@ -38,6 +38,8 @@ constexpr int io_buffer_bytes = 32768;
 // Samples decoded before a seek's target, so that the frames around it are whole: an
 // AAC frame overlaps the one before it (two frames of HE-AAC's doubled rate).
 constexpr int64_t aac_seek_preroll = 4096;
+// Damaged packets in a row after which the stream is taken to hold no more audio.
+constexpr int most_damaged_packets = 4096;
 
 class FfmpegDecoder final : public FormatDecoder {
 public:
@@ -71,6 +73,9 @@ private:
     // False when the frame's samples cannot be taken (a sample format of no use, no memory).
     bool queue_frame();
     void stop_using_library() { failed_ = true; }
+    // The decoder's own errors: not opened, or out of memory. Any other failure of a
+    // packet is damaged data, and the next packet may decode.
+    static bool handle_unusable(int status) { return status == AVERROR(EINVAL) || status == AVERROR(ENOMEM); }
     void forget_replay() {
         movie_.replay.clear();
         movie_.replay.shrink_to_fit();
@@ -90,6 +95,7 @@ private:
     bool failed_ = false;   // the handles are not called again
     bool draining_ = false; // the input ended: the decoder gives what it holds
     bool drained_ = false;
+    int damaged_packets_ = 0; // in a row
 
     PcmFormat format_; // of the first frame
     mp4::Trim trim_;
@@ -248,12 +254,12 @@ FfmpegDecoder::Step FfmpegDecoder::read_packet() {
         }
         const int sent = ff_.codec.avcodec_send_packet(codec_, packet_);
         ff_.codec.av_packet_unref(packet_);
-        if (sent == AVERROR_INVALIDDATA) return Step::error; // this packet is lost, the next may decode
-        if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        if (sent >= 0 || sent == AVERROR(EAGAIN)) return Step::frame;
+        if (handle_unusable(sent)) {
             stop_using_library();
             return Step::end;
         }
-        return Step::frame;
+        return Step::error; // this packet is lost, the next may decode
     }
 }
 
@@ -267,9 +273,13 @@ FfmpegDecoder::Step FfmpegDecoder::decode_frame() {
             drained_ = true;
             return Step::end;
         }
-        if (status == AVERROR_INVALIDDATA) return Step::error;
-        if (status != AVERROR(EAGAIN) || draining_) {
+        if (handle_unusable(status)) {
             stop_using_library();
+            return Step::end;
+        }
+        if (status != AVERROR(EAGAIN)) return Step::error;
+        if (draining_) {
+            drained_ = true;
             return Step::end;
         }
         const Step step = read_packet();
@@ -342,7 +352,14 @@ int32_t FfmpegDecoder::read(std::span<int16_t> out, PcmFormat &format) {
         if (trim_.length && position_ >= static_cast<int64_t>(trim_.skip + *trim_.length)) return 0;
         const Step step = decode_frame();
         if (step == Step::end) return 0;
-        if (step == Step::error) return STATUS_DECODE_ERROR;
+        if (step == Step::error) {
+            // The first packet of a damaged run is reported; the rest are passed over
+            // (many packets share one read of the input, which then seems not to move).
+            if (damaged_packets_++ == 0) return STATUS_DECODE_ERROR;
+            if (damaged_packets_ > most_damaged_packets) return 0;
+            continue;
+        }
+        damaged_packets_ = 0;
         if (frame_->sample_rate <= 0 || frame_->ch_layout.nb_channels < 1 ||
             frame_->ch_layout.nb_channels > static_cast<int>(largest_channel_count))
             return STATUS_DECODE_ERROR;

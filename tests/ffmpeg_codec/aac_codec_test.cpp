@@ -11,6 +11,7 @@
 #include "encoded_streams.h"
 #include "ffmpeg_streams.h"
 #include "modules/input/content_recogniser.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wave_file_builder.h"
 
 namespace sotto::testing {
@@ -225,6 +226,41 @@ TEST_F(AacCodecTest, OtherCodecsInMp4AndDamagedStreamsAreRefused) {
             const Playback playback = play(*c.made, c.type, seekable);
             EXPECT_NE(playback.start_status, STATUS_OK) << c.name << (seekable ? " file" : " pipe");
             EXPECT_TRUE(playback.runs.empty()) << c.name;
+        }
+    }
+}
+
+// Damaged packets are passed over as ffmpeg passes them over, and a cut stream plays up
+// to the cut: the same decoder then gives the same samples.
+TEST_F(AacCodecTest, DamagedStreamsPlayAsFfmpegPlaysThem) {
+    struct DamageCase {
+        const char *name;
+        const char *options;
+        const char *extension;
+        const char *type;
+    };
+    const DamageCase cases[] = {{"AAC in M4A", "-c:a aac -movflags +faststart", ".m4a", mp4},
+                                {"AAC in ADTS", "-c:a aac", ".aac", adts},
+                                {"ALAC", "-c:a alac -movflags +faststart", ".m4a", mp4}};
+    for (const DamageCase &c : cases) {
+        const MadeStream clean = ffmpeg_stream({44100, 2, 88200}, c.options, c.extension);
+        ASSERT_FALSE(clean.bytes.empty());
+        MadeStream flipped = clean, cut = clean;
+        for (std::size_t at = clean.bytes.size() / 2; at < clean.bytes.size() / 2 + 64; ++at) flipped.bytes[at] ^= 0x5a;
+        cut.bytes.resize(clean.bytes.size() * 6 / 10);
+        for (MadeStream *damaged : {&flipped, &cut}) {
+            TempDir dir;
+            write_file(dir.file(std::string("damaged") + c.extension), damaged->bytes);
+            const std::vector<int16_t> reference = ffmpeg_decoded(dir.file(std::string("damaged") + c.extension));
+            for (const bool seekable : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (damaged == &cut ? " cut" : " flipped") +
+                             (seekable ? ", file" : ", pipe"));
+                const Playback playback = play(*damaged, c.type, seekable);
+                EXPECT_EQ(playback.end_status, STATUS_END_OF_INPUT);
+                const std::vector<int16_t> played = playback.all_samples();
+                EXPECT_GT(played.size(), reference.size() * 9 / 10);
+                EXPECT_LE(largest_difference(played, reference), 1);
+            }
         }
     }
 }
