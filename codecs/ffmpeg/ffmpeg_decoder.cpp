@@ -75,7 +75,7 @@ private:
     void stop_using_library() { failed_ = true; }
     // The decoder's own errors: not opened, or out of memory. Any other failure of a
     // packet is damaged data, and the next packet may decode.
-    static bool handle_unusable(int status) { return status == AVERROR(EINVAL) || status == AVERROR(ENOMEM); }
+    static bool leaves_decoder_unusable(int status) { return status == AVERROR(EINVAL) || status == AVERROR(ENOMEM); }
     void forget_replay() {
         movie_.replay.clear();
         movie_.replay.shrink_to_fit();
@@ -255,7 +255,7 @@ FfmpegDecoder::Step FfmpegDecoder::read_packet() {
         const int sent = ff_.codec.avcodec_send_packet(codec_, packet_);
         ff_.codec.av_packet_unref(packet_);
         if (sent >= 0 || sent == AVERROR(EAGAIN)) return Step::frame;
-        if (handle_unusable(sent)) {
+        if (leaves_decoder_unusable(sent)) {
             stop_using_library();
             return Step::end;
         }
@@ -273,7 +273,7 @@ FfmpegDecoder::Step FfmpegDecoder::decode_frame() {
             drained_ = true;
             return Step::end;
         }
-        if (handle_unusable(status)) {
+        if (leaves_decoder_unusable(status)) {
             stop_using_library();
             return Step::end;
         }
