@@ -41,7 +41,7 @@ add_compile_options(-ffunction-sections -fdata-sections)
 # The others run once per stream or per block (set-up, control, file handling): -O2
 # makes their code about half the size of -O3's, and the player maps less of it.
 set(SOTTO_SAMPLE_COMPONENTS sotto_format_rules sotto_mpeg sotto_mpeg_layer2 sotto_mpeg_layer3 sotto_wave sotto_flac
-    sotto_vorbis sotto_opus sotto_library_codec)
+    sotto_vorbis sotto_opus sotto_ffmpeg sotto_library_codec)
 set(SOTTO_CONTROL_OPTIMISATION $<$<CONFIG:Release>:-O2>)
 # Their functions start on 64-byte boundaries: where the link places them then no longer
 # shifts their loops against the processor's fetch blocks (which moved the Layer III

@@ -15,14 +15,14 @@ extern "C" void record_failure(void *user_data, int32_t, int32_t, const char *ca
 }
 
 // The order fixes the module numbers, and lookups ask the newest module first: the
-// Sun, AIFF and WAVE codecs, then the Opus, Vorbis and FLAC codecs (which take
+// Sun, AIFF and WAVE codecs, then the AAC, Opus, Vorbis and FLAC codecs (which take
 // disjoint types and names, so their order among themselves does not matter), then the
 // MPEG codec, which takes whatever is left; the wave device output before the file output.
 // Registration copies each descriptor, so one of each kind is filled in turn.
 void register_builtin_modules(Engine *engine) {
     CodecModule codec{};
     for (auto fill : {mpeg_codec_register, flac_codec_register, vorbis_codec_register, opus_codec_register,
-                      wave_codec_register, aiff_codec_register, sun_codec_register}) {
+                      aac_codec_register, wave_codec_register, aiff_codec_register, sun_codec_register}) {
         fill(&codec);
         register_codec_module(engine, &codec);
     }

@@ -11,6 +11,7 @@
 #include "codecs/flac/flac_library.h"
 #include "codecs/library_codec/library_factory.h"
 #include "modules/format_rules/ogg_page.h"
+#include "codecs/library_codec/queued_pcm.h"
 
 namespace sotto {
 namespace {
@@ -144,12 +145,7 @@ int32_t FlacDecoder::read(std::span<int16_t> out, PcmFormat &format) {
             return STATUS_DECODE_ERROR;
         }
     }
-    const uint32_t channels = queue_format_.channels;
-    const std::size_t frames = std::min((queue_.size() - queue_start_) / channels, out.size() / channels);
-    std::copy_n(queue_.begin() + static_cast<std::ptrdiff_t>(queue_start_), frames * channels, out.begin());
-    queue_start_ += frames * channels;
-    format = queue_format_;
-    return static_cast<int32_t>(frames);
+    return deliver_queued(queue_, queue_start_, queue_format_, out, format);
 }
 
 StreamFacts FlacDecoder::facts() {

@@ -27,6 +27,7 @@ struct StreamFacts {
     double total_seconds = 0;          // the whole input; 0 when unknown
     uint32_t bit_rate_kbps = 0;        // 0 when unknown
     std::vector<std::string> comments; // "NAME=value" as the stream stores them
+    const char *mime_type = nullptr;   // where it differs from the codec's one type
 };
 
 class FormatDecoder {

@@ -83,7 +83,7 @@ void publish(LibraryCodec &codec, CodecStreamInfo *info) {
     info->channels = facts.format.channels;
     info->bit_rate = facts.bit_rate_kbps;
     info->duration_ms = static_cast<uint32_t>(std::min(facts.total_seconds * 1000.0, double{UINT32_MAX}));
-    info->mime_type = codec.format->mime_type;
+    info->mime_type = facts.mime_type != nullptr ? facts.mime_type : codec.format->mime_type;
     info->changes |= INFO_FORMAT_CHANGED | INFO_TYPE_CHANGED;
     publish_vorbis_comments(codec.engine, facts.comments);
     codec.published_link = codec.decoder->link_id();

@@ -9,7 +9,15 @@ constexpr size_t kStepsBeforeSeek = 3;
 
 } // namespace
 
-int fuzz_library_codec(CodecRegistration codec, const char *stream_name, const uint8_t *data, size_t size) {
+size_t library_codec_option_bytes(const uint8_t *data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    return (data[0] & 0x10) != 0 ? 2 : 1;
+}
+
+int fuzz_library_codec(CodecRegistration codec, const char *stream_name, const uint8_t *data, size_t size,
+                       const char *mime_type) {
     FuzzBytes bytes(data, size);
     const uint8_t options = bytes.take_byte();
     const bool seeks = (options & 0x10) != 0;
@@ -20,7 +28,7 @@ int fuzz_library_codec(CodecRegistration codec, const char *stream_name, const u
     }
     set_mono_mode(fuzz.engine(), (options >> 2) & 0x3);
     const auto stream = bytes.rest();
-    const MemorySource source{stream.data(), stream.size(), (options & 0x1) != 0};
+    const MemorySource source{stream.data(), stream.size(), (options & 0x1) != 0, mime_type};
     const int plays = (options & 0x2) != 0 ? 2 : 1;
     for (int play = 0; play < plays; ++play) {
         if (fuzz.start_stream(source, stream_name) != STATUS_OK) {

@@ -11,6 +11,11 @@
 
 namespace sotto::fuzz {
 
-int fuzz_library_codec(CodecRegistration codec, const char *stream_name, const uint8_t *data, size_t size);
+// `mime_type`, when given, is the type the input offers for the stream.
+int fuzz_library_codec(CodecRegistration codec, const char *stream_name, const uint8_t *data, size_t size,
+                       const char *mime_type = nullptr);
+
+// Bytes of options in front of the stream in `data`.
+size_t library_codec_option_bytes(const uint8_t *data, size_t size);
 
 } // namespace sotto::fuzz

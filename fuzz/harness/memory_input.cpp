@@ -10,6 +10,7 @@ namespace {
 
 struct MemoryInput {
     const MemorySource *source = nullptr;
+    Engine *engine = nullptr;
     size_t position = 0;
     bool open = false;
 };
@@ -30,6 +31,7 @@ int32_t new_instance(void **instance, const char *, ModuleEntry *, Engine *engin
         return STATUS_NO_MEMORY;
     }
     input->source = static_cast<const MemorySource *>(engine->user_data);
+    input->engine = engine;
     *instance = input;
     return STATUS_OK;
 }
@@ -40,8 +42,10 @@ int32_t delete_instance(void *instance) {
 }
 
 int32_t open(void *instance) {
-    as_input(instance).position = 0;
-    as_input(instance).open = true;
+    MemoryInput &input = as_input(instance);
+    input.position = 0;
+    input.open = true;
+    if (input.source->mime_type != nullptr) input.engine->input->mime_type = input.source->mime_type;
     return STATUS_OK;
 }
 

@@ -15,6 +15,7 @@ struct MemorySource {
     const uint8_t *data = nullptr;
     size_t size = 0;
     bool seekable = false;
+    const char *mime_type = nullptr; // offered to codec selection, as the file input's recogniser does
 };
 
 // Name under which the module accepts streams (it refuses every other name).

@@ -494,6 +494,64 @@ std::vector<NamedSeed> opus_seeds() {
 
 } // namespace
 
+// An ADTS frame of `length` bytes: 44.1 kHz stereo AAC-LC, no CRC, then noise.
+Bytes adts_frame(uint32_t length) {
+    Bytes frame = {0xFF,
+                   0xF1,
+                   0x50,
+                   static_cast<uint8_t>(0x80 | (length >> 11 & 3)),
+                   static_cast<uint8_t>(length >> 3),
+                   static_cast<uint8_t>((length & 7) << 5 | 0x1F),
+                   0xFC};
+    append(frame, sample_bytes(length - 7));
+    return frame;
+}
+
+Bytes mp4_box(std::string_view type, const Bytes &body) {
+    Bytes box;
+    put_be32(box, static_cast<uint32_t>(body.size() + 8));
+    put_text(box, type);
+    append(box, body);
+    return box;
+}
+
+Bytes words(std::initializer_list<uint32_t> values) {
+    Bytes out;
+    for (const uint32_t value : values) {
+        put_be32(out, value);
+    }
+    return out;
+}
+
+// A movie of one sound track with an edit list and sample times, but no sample
+// description: the codec's own reading of the movie, then the library's refusal.
+Bytes mp4_movie() {
+    Bytes handler = words({0, 0});
+    put_text(handler, "soun");
+    append(handler, words({0, 0, 0, 0}));
+    const Bytes stbl = mp4_box("stts", words({0, 2, 10, 1024, 1, 500}));
+    const Bytes mdia = concat(concat(mp4_box("mdhd", words({0, 0, 0, 44100, 10740, 0})), mp4_box("hdlr", handler)),
+                              mp4_box("minf", mp4_box("stbl", stbl)));
+    const Bytes trak = concat(concat(mp4_box("tkhd", words({0, 0, 0, 1, 0, 243})),
+                                     mp4_box("edts", mp4_box("elst", words({0, 1, 220, 1024, 0x10000})))),
+                              mp4_box("mdia", mdia));
+    return mp4_box("moov", concat(mp4_box("mvhd", words({0, 0, 0, 1000, 243})), mp4_box("trak", trak)));
+}
+
+std::vector<NamedSeed> aac_seeds() {
+    Bytes ftyp;
+    put_text(ftyp, "M4A ");
+    append(ftyp, words({0}));
+    put_text(ftyp, "isom");
+    ftyp = mp4_box("ftyp", ftyp);
+    const Bytes mdat = mp4_box("mdat", sample_bytes(600));
+    return {
+        {"adts-frames", with_options({0x01}, concat(concat(adts_frame(200), adts_frame(180)), adts_frame(220)))},
+        {"mp4-movie-first", with_options({0x01}, concat(concat(ftyp, mp4_movie()), mdat))},
+        {"mp4-pipe-media-first", with_options({0x00}, concat(concat(ftyp, mdat), mp4_movie()))},
+    };
+}
+
 std::vector<NamedSeed> made_seeds(std::string_view target) {
     if (target == "content_recogniser") {
         return content_seeds();
@@ -527,6 +585,9 @@ std::vector<NamedSeed> made_seeds(std::string_view target) {
     }
     if (target == "aiff_sun_engine") {
         return aiff_sun_seeds();
+    }
+    if (target == "aac_engine") {
+        return aac_seeds();
     }
     return {};
 }

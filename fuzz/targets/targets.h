@@ -25,6 +25,8 @@ int fuzz_stream_scan(const uint8_t *data, size_t size);
 int fuzz_flac_engine(const uint8_t *data, size_t size);
 int fuzz_vorbis_engine(const uint8_t *data, size_t size);
 int fuzz_opus_engine(const uint8_t *data, size_t size);
+// The same options, then an ADTS or MP4 stream through the AAC/ALAC codec (FFmpeg).
+int fuzz_aac_engine(const uint8_t *data, size_t size);
 // Bytes 0-1 give the storage size; the rest is a serialised property snapshot.
 int fuzz_property_snapshot(const uint8_t *data, size_t size);
 // The whole input is the head of a stream for the content recogniser.
@@ -40,7 +42,7 @@ struct FuzzTarget {
     int (*run)(const uint8_t *data, size_t size);
 };
 
-inline constexpr std::array<FuzzTarget, 11> kFuzzTargets{{
+inline constexpr std::array<FuzzTarget, 12> kFuzzTargets{{
     {"mpeg_engine", fuzz_mpeg_engine},
     {"wave_engine", fuzz_wave_engine},
     {"id3v1_reader", fuzz_id3v1_reader},
@@ -52,6 +54,7 @@ inline constexpr std::array<FuzzTarget, 11> kFuzzTargets{{
     {"vorbis_engine", fuzz_vorbis_engine},
     {"opus_engine", fuzz_opus_engine},
     {"aiff_sun_engine", fuzz_aiff_sun_engine},
+    {"aac_engine", fuzz_aac_engine},
 }};
 
 } // namespace sotto::fuzz

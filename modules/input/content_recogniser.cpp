@@ -113,6 +113,16 @@ const char *first_ogg_audio_type(Bytes head) {
     return content::ogg_audio_mappings[which].mime_type;
 }
 
+// The framed format whose confirmed frame lies at `at`, or, with `anywhere`, at any
+// byte of the head.
+const char *framed_type(Bytes head, bool anywhere) {
+    for (const content::FramedFormat &format : content::framed_formats) {
+        for (std::size_t at = 0; at < (anywhere ? head.size() : 1); ++at)
+            if (format.confirmed_frame_at(head, at)) return format.mime_type;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 uint64_t id3v2_tag_bytes(Bytes head) {
@@ -142,9 +152,10 @@ const char *recognise_content(Bytes head) {
         const char *audio = first_ogg_audio_type(head);
         return audio != nullptr ? audio : type;
     }
+    if (const char *type = framed_type(head, false)) return type;
     if (starts_with_flac_frames(head)) return content::flac_type;
     if (tagged || holds_mpeg_frames(head)) return content::mpeg_type;
-    return nullptr;
+    return framed_type(head, true);
 }
 
 const char *recognise_extension(std::string_view name) {

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
+
+#include "modules/format_rules/adts_header.h"
 
 namespace sotto::content {
 
@@ -17,6 +20,8 @@ inline constexpr const char *ogg_vorbis_type = "audio/ogg; codecs=vorbis";
 inline constexpr const char *ogg_opus_type = "audio/ogg; codecs=opus";
 inline constexpr const char *aiff_type = "audio/aiff";
 inline constexpr const char *sun_type = "audio/basic";
+inline constexpr const char *aac_type = "audio/aac"; // ADTS frames
+inline constexpr const char *mp4_type = "audio/mp4"; // MP4 files: M4A, M4B, MP4
 // Offered when neither the content nor the name names a known format.
 inline constexpr const char *unknown_content_type = "application/octet-stream";
 
@@ -59,6 +64,7 @@ inline constexpr std::array signatures{
     Signature{{Anchor::stream_start, 0, "FORM"sv}, {Anchor::stream_start, 8, "AIFC"sv}, aiff_type},
     Signature{{Anchor::stream_start, 0, ".snd"sv}, {}, sun_type},
     Signature{{Anchor::stream_start, 0, "dns."sv}, {}, sun_type},
+    Signature{{Anchor::stream_start, 4, "ftyp"sv}, {}, mp4_type},
 };
 
 // The identification packets that open the Ogg streams of each audio codec: a
@@ -75,6 +81,18 @@ inline constexpr std::array ogg_audio_mappings{
                     flac_type},
     OggAudioMapping{"\x01vorbis"sv, ogg_vorbis_type},
     OggAudioMapping{"OpusHead"sv, ogg_opus_type},
+};
+
+// Formats without a magic string, known by a frame header that the next frame's header
+// confirms: at the first byte (after ID3v2 tags) before anything else but the
+// signatures, and further on only when no MPEG audio frame is found either.
+struct FramedFormat {
+    bool (*confirmed_frame_at)(std::span<const uint8_t> head, std::size_t at);
+    const char *mime_type;
+};
+
+inline constexpr std::array framed_formats{
+    FramedFormat{adts::confirmed_frame_at, aac_type},
 };
 
 // Bytes of an Ogg page header before its segment table, and the place of the count of

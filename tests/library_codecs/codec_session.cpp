@@ -10,6 +10,7 @@ namespace {
 struct Source {
     const PiecedStream *stream = nullptr;
     bool seekable = true;
+    const char *mime_type = nullptr;
     uint64_t position = 0;
     uint64_t left() const { return stream->size() - position; }
 };
@@ -24,10 +25,11 @@ SessionState &state_of(Engine *engine) { return *static_cast<SessionState *>(eng
 // Input: the bytes in memory, all of a read or nothing, as the file input reads.
 struct MemoryInput {
     Source *source;
+    Engine *engine;
 };
 
 int32_t input_new(void **out, const char *, ModuleEntry *, Engine *engine) {
-    *out = new MemoryInput{&state_of(engine).source};
+    *out = new MemoryInput{&state_of(engine).source, engine};
     return STATUS_OK;
 }
 int32_t input_delete(void *instance) {
@@ -37,6 +39,9 @@ int32_t input_delete(void *instance) {
 Source &source_of(void *instance) { return *static_cast<MemoryInput *>(instance)->source; }
 int32_t input_open(void *instance) {
     source_of(instance).position = 0;
+    // As the file input offers the type its recogniser found.
+    Engine *engine = static_cast<MemoryInput *>(instance)->engine;
+    if (source_of(instance).mime_type != nullptr) engine->input->mime_type = source_of(instance).mime_type;
     return STATUS_OK;
 }
 int32_t input_close(void *) { return STATUS_OK; }
@@ -209,7 +214,7 @@ Playback CodecSession::play(const std::vector<uint8_t> &bytes, const std::string
 Playback CodecSession::play(const PiecedStream &stream, const std::string &name, const PlayOptions &options) {
     Playback playback;
     SessionState &state = state_of(engine_);
-    state.source = {&stream, options.seekable, 0};
+    state.source = {&stream, options.seekable, options.mime_type, 0};
     state.playback = &playback;
     set_mono_mode(engine_, options.mono_mode);
     if (engine_->output->state != 1) output_start(engine_);

@@ -62,6 +62,7 @@ using CodecRegistration = int32_t (*)(CodecModule *);
 struct PlayOptions {
     bool seekable = true;
     int32_t mono_mode = 0;
+    const char *mime_type = nullptr; // the type the input offers, as a recogniser would
     // Called once after the given number of decode steps (seeks, for example).
     std::size_t steps_before_action = 0;
     std::function<void(Engine *)> action;

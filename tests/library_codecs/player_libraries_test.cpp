@@ -1,6 +1,6 @@
 // The player maps a decoding library only when a stream of its format plays: a run of
-// MP3 files never loads libFLAC, libvorbisfile or libopusfile, and the executable does
-// not depend on them.
+// MP3 files never loads libFLAC, libvorbisfile, libopusfile or FFmpeg's libraries, and
+// the executable does not depend on them.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 namespace sotto::testing {
 namespace {
 
-const char *const library_names[] = {"libFLAC.so", "libvorbisfile.so", "libopusfile.so"};
+const char *const library_names[] = {"libFLAC.so", "libvorbisfile.so", "libopusfile.so", "libavformat.so"};
 
 std::string read_text(const std::string &path) {
     std::ifstream in(path);
@@ -47,20 +47,21 @@ bool waiting_for_writer(pid_t pid, const std::string &fifo) {
 }
 
 TEST(PlayerLibraries, OnlyTheFormatsPlayedAreMapped) {
-    if (!have_encoders() || !have_programs({"lame"}))
-        GTEST_SKIP() << "sox, lame, flac, oggenc or opusenc is not installed";
+    if (!have_encoders() || !have_programs({"lame", "ffmpeg"}))
+        GTEST_SKIP() << "sox, lame, ffmpeg, flac, oggenc or opusenc is not installed";
     TempDir dir;
     ASSERT_TRUE(make_tone_in_every_format(dir, 0.2));
+    ASSERT_TRUE(run_command("ffmpeg -nostdin -v error -i '" + dir.file("tone.wav") + "' -c:a aac '" +
+                            dir.file("tone.m4a") + "'"));
 
     struct MapCase {
         const char *first_stream;
         const char *mapped; // the one library the run maps, or none
+        bool alone = true;  // false: FFmpeg's libraries bring some of the others with them
     };
-    const MapCase cases[] = {{"tone.mp3", nullptr},
-                             {"tone.wav", nullptr},
-                             {"tone.flac", "libFLAC.so"},
-                             {"tone.ogg", "libvorbisfile.so"},
-                             {"tone.opus", "libopusfile.so"}};
+    const MapCase cases[] = {{"tone.mp3", nullptr},           {"tone.wav", nullptr},
+                             {"tone.flac", "libFLAC.so"},     {"tone.ogg", "libvorbisfile.so"},
+                             {"tone.opus", "libopusfile.so"}, {"tone.m4a", "libavformat.so", false}};
     for (const MapCase &c : cases) {
         SCOPED_TRACE(c.first_stream);
         // After the first stream the player waits on a named pipe: its maps are read then.
@@ -82,6 +83,7 @@ TEST(PlayerLibraries, OnlyTheFormatsPlayedAreMapped) {
         ASSERT_FALSE(maps.empty());
         for (const char *library : library_names) {
             const bool expected = c.mapped != nullptr && std::string(c.mapped) == library;
+            if (!c.alone && !expected) continue;
             EXPECT_EQ(maps.find(library) != std::string::npos, expected) << library;
         }
     }

@@ -28,6 +28,11 @@ int32_t sun_codec_register(CodecModule *descriptor);
 int32_t flac_codec_register(CodecModule *descriptor);
 int32_t vorbis_codec_register(CodecModule *descriptor);
 int32_t opus_codec_register(CodecModule *descriptor);
+/* AAC (LC, HE-AAC v1 and v2) in ADTS streams and MP4 files, and ALAC in MP4 files,
+ * through FFmpeg's libavformat and libavcodec, loaded when the codec is first used. It
+ * takes the types "audio/aac" and "audio/mp4" that the file input gives these streams
+ * by their content, and trims MP4 files as their edit list or iTunSMPB tag says. */
+int32_t aac_codec_register(CodecModule *descriptor);
 int32_t file_input_register(InputModule *descriptor);
 int32_t file_output_register(OutputModule *descriptor);
 int32_t wave_output_register(OutputModule *descriptor);
