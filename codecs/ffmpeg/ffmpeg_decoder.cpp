@@ -53,6 +53,7 @@ public:
     uint64_t link_id() override { return 0; }
     StreamFacts facts() override;
     bool seek_seconds(double seconds) override;
+    bool seek_frame(uint64_t frame) override;
 
 private:
     enum class Step { frame, error, end };
@@ -163,8 +164,8 @@ int64_t FfmpegDecoder::seek_bytes(void *opaque, int64_t offset, int whence) {
 }
 
 bool FfmpegDecoder::open() {
-    uint8_t head[mp4::box_header_bytes] = {};
-    mp4_ = stream_.peek(head, sizeof head) == sizeof head && std::memcmp(head + 4, "ftyp", 4) == 0;
+    const std::span<const uint8_t> head = stream_.peek(mp4::box_header_bytes);
+    mp4_ = head.size() == mp4::box_header_bytes && std::memcmp(head.data() + 4, "ftyp", 4) == 0;
     if (mp4_) {
         movie_ = mp4::read_movie_box(stream_);
         if (!stream_.seekable() && !movie_.found) return false; // a pipe with its index at the end
@@ -394,9 +395,14 @@ StreamFacts FfmpegDecoder::facts() {
 }
 
 bool FfmpegDecoder::seek_seconds(double seconds) {
-    if (failed_ || !stream_.seekable() || format_.sample_rate == 0) return false;
-    const int64_t rate = format_.sample_rate;
-    int64_t target = static_cast<int64_t>(std::max(seconds, 0.0) * static_cast<double>(rate) + 0.5);
+    if (format_.sample_rate == 0) return false;
+    return seek_frame(static_cast<uint64_t>(std::max(seconds, 0.0) * static_cast<double>(format_.sample_rate) + 0.5));
+}
+
+// `frame` counts the frames delivered: the decoder's own skip at the start is added.
+bool FfmpegDecoder::seek_frame(uint64_t frame) {
+    if (failed_ || !stream_.seekable() || format_.sample_rate == 0 || frame > uint64_t(INT64_MAX / 2)) return false;
+    int64_t target = static_cast<int64_t>(frame);
     if (trim_.length) target = std::min(target, static_cast<int64_t>(*trim_.length));
     const int64_t media_target = target + static_cast<int64_t>(trim_.skip);
     const int64_t preroll = audio_->codecpar->codec_id == AV_CODEC_ID_AAC ? aac_seek_preroll : 0;
