@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <numeric>
 
+#include "codecs/integer_rounding.h"
 #include "codecs/library_codec/format_decoder.h"
 
 namespace sotto {
 namespace {
 
+// Rounded to the nearest, ties to even, and clipped; NaN gives the lowest value. No call
+// into the C math library, which the player then need not load.
 int16_t from_float(float sample) {
-    const long value = std::lrint(sample * 32768.0f);
-    return static_cast<int16_t>(std::clamp<long>(value, INT16_MIN, INT16_MAX));
+    const float scaled = sample * 32768.0f;
+    if (!(scaled > -32768.0f)) return INT16_MIN;
+    if (scaled >= 32767.0f) return INT16_MAX;
+    return static_cast<int16_t>(round_to_integer(scaled));
 }
 int16_t from_s16(int16_t sample) { return sample; }
 int16_t from_s32(int32_t sample) { return static_cast<int16_t>(sample >> 16); }
