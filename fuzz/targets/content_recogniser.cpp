@@ -15,7 +15,11 @@ bool is_known_type(const char *type) {
     const std::string_view t(type);
     const bool in_signatures = std::any_of(content::signatures.begin(), content::signatures.end(),
                                            [&](const content::Signature &s) { return t == s.mime_type; });
-    return in_signatures || t == content::mpeg_type;
+    const bool framed = std::any_of(content::framed_formats.begin(), content::framed_formats.end(),
+                                    [&](const content::FramedFormat &f) { return t == f.mime_type; });
+    const bool ogg_audio = std::any_of(content::ogg_audio_mappings.begin(), content::ogg_audio_mappings.end(),
+                                       [&](const content::OggAudioMapping &m) { return t == m.mime_type; });
+    return in_signatures || framed || ogg_audio || t == content::mpeg_type;
 }
 
 } // namespace
