@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 
 namespace sotto::platform {
 
@@ -18,12 +18,23 @@ std::string environment(const char *name) {
     return value != nullptr ? value : "";
 }
 
+// The entries of a list separated by white space. (A string stream would do, but would
+// bring the C++ library's locale machinery into the player, a quarter of its size.)
+std::vector<std::string> words(std::string_view list) {
+    std::vector<std::string> found;
+    constexpr std::string_view blanks = " \t\n\r\f\v";
+    for (std::size_t at = list.find_first_not_of(blanks); at != std::string_view::npos;) {
+        const std::size_t end = list.find_first_of(blanks, at);
+        found.emplace_back(list.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        at = end == std::string_view::npos ? end : list.find_first_not_of(blanks, end);
+    }
+    return found;
+}
+
 // The unix-socket entries of a PULSE_SERVER list ("unix:/path", "/path"); network
 // entries are not ours to probe.
 void add_pulse_servers(const std::string &list, std::vector<std::string> &sockets) {
-    std::istringstream entries(list);
-    std::string entry;
-    while (entries >> entry) {
+    for (std::string entry : words(list)) {
         if (entry.rfind('{', 0) == 0) {
             const std::size_t end = entry.find('}'); // "{machine-id}address"
             entry = end == std::string::npos ? "" : entry.substr(end + 1);
