@@ -386,7 +386,7 @@ void AlsaWaveDevice::run() {
         }
         // Everything is written but more may follow: let the PCM play and mark the
         // buffers done as they finish.
-        const uint64_t to_front_end = in_flight_.front().device_end - device_played_;
+        const uint64_t to_front_end = in_flight_.front().device_end - played_for(in_flight_.front());
         sleep(lock, false,
               static_cast<int>(
                   std::clamp<int64_t>(frames_to_ms(to_front_end, format_.sample_rate).count(), 1, PLAYED_POLL_MS)));
@@ -425,7 +425,7 @@ snd_pcm_sframes_t AlsaWaveDevice::room() {
     snd_pcm_sframes_t free_frames = alsa_->snd_pcm_avail_update(pcm_);
     if (free_frames < 0) {
         if (free_frames == -EPIPE) {
-            device_played_ = device_written_; // the PCM ran dry: everything written had played
+            played_.reached(device_written_); // the PCM ran dry: everything written had played
         }
         if (alsa_->snd_pcm_recover(pcm_, static_cast<int>(free_frames), 1) < 0) {
             fail();
@@ -438,11 +438,9 @@ snd_pcm_sframes_t AlsaWaveDevice::room() {
             return -1;
         }
     }
-    // What the PCM no longer holds has played, or is about to: close enough to give
-    // buffers back while writing, without asking a sound server for its delay as well.
-    const uint64_t held =
-        std::min<uint64_t>(buffer_frames_ - std::min<uint64_t>(free_frames, buffer_frames_), device_written_);
-    device_played_ = std::clamp(device_written_ - held, device_played_, device_written_);
+    // Close enough to give buffers back while writing, without asking a sound server for
+    // its delay as well.
+    measure_room(free_frames);
     complete_played();
     // Writing less than a period at a time would cost a wake-up per few frames; a PCM
     // that has not started yet is filled at once.
@@ -483,7 +481,7 @@ void AlsaWaveDevice::stop_and_complete() {
     release_all();
     device_written_ = 0;
     audio_end_ = 0;
-    device_played_ = 0;
+    played_.restart_at(0);
     source_completed_ = 0;
     paused_ = false;
 }
@@ -524,7 +522,7 @@ void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock, std::size_t
 
     if (outcome.underrun) {
         // The PCM ran dry: everything written before had been played.
-        device_played_ = std::max(device_played_, device_written_ + outcome.written_before_underrun);
+        played_.reached(device_written_ + outcome.written_before_underrun);
     }
     device_written_ += outcome.written;
     audio_end_ = device_written_;
@@ -578,12 +576,12 @@ void AlsaWaveDevice::play_out_written(std::unique_lock<std::mutex> &lock) {
 }
 
 // A sound server's plugin: silence follows the audio until the audio's last frame has
-// played, so that the server plays a last partial quantum too; then the PCM is stopped,
-// dropping the silence.
+// surely played, so that the server plays a last partial quantum too; then the PCM is
+// stopped, dropping the silence.
 void AlsaWaveDevice::pad_with_silence(std::unique_lock<std::mutex> &lock) {
-    if (device_played_ >= audio_end_) {
+    if (played_.surely() >= audio_end_) {
         stop_pcm();
-        device_played_ = device_written_;
+        played_.reached(device_written_);
         complete_played();
         return;
     }
@@ -603,7 +601,7 @@ void AlsaWaveDevice::pad_with_silence(std::unique_lock<std::mutex> &lock) {
         }
         return;
     }
-    const uint64_t left = audio_end_ - device_played_;
+    const uint64_t left = audio_end_ - played_.surely();
     sleep(lock, true,
           static_cast<int>(std::clamp<int64_t>(frames_to_ms(left, format_.sample_rate).count(), 1, PLAYED_POLL_MS)));
 }
@@ -611,7 +609,7 @@ void AlsaWaveDevice::pad_with_silence(std::unique_lock<std::mutex> &lock) {
 // Any other PCM plays on by itself until about a period is left, then it is drained
 // without blocking: the thread waits in poll until the drain has ended.
 void AlsaWaveDevice::drain_written(std::unique_lock<std::mutex> &lock) {
-    const uint64_t queued = device_written_ - device_played_;
+    const uint64_t queued = device_written_ - played_.likely();
     if (queued > period_frames_) {
         sleep(lock, false,
               static_cast<int>(std::clamp<int64_t>(frames_to_ms(queued - period_frames_, format_.sample_rate).count(),
@@ -629,7 +627,7 @@ void AlsaWaveDevice::drain_written(std::unique_lock<std::mutex> &lock) {
 void AlsaWaveDevice::stop_pcm() {
     const snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
     if (state != SND_PCM_STATE_OPEN && state != SND_PCM_STATE_SETUP &&
-        (state != SND_PCM_STATE_PREPARED || device_written_ > device_played_)) {
+        (state != SND_PCM_STATE_PREPARED || device_written_ > played_.surely())) {
         alsa_->snd_pcm_drop(pcm_);
     }
 }
@@ -640,35 +638,55 @@ void AlsaWaveDevice::finish_drain() {
     if (state == SND_PCM_STATE_DRAINING) {
         return;
     }
-    device_played_ = device_written_;
+    played_.reached(device_written_);
     complete_played();
 }
 
+// Takes both measures of the played position: a last buffer waits for the two to agree.
 void AlsaWaveDevice::update_played() {
-    uint64_t played = device_played_;
     const snd_pcm_state_t state = alsa_->snd_pcm_state(pcm_);
     if (state == SND_PCM_STATE_DISCONNECTED) {
         fail();
         return;
     }
     if (state == SND_PCM_STATE_XRUN) {
-        played = device_written_;
+        played_.reached(device_written_);
         alsa_->snd_pcm_prepare(pcm_);
-    } else {
-        snd_pcm_sframes_t delay = 0;
-        if (alsa_->snd_pcm_delay(pcm_, &delay) == 0) {
-            const uint64_t buffered =
-                std::clamp<snd_pcm_sframes_t>(delay, 0, static_cast<snd_pcm_sframes_t>(device_written_));
-            played = device_written_ - buffered;
-        }
+        complete_played();
+        return;
     }
-    device_played_ = std::clamp(played, device_played_, device_written_);
+    const snd_pcm_sframes_t free_frames = alsa_->snd_pcm_avail_update(pcm_);
+    if (free_frames >= 0) {
+        measure_room(free_frames);
+    }
+    snd_pcm_sframes_t delay = 0;
+    if (alsa_->snd_pcm_delay(pcm_, &delay) == 0) {
+        const uint64_t buffered =
+            std::clamp<snd_pcm_sframes_t>(delay, 0, static_cast<snd_pcm_sframes_t>(device_written_));
+        played_.measure_delay(device_written_ - buffered);
+    } else {
+        played_.measure_delay(played_.by_room()); // without a delay the room is the only measure
+    }
     complete_played();
+}
+
+// What the PCM no longer holds has played, or is about to.
+void AlsaWaveDevice::measure_room(snd_pcm_sframes_t free_frames) {
+    const uint64_t held =
+        std::min<uint64_t>(buffer_frames_ - std::min<uint64_t>(free_frames, buffer_frames_), device_written_);
+    played_.measure_room(device_written_ - held);
+}
+
+// A buffer that more audio follows is given back by the likely position: the PCM plays
+// on into the audio behind it. The one that ends the audio written so far is given back
+// only once it has surely played, since a caller may stop the PCM as soon as it has it.
+uint64_t AlsaWaveDevice::played_for(const Job &job) const {
+    return job.device_end < audio_end_ ? played_.likely() : played_.surely();
 }
 
 void AlsaWaveDevice::complete_played() {
     bool returned_awaited = false;
-    while (!in_flight_.empty() && in_flight_.front().device_end <= device_played_) {
+    while (!in_flight_.empty() && in_flight_.front().device_end <= played_for(in_flight_.front())) {
         WaveHeader *header = in_flight_.front().header;
         source_completed_ += in_flight_.front().frames;
         in_flight_.pop_front();
@@ -685,7 +703,7 @@ void AlsaWaveDevice::complete_played() {
 
 void AlsaWaveDevice::start_if_stopped() {
     // A stream shorter than the start threshold would otherwise never begin.
-    if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && device_written_ > device_played_) {
+    if (alsa_->snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && device_written_ > played_.surely()) {
         alsa_->snd_pcm_start(pcm_);
     }
 }
@@ -719,7 +737,7 @@ void AlsaWaveDevice::rewind() {
     update_played();
     alsa_->snd_pcm_drop(pcm_);
     alsa_->snd_pcm_prepare(pcm_);
-    const uint64_t played = device_played_;
+    const uint64_t played = played_.likely();
     auto rewind_job = [played](Job &job, uint64_t device_end) {
         const SourcePosition source_end = std::min(job.position, SourcePosition{job.frames} << 16);
         if (!job.started || played <= job.device_start) {
@@ -745,6 +763,7 @@ void AlsaWaveDevice::rewind() {
     in_flight_.clear();
     device_written_ = played;
     audio_end_ = played;
+    played_.restart_at(played);
 }
 
 void AlsaWaveDevice::release_all() {
@@ -764,14 +783,16 @@ uint64_t AlsaWaveDevice::played_source_frames() const {
     const bool in_flight = !in_flight_.empty();
     const Job *job =
         in_flight ? &in_flight_.front() : (!jobs_.empty() && jobs_.front().started ? &jobs_.front() : nullptr);
-    if (job == nullptr || device_played_ <= job->device_start) {
+    if (job == nullptr || played_.likely() <= job->device_start) {
         return frames;
     }
     const uint64_t device_end = in_flight ? job->device_end : device_written_;
+    // The last buffer may wait for its end to have surely played: what has played of it is
+    // never more than all of it.
+    const uint64_t played = std::min(played_.likely(), device_end);
     const SourcePosition source_end = std::min(job->position, SourcePosition{job->frames} << 16);
-    const SourcePosition reached =
-        job->source_start +
-        scale(source_end - job->source_start, device_played_ - job->device_start, device_end - job->device_start);
+    const SourcePosition reached = job->source_start + scale(source_end - job->source_start, played - job->device_start,
+                                                             device_end - job->device_start);
     return frames + (reached >> 16);
 }
 

@@ -1,7 +1,8 @@
 // An ALSA playback device that works like a queued sound device: buffers are queued in
 // order and a playback thread of its own feeds them to the PCM, applying volume and
 // playback rate in software. A buffer is done only once ALSA reports its last frame
-// played, so that waiting for every buffer before closing loses nothing at the end.
+// played (the buffer that ends the audio, once every measure ALSA gives says so), so
+// that waiting for every buffer before closing loses nothing at the end.
 //
 // The thread never blocks in ALSA: the PCM is non-blocking and the thread sleeps in
 // poll on the PCM's descriptors and a wake-up descriptor, woken once per period while
@@ -9,7 +10,7 @@
 // Asked to play out, it plays the end of the audio through: a PCM of the kernel or a
 // plain plugin is drained; a sound server's plugin (which may hold back a last partial
 // quantum for as long as nothing follows it, and whose drain cannot be cut short) gets
-// silence behind the audio until the audio's last frame has played, and is then
+// silence behind the audio until the audio's last frame has surely played, and is then
 // stopped.
 #pragma once
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/alsa/alsa_library.h"
+#include "platform/alsa/played_position.h"
 #include "platform/alsa/ring_queue.h"
 #include "platform/alsa/sample_transform.h"
 #include "platform/wave_device.h"
@@ -96,6 +98,8 @@ private:
     void write_chunk(std::unique_lock<std::mutex> &lock, std::size_t room_frames);
     WriteOutcome write_frames(const int16_t *samples, std::size_t frames);
     void update_played();
+    void measure_room(snd_pcm_sframes_t free_frames);
+    uint64_t played_for(const Job &job) const;
     void complete_played();
     void play_out_written(std::unique_lock<std::mutex> &lock);
     void pad_with_silence(std::unique_lock<std::mutex> &lock);
@@ -141,7 +145,7 @@ private:
     RingQueue<Job> in_flight_;            // written, not yet played
     uint64_t device_written_ = 0;         // including silence written behind the audio
     uint64_t audio_end_ = 0;              // device frame just after the last frame of audio written
-    uint64_t device_played_ = 0;
+    PlayedPosition played_;
     uint64_t source_completed_ = 0; // frames of the buffers already done
     std::vector<int16_t> scratch_;
     std::vector<uint64_t> finished_ends_; // kept to avoid allocating per write

@@ -9,15 +9,16 @@ configuration of its own, plays MP3, Layer II and WAVE streams with the player w
 recording the sink's monitor, and checks: exit code 0, marker gone, the recording holds
 exactly the samples that raw file output gives (tail included), the run takes the
 audio's length within 0.5 s, the same through a named ALSA PCM (the server's pulse PCM
-with a sink of its own), the player's stream shows the application name sotto and
-keeps the caller's PULSE_PROP (in `pactl list sink-inputs`), a mixed-format run ends on
-time. Then the conditions of a desktop: the last frame of a stream sounds and the
-player ends soon after it with a long graph quantum (PipeWire forced to 8192 frames at
-44100 Hz; 8000 Hz mono at the default quantum); 32 players released at the same instant
-all play (the server's queue of connections overflows); SIGTERM mid-stream and during
-the last frames ends the player within 0.1 s, not after the rest has played; with no
-server at all the player fails at once. Every process it starts is stopped by its
-process id.
+with a sink of its own) and for streams of a second and less (whose end the server's
+reports of its position may not yet show right), the player's stream shows the
+application name sotto and keeps the caller's PULSE_PROP (in `pactl list sink-inputs`),
+a mixed-format run ends on time. Then the conditions of a desktop: the last frame of a
+stream sounds and the player ends soon after it with a long graph quantum (PipeWire
+forced to 8192 frames at 44100 Hz; 8000 Hz mono at the default quantum); 32 players
+released at the same instant all play (the server's queue of connections overflows);
+SIGTERM mid-stream and during the last frames ends the player within 0.1 s, not after
+the rest has played; with no server at all the player fails at once. Every process it
+starts is stopped by its process id.
 Exits 77 (skipped) when a tool is missing or the server does not start.
 """
 
@@ -34,6 +35,9 @@ SKIP = 77
 RATES = (8000, 22050, 44100, 48000)
 SECONDS = 2.0
 SHORT_SECONDS = 0.5
+# Streams shorter than the time a server takes to settle its reports of the played
+# position, of lengths that end at different points of the server's quantum.
+SHORT_LENGTHS = (0.25, 0.8, 1.0)
 TIME_TOLERANCE = 0.5
 # A stop that lets the queued audio play (200 ms and more) takes far longer than this.
 STOP_LIMIT = 0.1
@@ -215,6 +219,12 @@ class Checks:
             (name + ": plays in real time (%.2f s for %.2f s)" % (took, seconds),
              None if abs(took - seconds) <= TIME_TOLERANCE else "took %.2f s for %.2f s of audio" % (took, seconds)),
         ]
+
+    def short_streams(self):
+        """Each of SHORT_LENGTHS on the default device, last partial quantum included."""
+        for seconds in SHORT_LENGTHS:
+            path = tone_file(os.path.join(self.work, "short%g.wav" % seconds), 44100, CHANNELS, seconds)
+            self.stream("%g s WAVE 44100 Hz" % seconds, path, 44100)
 
     def mixed_formats(self, streams, total):
         self.try_twice("mixed formats", lambda: self.play_mixed(streams, total))
@@ -416,6 +426,7 @@ def main():
         tone(44100, short, SHORT_SECONDS)
         checks.stream("short WAVE 44100 Hz", short, 44100, options=["-output=/dev/wave/pulse:" + server.sink(44100)],
                       env={"PULSE_SINK": server.sink(RATES[0])})
+        checks.short_streams()
         stream_naming(checks, streams[0][1])
         checks.mixed_formats(streams, total)
         checks.stop_mid_stream(streams[0][1], streams[0][2], SECONDS)
