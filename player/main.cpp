@@ -2,6 +2,7 @@
 // from the exit code and from the marker file, which is gone when the player ends.
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "player/marker_file.h"
 #include "player/options.h"
@@ -11,6 +12,7 @@
 #include "player/player_engine.h"
 #include "player/same_file.h"
 #include "player/stop_signals.h"
+#include "modules/output/wave_output_name.h"
 #include "platform/stream_naming.h"
 
 namespace {
@@ -18,6 +20,10 @@ namespace {
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 constexpr char default_stream[] = "-";
+
+bool plays_on_sound_device(std::string_view output) {
+    return output.empty() || output.starts_with(sotto::WAVE_DEVICE_PREFIX);
+}
 
 // Every way out of here removes the marker: its holder is destroyed last.
 int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
@@ -45,6 +51,9 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
     // A stop asked for before the output exists leaves the output untouched; one that
     // comes while the output opens (waiting for a busy device) ends the waiting.
     if (signals.stop_requested()) return exit_success;
+    // The streams a sound server shows are named for it; this sets an environment
+    // variable, so it comes before any thread starts (the device's starts at its open).
+    if (plays_on_sound_device(output_name)) platform::name_pulse_clients();
     signals.interrupt_on_stop(engine.get());
     output_open(engine.get(), output_name, -1);
     if (output_start(engine.get()) != STATUS_OK) {
@@ -71,8 +80,6 @@ int run(std::span<char *> arguments, const sotto::StopSignals &signals) {
 
 int main(int argc, char **argv) {
     const sotto::StopSignals signals;
-    // Before any thread starts: it sets an environment variable.
-    sotto::platform::name_pulse_clients();
     const int code = run(std::span<char *>(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0), signals);
     signals.end_by_signal();
     return code;
