@@ -22,7 +22,8 @@ bool read_exactly(EngineStream &stream, std::vector<uint8_t> &out, std::size_t c
 std::optional<BoxHeader> next_header(EngineStream &stream, std::vector<uint8_t> &bytes) {
     const std::size_t at = bytes.size();
     if (!read_exactly(stream, bytes, box_header_bytes)) return std::nullopt;
-    if (be32(bytes, at) == 1 && !read_exactly(stream, bytes, large_box_header_bytes - box_header_bytes))
+    if (read_u32(bytes, at, ByteOrder::big) == 1 &&
+        !read_exactly(stream, bytes, large_box_header_bytes - box_header_bytes))
         return std::nullopt;
     return box_header(std::span<const uint8_t>(bytes).subspan(at));
 }

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "codecs/wave/byte_order.h"
+
 namespace sotto::mp4 {
 
 inline constexpr std::size_t box_header_bytes = 8;
@@ -21,24 +23,17 @@ struct BoxHeader {
     std::string_view type() const { return {code.data(), code.size()}; }
 };
 
-inline uint32_t be32(std::span<const uint8_t> b, std::size_t at) {
-    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
-inline uint64_t be64(std::span<const uint8_t> b, std::size_t at) {
-    return uint64_t(be32(b, at)) << 32 | be32(b, at + 4);
-}
-
 // The header at the start of `bytes` (which must hold 8 bytes, or 16 for a 64-bit size),
 // or nothing when it is too short or its size is smaller than its header.
 inline std::optional<BoxHeader> box_header(std::span<const uint8_t> bytes) {
     if (bytes.size() < box_header_bytes) return std::nullopt;
-    BoxHeader header{
-        {char(bytes[4]), char(bytes[5]), char(bytes[6]), char(bytes[7])}, box_header_bytes, be32(bytes, 0)};
+    BoxHeader header{{char(bytes[4]), char(bytes[5]), char(bytes[6]), char(bytes[7])},
+                     box_header_bytes,
+                     read_u32(bytes, 0, ByteOrder::big)};
     if (header.size == 1) {
         if (bytes.size() < large_box_header_bytes) return std::nullopt;
         header.header_size = large_box_header_bytes;
-        header.size = be64(bytes, 8);
+        header.size = read_u64(bytes, 8, ByteOrder::big);
     }
     if (header.size != 0 && header.size < header.header_size) return std::nullopt;
     return header;

@@ -21,24 +21,24 @@ TimeHeader read_time_header(Bytes body) {
     if (body.size() < 4) return {};
     if (body[0] == 1) {
         if (body.size() < 32) return {};
-        return {be32(body, 20), be64(body, 24)};
+        return {read_u32(body, 20, ByteOrder::big), read_u64(body, 24, ByteOrder::big)};
     }
     if (body.size() < 20) return {};
-    return {be32(body, 12), be32(body, 16)};
+    return {read_u32(body, 12, ByteOrder::big), read_u32(body, 16, ByteOrder::big)};
 }
 
 uint32_t read_track_id(Bytes tkhd) {
     const std::size_t at = !tkhd.empty() && tkhd[0] == 1 ? 20 : 12;
-    return tkhd.size() >= at + 4 ? be32(tkhd, at) : 0;
+    return tkhd.size() >= at + 4 ? read_u32(tkhd, at, ByteOrder::big) : 0;
 }
 
 // The sum of the sample durations: entries of a sample count and a duration.
 uint64_t read_stts_duration(Bytes body) {
     if (body.size() < 8) return 0;
-    const uint64_t entries = be32(body, 4);
+    const uint64_t entries = read_u32(body, 4, ByteOrder::big);
     uint64_t total = 0;
     for (uint64_t i = 0; i < entries && 8 + (i + 1) * 8 <= body.size(); ++i)
-        total += uint64_t(be32(body, 8 + i * 8)) * be32(body, 8 + i * 8 + 4);
+        total += uint64_t(read_u32(body, 8 + i * 8, ByteOrder::big)) * read_u32(body, 8 + i * 8 + 4, ByteOrder::big);
     return total;
 }
 
@@ -47,12 +47,12 @@ void read_edit_list(Bytes body, TrackTiming &track) {
     if (body.size() < 8) return;
     const bool wide = body[0] == 1;
     const std::size_t entry_bytes = wide ? 20 : 12;
-    const uint64_t entries = be32(body, 4);
+    const uint64_t entries = read_u32(body, 4, ByteOrder::big);
     for (uint64_t i = 0; i < entries && 8 + (i + 1) * entry_bytes <= body.size(); ++i) {
         const std::size_t at = 8 + i * entry_bytes;
-        const uint64_t duration = wide ? be64(body, at) : be32(body, at);
-        const int64_t media_time =
-            wide ? static_cast<int64_t>(be64(body, at + 8)) : static_cast<int32_t>(be32(body, at + 4));
+        const uint64_t duration = wide ? read_u64(body, at, ByteOrder::big) : read_u32(body, at, ByteOrder::big);
+        const int64_t media_time = wide ? static_cast<int64_t>(read_u64(body, at + 8, ByteOrder::big))
+                                        : static_cast<int32_t>(read_u32(body, at + 4, ByteOrder::big));
         if (media_time < 0) continue;
         track.edited = true;
         track.edit_media_time = media_time;
