@@ -24,13 +24,8 @@ uint32_t format_changes(const PcmBlock &pcm, const AudioFormat &before) {
     return flags;
 }
 
-// The sample rates a stream may deliver. Any conversion between two of them stretches a
-// stream at most 768-fold, so a stream whose header claims an absurd rate cannot make an
-// output write without bound.
-constexpr uint32_t kLowestSampleRate = 1000;
-constexpr uint32_t kHighestSampleRate = 768000;
-
-bool rate_in_bounds(uint32_t rate) { return rate >= kLowestSampleRate && rate <= kHighestSampleRate; }
+// A stream whose header claims an absurd rate cannot make an output write without bound.
+bool rate_in_bounds(uint32_t rate) { return rate >= SAMPLE_RATE_LOWEST && rate <= SAMPLE_RATE_HIGHEST; }
 
 // A block at a rate out of bounds: with frames, the stream is bad from here on and none
 // of them reaches the output; without frames, it keeps the format of the block before

@@ -43,7 +43,7 @@ int32_t delete_instance(void *instance) {
 }
 
 bool playable(const SampleLayout &layout) {
-    return layout.sample_rate >= lowest_sample_rate && layout.sample_rate <= highest_sample_rate &&
+    return layout.sample_rate >= SAMPLE_RATE_LOWEST && layout.sample_rate <= SAMPLE_RATE_HIGHEST &&
            layout.coding.channels != 0 && layout.coding.channels <= largest_channel_count &&
            layout.coding.unit_bytes != 0 && layout.coding.unit_frames != 0;
 }

@@ -25,10 +25,6 @@ struct SampleContainer {
     int32_t (*read_layout)(Engine *engine, SampleLayout &layout);
 };
 
-// Sample rates a stream may have; others are refused.
-inline constexpr uint32_t lowest_sample_rate = 1000;
-inline constexpr uint32_t highest_sample_rate = 768000;
-
 // A codec's probe: its own MIME types, or a generic type ("unknown", "audio",
 // "audio/unknown") with one of its name extensions (any letter case).
 int32_t probe_sample_container(const SampleContainer &container, const char *mime_type, const char *stream_name);

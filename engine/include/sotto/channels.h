@@ -79,9 +79,12 @@ int32_t set_rate_reduction(Engine *engine, int32_t reduction);
 int32_t get_rate_reduction(Engine *engine);
 int32_t set_equalizer(Engine *engine, const int8_t *gains);
 int32_t get_equalizer(Engine *engine, int8_t *gains);
-/* A block whose sample rate is below 1000 Hz or above 768000 Hz ends the stream:
- * decode_block returns STATUS_BAD_STREAM with no frames, and decode_step writes nothing
- * of it. */
+/* The sample rates a stream may deliver: between any two of them a conversion stretches
+ * a stream at most 768-fold. A block whose sample rate is below SAMPLE_RATE_LOWEST or
+ * above SAMPLE_RATE_HIGHEST ends the stream: decode_block returns STATUS_BAD_STREAM with
+ * no frames, and decode_step writes nothing of it. */
+#define SAMPLE_RATE_LOWEST  1000u
+#define SAMPLE_RATE_HIGHEST 768000u
 int32_t decode_block(Engine *engine, void *buffer);
 /* Leaves the running codec decode; decode_block then returns STATUS_DECODE_ERROR.
  * Only valid inside a codec's decode, on the thread running decode_block. */
