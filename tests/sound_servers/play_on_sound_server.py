@@ -59,27 +59,21 @@ def make_streams(work):
     streams = []
 
     wav = os.path.join(work, "tone44100.wav")
-    tone(44100, wav)
+    tone_file(wav, 44100, CHANNELS, SECONDS)
     streams.append(("WAVE 44100 Hz", wav, 44100))
     src = os.path.join(work, "tone22050.wav")
-    tone(22050, src)
+    tone_file(src, 22050, CHANNELS, SECONDS)
     mp3 = os.path.join(work, "tone22050.mp3")
     subprocess.run(["lame", "--quiet", "-b", "64", src, mp3], check=True)
     streams.append(("MP3 22050 Hz", mp3, 22050))
     src = os.path.join(work, "tone48000.wav")
-    tone(48000, src)
+    tone_file(src, 48000, CHANNELS, SECONDS)
     mp2 = os.path.join(work, "tone48000.mp2")
     subprocess.run(["twolame", "--quiet", "-b", "192", src, mp2], check=True)
     streams.append(("Layer II 48000 Hz", mp2, 48000))
     return streams
 
 
-def tone(rate, path, seconds=SECONDS):
-    """A different tone per channel, at full length to the last sample, so that a cut
-    end shows."""
-    subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(CHANNELS), "-b", "16", path,
-                    "synth", str(seconds), "sine", "440", "sine", "660", "gain", "-3"],
-                   check=True, stderr=subprocess.DEVNULL)
 def tone_file(path, rate, channels, seconds):
     """A different tone per channel, at full length to the last sample, so that a cut
     end shows."""
@@ -423,7 +417,7 @@ def main():
         # A named ALSA PCM: the server's pulse PCM with a sink of its choice, while the
         # default device would play on another sink.
         short = os.path.join(work, "short44100.wav")
-        tone(44100, short, SHORT_SECONDS)
+        tone_file(short, 44100, CHANNELS, SHORT_SECONDS)
         checks.stream("short WAVE 44100 Hz", short, 44100, options=["-output=/dev/wave/pulse:" + server.sink(44100)],
                       env={"PULSE_SINK": server.sink(RATES[0])})
         checks.short_streams()
