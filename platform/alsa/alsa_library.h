@@ -73,7 +73,13 @@ inline constexpr char ALSA_LIBRARY_NAME[] = "libasound.so.2";
     X(snd_mixer_selem_has_playback_channel)      \
     X(snd_mixer_selem_get_playback_volume_range) \
     X(snd_mixer_selem_get_playback_volume)       \
-    X(snd_mixer_selem_set_playback_volume_all)
+    X(snd_mixer_selem_set_playback_volume_all)   \
+    X(snd_config_update_ref)                     \
+    X(snd_config_unref)                          \
+    X(snd_config_search_definition)              \
+    X(snd_config_search)                         \
+    X(snd_config_get_string)                     \
+    X(snd_config_delete)
 
 class AlsaLibrary {
 public:

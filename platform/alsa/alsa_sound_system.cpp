@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 
 #include "platform/alsa/alsa_device_list.h"
 #include "platform/alsa/alsa_library.h"
 #include "platform/alsa/alsa_mixer.h"
+#include "platform/alsa/alsa_default_route.h"
 #include "platform/alsa/alsa_wave_device.h"
+#include "platform/pipewire/pipewire_wave_device.h"
+#include "platform/pulse/pulse_wave_device.h"
 
 namespace sotto::platform {
 
@@ -40,7 +44,12 @@ public:
             return device_id == DEFAULT_DEVICE ? PlatformResult::no_driver : PlatformResult::bad_device;
         }
         std::string pcm_name = ALSA_DEFAULT_PCM;
-        if (device_id != DEFAULT_DEVICE) {
+        if (device_id == DEFAULT_DEVICE) {
+            const PlatformResult native = open_on_server(default_route(), format, volume_of(device_id), device);
+            if (native != PlatformResult::not_supported) {
+                return native;
+            }
+        } else {
             const std::vector<AlsaPlaybackDevice> devices = playback_devices();
             if (device_id >= devices.size()) {
                 return PlatformResult::bad_device;
@@ -55,15 +64,24 @@ public:
         if (alsa() == nullptr) {
             return PlatformResult::bad_device;
         }
-        return AlsaWaveDevice::open(alsa_, name, false, format, volume_of(name), device);
+        const PlatformResult result = AlsaWaveDevice::open(alsa_, name, false, format, volume_of(name), device);
+        if (result != PlatformResult::bad_device) {
+            return result;
+        }
+        // No ALSA PCM of that name: a sink or node of the default device's server.
+        ServerRoute route = default_route();
+        route.sink = name;
+        const PlatformResult native = open_on_server(route, format, volume_of(name), device);
+        return native == PlatformResult::not_supported ? result : native;
     }
 
     PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) override {
-        auto *alsa_device = dynamic_cast<AlsaWaveDevice *>(&device);
-        if (alsa_device == nullptr || alsa() == nullptr) {
+        if (alsa() == nullptr) {
             return PlatformResult::bad_device;
         }
-        return AlsaMixer::open(alsa_, alsa_mixer_name(alsa_device->card()), mixer);
+        // A stream on a sound server has the default mixer: ALSA's, which is the server's.
+        auto *alsa_device = dynamic_cast<AlsaWaveDevice *>(&device);
+        return AlsaMixer::open(alsa_, alsa_mixer_name(alsa_device != nullptr ? alsa_device->card() : -1), mixer);
     }
 
     // Returns early when a signal handler runs, so that a stop signal ends a wait.
@@ -80,6 +98,25 @@ private:
             load_failed_ = alsa_ == nullptr;
         }
         return alsa_.get();
+    }
+
+    // Read once: the configuration does not change while the program runs.
+    const ServerRoute &default_route() {
+        if (!default_route_) {
+            default_route_ = alsa_default_route(*alsa_);
+        }
+        return *default_route_;
+    }
+
+    // not_supported when the route leads to no server or its client library is missing.
+    static PlatformResult open_on_server(const ServerRoute &route, const PcmFormat &format, SharedVolume volume,
+                                         std::unique_ptr<WaveDevice> &device) {
+        switch (route.server) {
+        case ServerRoute::Server::pulse: return open_pulse_wave_device(route, format, std::move(volume), device);
+        case ServerRoute::Server::pipewire: return open_pipewire_wave_device(route, format, std::move(volume), device);
+        case ServerRoute::Server::none: break;
+        }
+        return PlatformResult::not_supported;
     }
 
     // None without the library.
@@ -102,6 +139,7 @@ private:
     std::string library_name_;
     SharedAlsaLibrary alsa_;
     bool load_failed_ = false;
+    std::optional<ServerRoute> default_route_;
     std::map<uint32_t, SharedVolume> volumes_;
     std::map<std::string, SharedVolume> named_volumes_;
 };

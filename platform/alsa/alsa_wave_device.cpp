@@ -10,7 +10,7 @@
 #include <csignal>
 #include <functional>
 
-#include "platform/alsa/sound_server_socket.h"
+#include "platform/sound_server_socket.h"
 
 namespace sotto::platform {
 

@@ -26,14 +26,12 @@
 
 #include "platform/alsa/alsa_library.h"
 #include "platform/alsa/played_position.h"
-#include "platform/alsa/ring_queue.h"
-#include "platform/alsa/sample_transform.h"
+#include "platform/ring_queue.h"
+#include "platform/sample_transform.h"
+#include "platform/shared_volume.h"
 #include "platform/wave_device.h"
 
 namespace sotto::platform {
-
-// The volume of one device, kept by the sound system across the device's opens.
-using SharedVolume = std::shared_ptr<std::atomic<uint32_t>>;
 
 class AlsaWaveDevice final : public WaveDevice {
 public:

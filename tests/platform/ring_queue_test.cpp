@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/alsa/ring_queue.h"
+#include "platform/ring_queue.h"
 
 namespace sotto::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/alsa/sample_transform.h"
+#include "platform/sample_transform.h"
 #include "platform/wave_device.h"
 
 namespace sotto::platform {

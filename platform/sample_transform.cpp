@@ -1,4 +1,4 @@
-#include "platform/alsa/sample_transform.h"
+#include "platform/sample_transform.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/alsa/sound_server_socket.h"
+#include "platform/sound_server_socket.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

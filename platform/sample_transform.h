@@ -1,4 +1,4 @@
-// What the ALSA device does in software: the playback-rate change (linear
+// What a sound device does in software: the playback-rate change (linear
 // interpolation between source frames) and the left/right volume levels.
 #pragma once
 
