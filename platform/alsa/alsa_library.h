@@ -49,6 +49,8 @@ inline constexpr char ALSA_LIBRARY_NAME[] = "libasound.so.2";
     X(snd_pcm_prepare)                           \
     X(snd_pcm_start)                             \
     X(snd_pcm_drop)                              \
+    X(snd_pcm_rewindable)                        \
+    X(snd_pcm_rewind)                            \
     X(snd_pcm_drain)                             \
     X(snd_pcm_pause)                             \
     X(snd_pcm_type)                              \

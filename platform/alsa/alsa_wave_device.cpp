@@ -10,6 +10,7 @@
 #include <csignal>
 #include <functional>
 
+#include "platform/fade_out.h"
 #include "platform/sound_server_socket.h"
 
 namespace sotto::platform {
@@ -23,6 +24,9 @@ constexpr std::size_t CHUNK_FRAMES = 16384;
 // The longest the thread sleeps between looks at the played position while it waits
 // for the last queued buffers to play.
 constexpr int PLAYED_POLL_MS = 50;
+// What a stop leaves the card to play as it is in front of its fade: the card may
+// already have fetched that much of what it holds.
+constexpr uint32_t FADE_GUARD_MS = 2;
 
 PlatformResult open_error(int error, bool is_default) {
     switch (-error) {
@@ -184,6 +188,7 @@ bool AlsaWaveDevice::configure() {
     }
     poll_fds_.back() = pollfd{wake_fd_, POLLIN, 0};
     scratch_.assign(CHUNK_FRAMES * format_.channels, 0);
+    recent_.reset(server_plugin_ ? 0 : static_cast<std::size_t>(buffer_frames_), format_.channels);
     configured_ = true;
     return true;
 }
@@ -477,6 +482,7 @@ void AlsaWaveDevice::serve(Request request) {
 // Stops the PCM at once, dropping what it holds, and gives every buffer back. A PCM
 // that holds nothing is left as it is: with a sound server every stop is a round trip.
 void AlsaWaveDevice::stop_and_complete() {
+    fade_before_stop();
     stop_pcm();
     release_all();
     device_written_ = 0;
@@ -484,6 +490,45 @@ void AlsaWaveDevice::stop_and_complete() {
     played_.restart_at(0);
     source_completed_ = 0;
     paused_ = false;
+}
+
+// A kernel PCM can take back what it holds but has not yet played: the next few
+// milliseconds of that are written again faded out, and the stop waits for the fade to
+// play, so that it does not click. A sound server's plugin has passed its audio on to
+// the server already, and just stops.
+void AlsaWaveDevice::fade_before_stop() {
+    if (server_plugin_ || alsa_->snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) {
+        return;
+    }
+    const std::size_t guard = format_.sample_rate * FADE_GUARD_MS / 1000;
+    // Only what is still to play by both of ALSA's counts: a plugin may keep more for
+    // taking back than the card has left to play.
+    snd_pcm_sframes_t unplayed = 0;
+    if (alsa_->snd_pcm_delay(pcm_, &unplayed) != 0) {
+        return;
+    }
+    unplayed = std::min(unplayed, alsa_->snd_pcm_rewindable(pcm_));
+    if (unplayed <= static_cast<snd_pcm_sframes_t>(guard)) {
+        return;
+    }
+    const std::size_t back = std::min(static_cast<std::size_t>(unplayed) - guard, recent_.held());
+    const snd_pcm_sframes_t rewound = back == 0 ? 0 : alsa_->snd_pcm_rewind(pcm_, back);
+    if (rewound <= 0) {
+        return;
+    }
+    const std::size_t taken = std::min(static_cast<std::size_t>(rewound), back);
+    const std::size_t fade = std::min(taken, std::min(fade_out_frames(format_.sample_rate), CHUNK_FRAMES));
+    recent_.copy_back(taken, fade, scratch_.data());
+    fade_out(scratch_.data(), fade, format_.channels);
+    if (write_frames(scratch_.data(), fade).failed) {
+        return;
+    }
+    snd_pcm_sframes_t delay = 0;
+    if (alsa_->snd_pcm_delay(pcm_, &delay) == 0 && delay > 0) {
+        const auto wait = std::min(frames_to_ms(static_cast<uint64_t>(delay), format_.sample_rate),
+                                   std::chrono::milliseconds(FADE_OUT_MILLISECONDS + FADE_GUARD_MS));
+        std::this_thread::sleep_for(wait);
+    }
 }
 
 // Converts as many queued buffers as the room takes into one write.
@@ -547,6 +592,7 @@ AlsaWaveDevice::WriteOutcome AlsaWaveDevice::write_frames(const int16_t *samples
         const snd_pcm_sframes_t n =
             alsa_->snd_pcm_writei(pcm_, samples + outcome.written * format_.channels, frames - outcome.written);
         if (n >= 0) {
+            recent_.append(samples + outcome.written * format_.channels, static_cast<std::size_t>(n));
             outcome.written += static_cast<std::size_t>(n);
             continue;
         }

@@ -26,6 +26,7 @@
 
 #include "platform/alsa/alsa_library.h"
 #include "platform/alsa/played_position.h"
+#include "platform/alsa/recent_frames.h"
 #include "platform/ring_queue.h"
 #include "platform/sample_transform.h"
 #include "platform/shared_volume.h"
@@ -104,6 +105,7 @@ private:
     void drain_written(std::unique_lock<std::mutex> &lock);
     void finish_drain();
     void stop_and_complete();
+    void fade_before_stop();
     void stop_pcm();
     void fail();
     void signal_returned();
@@ -146,6 +148,7 @@ private:
     PlayedPosition played_;
     uint64_t source_completed_ = 0; // frames of the buffers already done
     std::vector<int16_t> scratch_;
+    RecentFrames recent_;                 // the last buffer's worth of frames written, for a fade at a stop
     std::vector<uint64_t> finished_ends_; // kept to avoid allocating per write
     std::thread thread_;                  // last: starts once everything above is ready
 };

@@ -3,7 +3,7 @@
 namespace sotto::platform {
 
 PlatformResult open_pipewire_wave_device(const ServerRoute &route, const PcmFormat &format, SharedVolume volume,
-                                      std::unique_ptr<WaveDevice> &device) {
+                                         std::unique_ptr<WaveDevice> &device) {
     (void)route, (void)format, (void)volume, (void)device;
     return PlatformResult::not_supported;
 }
