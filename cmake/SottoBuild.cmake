@@ -38,11 +38,12 @@ endif()
 add_compile_options(-ffunction-sections -fdata-sections)
 
 # The components that decode samples are built with the build type's full optimisation.
-# The others run once per stream or per block (set-up, control, file handling): -O2
-# makes their code about half the size of -O3's, and the player maps less of it.
+# The others run once per stream or per block (set-up, control, file handling, tags):
+# they are optimised for size (-O2 gives about half of -O3's code, -Os less again: the
+# code every file run executes went from 71 to 62 KiB), so that the player maps less.
 set(SOTTO_SAMPLE_COMPONENTS sotto_format_rules sotto_mpeg sotto_mpeg_layer2 sotto_mpeg_layer3 sotto_wave sotto_flac
     sotto_vorbis sotto_opus sotto_ffmpeg sotto_library_codec)
-set(SOTTO_CONTROL_OPTIMISATION $<$<CONFIG:Release>:-O2>)
+set(SOTTO_CONTROL_OPTIMISATION $<$<CONFIG:Release>:-Os>)
 # Their functions start on 64-byte boundaries: where the link places them then no longer
 # shifts their loops against the processor's fetch blocks (which moved the Layer III
 # decoder's speed by up to 7% from one link order to another).
