@@ -14,8 +14,8 @@ namespace sotto::mpeg {
 class TransientBuffer {
 public:
     explicit TransientBuffer(std::size_t bytes) : bytes_(bytes) {
-        void *pages = bytes == 0 ? MAP_FAILED
-                                 : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *pages =
+            bytes == 0 ? MAP_FAILED : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         data_ = pages == MAP_FAILED ? nullptr : static_cast<uint8_t *>(pages);
     }
     ~TransientBuffer() {
