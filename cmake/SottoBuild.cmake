@@ -38,14 +38,18 @@ endif()
 add_compile_options(-ffunction-sections -fdata-sections)
 
 # The components that decode samples are built with the build type's full optimisation.
-# The others run once per stream or per block (set-up, control, file handling): -O2
-# makes their code about half the size of -O3's, and the player maps less of it.
-set(SOTTO_SAMPLE_COMPONENTS sotto_format_rules sotto_mpeg sotto_mpeg_layer2 sotto_mpeg_layer3 sotto_wave sotto_flac
-    sotto_vorbis sotto_opus sotto_ffmpeg sotto_library_codec)
-set(SOTTO_CONTROL_OPTIMISATION $<$<CONFIG:Release>:-O2>)
 # Their functions start on 64-byte boundaries: where the link places them then no longer
 # shifts their loops against the processor's fetch blocks (which moved the Layer III
 # decoder's speed by up to 7% from one link order to another).
+set(SOTTO_SAMPLE_COMPONENTS sotto_format_rules sotto_mpeg sotto_mpeg_layer2 sotto_mpeg_layer3 sotto_wave sotto_flac
+    sotto_vorbis sotto_opus sotto_ffmpeg sotto_library_codec)
+# The engine, whose steps run once per block, gets -O2 (about half the size of -O3's
+# code; -Os would divide by constants with division instructions there). The rest runs
+# once per stream or per block with little work (set-up, options, tags, file input and
+# output, sound devices) and is optimised for size, so that the player maps less of it.
+set(SOTTO_BLOCK_COMPONENTS sotto_engine)
+set(SOTTO_BLOCK_OPTIMISATION $<$<CONFIG:Release>:-O2>)
+set(SOTTO_CONTROL_OPTIMISATION $<$<CONFIG:Release>:-Os>)
 set(SOTTO_SAMPLE_ALIGNMENT -falign-functions=64)
 
 set_property(GLOBAL PROPERTY SOTTO_COMPONENTS "")
@@ -66,6 +70,8 @@ function(sotto_component name)
   target_compile_options(${name} PRIVATE ${SOTTO_WARNINGS})
   if(name IN_LIST SOTTO_SAMPLE_COMPONENTS)
     target_compile_options(${name} PRIVATE ${SOTTO_SAMPLE_ALIGNMENT})
+  elseif(name IN_LIST SOTTO_BLOCK_COMPONENTS)
+    target_compile_options(${name} PRIVATE ${SOTTO_BLOCK_OPTIMISATION})
   else()
     target_compile_options(${name} PRIVATE ${SOTTO_CONTROL_OPTIMISATION})
   endif()

@@ -102,6 +102,13 @@ namespace {
 int32_t read_audio_frame(MpegDecoder &d) {
     const int32_t status = read_frame(d.stream, d.frame.header);
     if (status != STATUS_OK) return status;
+    // The Layer III state (15 KiB) is made for the first Layer III frame, so that a
+    // Layer I or II stream never holds it.
+    const uint32_t layer = d.frame.header.layer_code;
+    if (layer != kLayer1Code && layer != kLayer2Code && !d.layer3) {
+        d.layer3.reset(layer3_state_new());
+        if (!d.layer3) return STATUS_NO_MEMORY;
+    }
     if (d.first_frame_pending) {
         d.first_frame_pending = false;
         if (take_header_frame(d, d.frame.header)) return kHeaderFrameSkipped;

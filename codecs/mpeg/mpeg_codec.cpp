@@ -54,11 +54,6 @@ int32_t new_instance(void **out, const char *, const char *, ModuleEntry *, Engi
     *out = nullptr;
     auto *decoder = new (std::nothrow) MpegDecoder;
     if (decoder == nullptr) return STATUS_NO_MEMORY;
-    decoder->layer3.reset(layer3_state_new());
-    if (decoder->layer3 == nullptr) {
-        delete decoder;
-        return STATUS_NO_MEMORY;
-    }
     decoder->engine = engine;
     stream_init(decoder->stream, engine);
     // The frame reader passes over the tags in front of the audio from any input; for
@@ -200,7 +195,7 @@ int32_t get_settings(void *instance, CodecSettings *settings, uint32_t mask) {
 void full_reset(MpegDecoder &d) {
     synthesis_reset(d.synth_left);
     synthesis_reset(d.synth_right);
-    clear_layer3_channels(*d.layer3);
+    if (d.layer3) clear_layer3_channels(*d.layer3);
     stream_reset(d.stream);
     d.frames_since_seek = 0;
     d.seek_position = 0;

@@ -40,6 +40,7 @@ struct MpegDecoder {
     SynthesisState synth_right;
     BitStream stream;
     MpegFrame frame;
+    // Made for the first Layer III frame (null until then).
     std::unique_ptr<Layer3State, Layer3StateDeleter> layer3;
     uint32_t vbr_header_found = 0;
     FrameInfo published{};

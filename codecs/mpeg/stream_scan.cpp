@@ -9,6 +9,7 @@
 #include <new>
 
 #include "codecs/mpeg/stream/header_frame.h"
+#include "codecs/mpeg/stream/transient_buffer.h"
 #include "sotto/engine.h"
 
 namespace sotto::mpeg {
@@ -63,11 +64,11 @@ int32_t read_input(Engine *engine, uint8_t *buffer, uint32_t count) {
 // false when they could not be read.
 bool publish_leading_tag(MpegDecoder &d) {
     const auto count = uint32_t(std::min<uint64_t>(d.tag_size, kLeadingTagBytes));
-    std::unique_ptr<uint8_t[]> tag(new (std::nothrow) uint8_t[count]);
-    if (!tag) return false;
+    const TransientBuffer tag(count);
+    if (tag.data() == nullptr) return false;
     d.engine->services.input_seek64(d.engine, 0);
-    if (read_input(d.engine, tag.get(), count) != STATUS_OK) return false;
-    take_leading_id3v2_tag(d, std::span(tag.get(), count));
+    if (read_input(d.engine, tag.data(), count) != STATUS_OK) return false;
+    take_leading_id3v2_tag(d, std::span(tag.data(), count));
     return true;
 }
 

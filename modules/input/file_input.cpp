@@ -23,8 +23,9 @@ namespace sotto {
 namespace {
 
 constexpr const char *standard_input_name = "-";
-// Reads smaller than this are served from blocks of this size.
-constexpr std::size_t read_block_bytes = 4096;
+// Reads smaller than this are served from blocks of this size: 8 KiB takes half the
+// system calls of 4 KiB for the decoders' reads of a few KiB at a time.
+constexpr std::size_t read_block_bytes = 8192;
 
 constexpr DeviceDescription devices[] = {
     {"*", "any file name", 1},

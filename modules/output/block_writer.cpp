@@ -11,7 +11,7 @@
 namespace sotto {
 namespace {
 
-constexpr std::size_t block_bytes = 64 * 1024;
+constexpr std::size_t block_bytes = 32 * 1024;
 // How long a stopping writer waits for a reader to take more.
 constexpr int stopping_wait_ms = 200;
 

@@ -1,6 +1,6 @@
 // Writes a file descriptor in large blocks and knows exactly how many bytes reached it.
 // The file output hands it every header and sample byte; one write() system call per
-// block of 64 KiB instead of one per decoded frame keeps a pipe consumer's cost low. The
+// block of 32 KiB instead of one per decoded frame keeps a pipe consumer's cost low. The
 // block is filled to the brim and written, so the writer never holds more than one.
 #pragma once
 
