@@ -35,7 +35,8 @@ public:
         }
         for (std::size_t done = 0; done < frames;) {
             const std::size_t run = std::min(frames - done, capacity_ - end_);
-            std::copy_n(samples + done * channels_, run * channels_, samples_.begin() + static_cast<std::ptrdiff_t>(end_ * channels_));
+            std::copy_n(samples + done * channels_, run * channels_,
+                        samples_.begin() + static_cast<std::ptrdiff_t>(end_ * channels_));
             done += run;
             end_ = (end_ + run) % capacity_;
         }
@@ -48,7 +49,8 @@ public:
         std::size_t at = (end_ + capacity_ - back) % capacity_;
         for (std::size_t done = 0; done < frames;) {
             const std::size_t run = std::min(frames - done, capacity_ - at);
-            std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(at * channels_), run * channels_, out + done * channels_);
+            std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(at * channels_), run * channels_,
+                        out + done * channels_);
             done += run;
             at = (at + run) % capacity_;
         }

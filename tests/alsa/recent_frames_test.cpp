@@ -44,10 +44,10 @@ TEST_P(RecentFramesTest, GivesBackTheFramesBeforeTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, RecentFramesTest,
-                         ::testing::Values(Case{{5}, 5, 3, 0},         // all it holds, from its start
-                                           Case{{6, 5}, 8, 8, 3},      // wrapped around the ring
-                                           Case{{3, 3, 3}, 4, 2, 5},   // across appends
-                                           Case{{20}, 8, 8, 12}));     // one write longer than the ring
+                         ::testing::Values(Case{{5}, 5, 3, 0},       // all it holds, from its start
+                                           Case{{6, 5}, 8, 8, 3},    // wrapped around the ring
+                                           Case{{3, 3, 3}, 4, 2, 5}, // across appends
+                                           Case{{20}, 8, 8, 12}));   // one write longer than the ring
 
 TEST(RecentFrames, HoldsNoMoreThanItsCapacityAndForgetsOnClear) {
     RecentFrames recent;
