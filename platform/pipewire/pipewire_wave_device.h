@@ -16,6 +16,6 @@ namespace sotto::platform {
 // no_driver when no server runs; already_allocated when the server is there but busy;
 // bad_device when it has no target node of that name.
 PlatformResult open_pipewire_wave_device(const ServerRoute &route, const PcmFormat &format, SharedVolume volume,
-                                      std::unique_ptr<WaveDevice> &device);
+                                         std::unique_ptr<WaveDevice> &device);
 
 } // namespace sotto::platform
