@@ -63,11 +63,6 @@ std::chrono::milliseconds frames_to_ms(uint64_t frames, uint32_t sample_rate) {
     return std::chrono::milliseconds(sample_rate == 0 ? 0 : frames * 1000 / sample_rate);
 }
 
-uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator) {
-    return denominator == 0 ? 0
-                            : static_cast<uint64_t>(static_cast<unsigned __int128>(value) * numerator / denominator);
-}
-
 } // namespace
 
 PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &pcm_name, bool is_default,
@@ -79,26 +74,29 @@ PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &p
     if (error < 0) {
         return open_error(error, is_default);
     }
-    const int returned_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     auto give_up = [&](PlatformResult result) {
         alsa->snd_pcm_close(pcm);
-        for (int fd : {returned_fd, wake_fd}) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
+        if (wake_fd >= 0) {
+            ::close(wake_fd);
         }
         return result;
     };
-    if (returned_fd < 0 || wake_fd < 0) {
+    if (wake_fd < 0) {
         return give_up(PlatformResult::failed);
     }
     const int card = card_of(*alsa, pcm);
     std::unique_ptr<AlsaWaveDevice> opened;
     try {
-        opened.reset(new AlsaWaveDevice(alsa, pcm, format, std::move(volume), card, returned_fd, wake_fd));
+        opened.reset(new AlsaWaveDevice(alsa, pcm, format, std::move(volume), card, wake_fd));
     } catch (...) {
         return give_up(PlatformResult::no_memory);
+    }
+    if (!opened->returned_.valid()) {
+        opened->pcm_ = nullptr; // the thread never ran: the PCM is closed here
+        opened.reset();
+        alsa->snd_pcm_close(pcm);
+        return PlatformResult::failed;
     }
     // A sound server's plugin makes its stream when the PCM is configured, so that is
     // left until the first audio is written: the first format asked for (a stream's own,
@@ -116,9 +114,9 @@ PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &p
 }
 
 AlsaWaveDevice::AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
-                               int card, int returned_fd, int wake_fd)
+                               int card, int wake_fd)
     : alsa_(std::move(alsa)), pcm_(pcm), format_(format), volume_(std::move(volume)), card_(card),
-      returned_fd_(returned_fd), wake_fd_(wake_fd), poll_fds_{pollfd{wake_fd, POLLIN, 0}}, requested_format_(format) {}
+      wake_fd_(wake_fd), poll_fds_{pollfd{wake_fd, POLLIN, 0}}, requested_format_(format) {}
 
 void AlsaWaveDevice::start_thread() {
     const AsyncSignalsBlocked blocked;
@@ -139,7 +137,6 @@ AlsaWaveDevice::~AlsaWaveDevice() {
         release_all();
         alsa_->snd_pcm_close(pcm_);
     }
-    ::close(returned_fd_);
     ::close(wake_fd_);
 }
 
@@ -221,42 +218,21 @@ PlatformResult AlsaWaveDevice::position(uint32_t &frames) {
 }
 
 PlatformResult AlsaWaveDevice::wait(const WaveHeader &header, uint32_t timeout_ms) {
-    using clock = std::chrono::steady_clock;
-    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
-    auto stop_waiting = [this](PlatformResult result) {
-        std::lock_guard lock(mutex_);
-        awaited_ = nullptr;
-        return result;
-    };
-    for (;;) {
-        {
+    return returned_.wait(
+        timeout_ms,
+        [&]() -> std::optional<PlatformResult> {
             std::lock_guard lock(mutex_);
-            if (broken_) {
+            if (broken_ || header.has(HEADER_DONE)) {
                 awaited_ = nullptr;
-                return PlatformResult::device_lost;
-            }
-            if (header.has(HEADER_DONE)) {
-                awaited_ = nullptr;
-                return PlatformResult::ok;
+                return broken_ ? PlatformResult::device_lost : PlatformResult::ok;
             }
             awaited_ = &header;
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
-        if (left.count() <= 0) {
-            return stop_waiting(PlatformResult::timed_out);
-        }
-        // The thread signals the eventfd once it marks the awaited buffer done, so a
-        // buffer done after the check above still ends this poll.
-        pollfd returned{returned_fd_, POLLIN, 0};
-        const int ready = ::poll(&returned, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            return stop_waiting(PlatformResult::interrupted);
-        }
-        if (ready > 0) {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(returned_fd_, &count, sizeof count);
-        }
-    }
+            return std::nullopt;
+        },
+        [this] {
+            std::lock_guard lock(mutex_);
+            awaited_ = nullptr;
+        });
 }
 
 void AlsaWaveDevice::play_out() {
@@ -265,11 +241,6 @@ void AlsaWaveDevice::play_out() {
         playing_out_ = true;
     }
     notify();
-}
-
-void AlsaWaveDevice::signal_returned() {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(returned_fd_, &one, sizeof one);
 }
 
 void AlsaWaveDevice::fail() {
@@ -679,7 +650,7 @@ void AlsaWaveDevice::complete_played() {
     // Only the waiter's own buffer wakes it: waking for every buffer would cost a
     // wake-up each when the waiter wants a later one.
     if (returned_awaited) {
-        signal_returned();
+        returned_.signal();
     }
 }
 
@@ -721,13 +692,7 @@ void AlsaWaveDevice::rewind() {
     alsa_->snd_pcm_prepare(pcm_);
     const uint64_t played = played_.likely();
     auto rewind_job = [played](Job &job, uint64_t device_end) {
-        const SourcePosition source_end = std::min(job.position, SourcePosition{job.frames} << 16);
-        if (!job.started || played <= job.device_start) {
-            job.position = job.started ? job.source_start : job.position;
-        } else {
-            job.position = job.source_start + scale(source_end - job.source_start, played - job.device_start,
-                                                    device_end - job.device_start);
-        }
+        job.position = played_source_position(job, played, device_end);
         job.started = false;
     };
     RingQueue<Job> queue;
@@ -757,7 +722,7 @@ void AlsaWaveDevice::release_all() {
         }
         list->clear();
     }
-    signal_returned();
+    returned_.signal();
 }
 
 uint64_t AlsaWaveDevice::played_source_frames() const {
@@ -771,11 +736,7 @@ uint64_t AlsaWaveDevice::played_source_frames() const {
     const uint64_t device_end = in_flight ? job->device_end : device_written_;
     // The last buffer may wait for its end to have surely played: what has played of it is
     // never more than all of it.
-    const uint64_t played = std::min(played_.likely(), device_end);
-    const SourcePosition source_end = std::min(job->position, SourcePosition{job->frames} << 16);
-    const SourcePosition reached = job->source_start + scale(source_end - job->source_start, played - job->device_start,
-                                                             device_end - job->device_start);
-    return frames + (reached >> 16);
+    return frames + (played_source_position(*job, played_.likely(), device_end) >> 16);
 }
 
 } // namespace sotto::platform

@@ -21,7 +21,7 @@ PlatformResult connect_error(int error) {
     // A server whose queue of waiting connections is full refuses like one that is not
     // there: only its socket tells them apart.
     return error == EAGAIN || sound_server_present(sound_server_sockets()) ? PlatformResult::already_allocated
-                                                                            : PlatformResult::no_driver;
+                                                                           : PlatformResult::no_driver;
 }
 
 struct NodeLookup {
@@ -80,7 +80,8 @@ PlatformResult PipewireConnection::open(SharedPipewireLibrary library, const std
                                         std::unique_ptr<PipewireConnection> &connection) {
     // libpipewire's threads (its loop, and the data thread that plays) start in here.
     const AsyncSignalsBlocked blocked;
-    std::unique_ptr<PipewireConnection> made(new (std::nothrow) PipewireConnection(std::move(library), application_name));
+    std::unique_ptr<PipewireConnection> made(new (std::nothrow)
+                                                 PipewireConnection(std::move(library), application_name));
     if (made == nullptr) {
         return PlatformResult::no_memory;
     }
@@ -89,8 +90,9 @@ PlatformResult PipewireConnection::open(SharedPipewireLibrary library, const std
     if (made->loop_ == nullptr) {
         return PlatformResult::no_memory;
     }
-    made->context_ = pw.pw_context_new(pw.pw_thread_loop_get_loop(made->loop_),
-                                       pw.pw_properties_new(PW_KEY_APP_NAME, made->application_name_.c_str(), nullptr), 0);
+    made->context_ =
+        pw.pw_context_new(pw.pw_thread_loop_get_loop(made->loop_),
+                          pw.pw_properties_new(PW_KEY_APP_NAME, made->application_name_.c_str(), nullptr), 0);
     if (made->context_ == nullptr || pw.pw_thread_loop_start(made->loop_) < 0) {
         return PlatformResult::failed;
     }
@@ -138,8 +140,7 @@ bool PipewireConnection::has_node(const std::string &node_name) {
     pw_core_add_listener(core_, &core_listener, &on_core, &lookup);
     // The server lists every object it has before it answers the sync.
     lookup.sequence = pw_core_sync(core_, PW_ID_CORE, 0);
-    while (!lookup.answered && library_->pw_thread_loop_timed_wait(loop_, REGISTRY_ANSWER_SECONDS) == 0) {
-    }
+    while (!lookup.answered && library_->pw_thread_loop_timed_wait(loop_, REGISTRY_ANSWER_SECONDS) == 0) {}
     spa_hook_remove(&core_listener);
     spa_hook_remove(&registry_listener);
     library_->pw_proxy_destroy(reinterpret_cast<pw_proxy *>(registry));

@@ -61,8 +61,8 @@ PlatformResult PipewireStreamDevice::open(std::unique_ptr<PipewireConnection> co
 
 PipewireStreamDevice::PipewireStreamDevice(std::unique_ptr<PipewireConnection> connection, const PcmFormat &format,
                                            SharedVolume volume)
-    : connection_(std::move(connection)), pw_(connection_->library()), volume_(std::move(volume)),
-      format_(format), ramp_(fade_out_frames(format.sample_rate) * format.channels) {}
+    : connection_(std::move(connection)), pw_(connection_->library()), volume_(std::move(volume)), format_(format),
+      ramp_(fade_out_frames(format.sample_rate) * format.channels) {}
 
 PipewireStreamDevice::~PipewireStreamDevice() {
     if (stream_ != nullptr) {
@@ -140,8 +140,8 @@ bool PipewireStreamDevice::connect_stream() {
                                                     PW_STREAM_FLAG_RT_PROCESS);
     // The stream's data thread may start here.
     const AsyncSignalsBlocked blocked;
-    connected_ = params[0] != nullptr &&
-                 pw_.pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) >= 0;
+    connected_ =
+        params[0] != nullptr && pw_.pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) >= 0;
     return connected_;
 }
 
@@ -415,10 +415,9 @@ void PipewireStreamDevice::measure_presented(const pw_time &time) {
     if (time.rate.denom == 0) {
         return;
     }
-    const uint64_t delay =
-        time.delay > 0 ? scale_frames(static_cast<uint64_t>(time.delay), uint64_t{time.rate.num} * format_.sample_rate,
-                                      time.rate.denom)
-                       : 0;
+    const uint64_t delay = time.delay > 0 ? scale_frames(static_cast<uint64_t>(time.delay),
+                                                         uint64_t{time.rate.num} * format_.sample_rate, time.rate.denom)
+                                          : 0;
     const uint64_t on_the_way = delay + time.buffered + time.queued / (2 * format_.channels);
     const uint64_t presented = handed_ > on_the_way ? handed_ - on_the_way : 0;
     presented_ = std::max(presented_, presented);

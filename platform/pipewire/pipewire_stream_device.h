@@ -51,8 +51,7 @@ public:
     PlatformResult reformat(const PcmFormat &format) override;
 
 private:
-    PipewireStreamDevice(std::unique_ptr<PipewireConnection> connection, const PcmFormat &format,
-                         SharedVolume volume);
+    PipewireStreamDevice(std::unique_ptr<PipewireConnection> connection, const PcmFormat &format, SharedVolume volume);
 
     static void on_process(void *data);
     static void on_rename_due(void *data, uint64_t count);
@@ -100,7 +99,7 @@ private:
     spa_source *rename_event_ = nullptr;
     bool rename_at_write_ = false; // the next buffer written starts `next_name_`
     std::string next_name_;
-    RingQueue<Rename> renames_; // waiting for their first buffer to play
+    RingQueue<Rename> renames_;   // waiting for their first buffer to play
     std::size_t renames_due_ = 0; // at the front of renames_
     bool rename_signalled_ = false;
     std::vector<int16_t> ramp_;   // the fall a cycle plays after a stop
