@@ -67,6 +67,7 @@ PipewireStreamDevice::PipewireStreamDevice(std::unique_ptr<PipewireConnection> c
 PipewireStreamDevice::~PipewireStreamDevice() {
     if (stream_ != nullptr) {
         const PipewireLock lock(*connection_);
+        spa_hook_remove(&core_listener_);
         pw_.pw_stream_destroy(stream_);
         if (rename_event_ != nullptr) {
             pw_loop_destroy_source(pw_.pw_thread_loop_get_loop(connection_->loop()), rename_event_);
@@ -102,7 +103,14 @@ bool PipewireStreamDevice::make_stream(const std::string &target) {
     if (stream_ == nullptr) {
         return false;
     }
+    static const pw_core_events core_events = [] {
+        pw_core_events made{};
+        made.version = PW_VERSION_CORE_EVENTS;
+        made.error = on_core_error;
+        return made;
+    }();
     pw_.pw_stream_add_listener(stream_, &stream_listener_, &events, this);
+    pw_core_add_listener(connection_->core(), &core_listener_, &core_events, this);
     rename_event_ = pw_loop_add_event(pw_.pw_thread_loop_get_loop(connection_->loop()), on_rename_due, this);
     return rename_event_ != nullptr;
 }
@@ -137,7 +145,8 @@ bool PipewireStreamDevice::connect_stream() {
     spa_pod_builder_init(&builder, pod, sizeof pod);
     const spa_pod *params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
     const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
-                                                    PW_STREAM_FLAG_RT_PROCESS);
+                                                    PW_STREAM_FLAG_RT_PROCESS |
+                                                    (paused_ ? PW_STREAM_FLAG_INACTIVE : PW_STREAM_FLAG_NONE));
     // The stream's data thread may start here.
     const AsyncSignalsBlocked blocked;
     connected_ =
@@ -404,6 +413,15 @@ void PipewireStreamDevice::on_process(void *data) {
 void PipewireStreamDevice::on_state_changed(void *data, pw_stream_state, pw_stream_state state, const char *) {
     auto *self = static_cast<PipewireStreamDevice *>(data);
     if (state == PW_STREAM_STATE_ERROR) {
+        std::lock_guard lock(self->mutex_);
+        self->fail();
+    }
+}
+
+// The connection failed (the server went away, say): the device is lost.
+void PipewireStreamDevice::on_core_error(void *data, uint32_t id, int, int, const char *) {
+    auto *self = static_cast<PipewireStreamDevice *>(data);
+    if (id == PW_ID_CORE) {
         std::lock_guard lock(self->mutex_);
         self->fail();
     }

@@ -55,6 +55,7 @@ private:
 
     static void on_process(void *data);
     static void on_rename_due(void *data, uint64_t count);
+    static void on_core_error(void *data, uint32_t id, int sequence, int result, const char *message);
     static void on_state_changed(void *data, pw_stream_state old, pw_stream_state state, const char *error);
     bool make_stream(const std::string &target);
     bool connect_stream();
@@ -74,6 +75,7 @@ private:
     const PipewireLibrary &pw_;
     pw_stream *stream_ = nullptr;
     spa_hook stream_listener_{};
+    spa_hook core_listener_{};
     bool connected_ = false; // caller's thread only
     bool paused_ = false;    // caller's thread only
     SharedVolume volume_;

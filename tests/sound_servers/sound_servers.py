@@ -270,6 +270,15 @@ class PipeWireNative(PipeWire):
     def route_to(self, rate):
         self.route_alsa(rate)
 
+    def pulse_route_env(self, rate):
+        """The environment of a program that plays through ALSA's pulse plugin on the sink
+        of `rate` instead: the route of a program without a PipeWire backend."""
+        home = os.path.join(self.work, "pulse-home")
+        os.makedirs(home, exist_ok=True)
+        with open(os.path.join(home, ".asoundrc"), "w") as rc:
+            rc.write(PipeWire.alsa_default(self, self.socket))
+        return dict(self.tool_env, HOME=home, PULSE_SINK=self.sink(rate))
+
     def home_routed_to(self, rate):
         """A home folder whose ALSA default device plays on the sink of `rate`."""
         home = os.path.join(self.work, "home%d" % rate)
