@@ -11,13 +11,15 @@ namespace sotto::platform {
 
 namespace {
 
-// How long the server may take to list its nodes.
-constexpr int REGISTRY_ANSWER_SECONDS = 2;
+// How long the server may take to answer: to a new connection, and with its nodes.
+constexpr int64_t CONNECT_ANSWER_MS = 500;
+constexpr int64_t REGISTRY_ANSWER_MS = 2000;
 
 PlatformResult connect_error(int error) {
     if (error == ENOMEM) {
         return PlatformResult::no_memory;
     }
+    // A connection the server has not answered yet: busy, if it is there.
     // A server whose queue of waiting connections is full refuses like one that is not
     // there: only its socket tells them apart.
     return error == EAGAIN || sound_server_present(sound_server_sockets()) ? PlatformResult::already_allocated
@@ -25,12 +27,8 @@ PlatformResult connect_error(int error) {
 }
 
 struct NodeLookup {
-    const PipewireLibrary *library;
-    pw_thread_loop *loop;
     const std::string *name;
-    int sequence = 0;
     bool found = false;
-    bool answered = false;
 };
 
 void on_global(void *data, uint32_t, uint32_t, const char *type, uint32_t, const spa_dict *props) {
@@ -42,35 +40,28 @@ void on_global(void *data, uint32_t, uint32_t, const char *type, uint32_t, const
     lookup->found = lookup->found || (name != nullptr && *lookup->name == name);
 }
 
+struct Answer {
+    const PipewireLibrary *library;
+    pw_thread_loop *loop;
+    int sequence = 0;
+    bool answered = false;
+    int error = 0;
+};
+
 void on_done(void *data, uint32_t id, int sequence) {
-    auto *lookup = static_cast<NodeLookup *>(data);
-    if (id == PW_ID_CORE && sequence == lookup->sequence) {
-        lookup->answered = true;
-        lookup->library->pw_thread_loop_signal(lookup->loop, false);
+    auto *answer = static_cast<Answer *>(data);
+    if (id == PW_ID_CORE && sequence == answer->sequence) {
+        answer->answered = true;
+        answer->library->pw_thread_loop_signal(answer->loop, false);
     }
 }
 
-void on_error(void *data, uint32_t id, int, int, const char *) {
-    auto *lookup = static_cast<NodeLookup *>(data);
+void on_error(void *data, uint32_t id, int, int result, const char *) {
+    auto *answer = static_cast<Answer *>(data);
     if (id == PW_ID_CORE) {
-        lookup->answered = true;
-        lookup->library->pw_thread_loop_signal(lookup->loop, false);
+        answer->error = result < 0 ? result : -EPIPE;
+        answer->library->pw_thread_loop_signal(answer->loop, false);
     }
-}
-
-pw_registry_events registry_events() {
-    pw_registry_events events{};
-    events.version = PW_VERSION_REGISTRY_EVENTS;
-    events.global = on_global;
-    return events;
-}
-
-pw_core_events core_events() {
-    pw_core_events events{};
-    events.version = PW_VERSION_CORE_EVENTS;
-    events.done = on_done;
-    events.error = on_error;
-    return events;
 }
 
 } // namespace
@@ -104,6 +95,11 @@ PlatformResult PipewireConnection::open(SharedPipewireLibrary library, const std
         if (made->core_ == nullptr) {
             return connect_error(errno);
         }
+        // A server whose queue of connections is full leaves the connection pending; the
+        // first answer shows whether it took it.
+        if (const int error = made->round_trip(CONNECT_ANSWER_MS); error != 0) {
+            return connect_error(-error);
+        }
     }
     connection = std::move(made);
     return PlatformResult::ok;
@@ -127,24 +123,43 @@ PipewireConnection::~PipewireConnection() {
 }
 
 bool PipewireConnection::has_node(const std::string &node_name) {
-    NodeLookup lookup{library_.get(), loop_, &node_name};
-    const pw_registry_events on_registry = registry_events();
-    const pw_core_events on_core = core_events();
+    NodeLookup lookup{&node_name};
+    static const pw_registry_events on_registry = [] {
+        pw_registry_events events{};
+        events.version = PW_VERSION_REGISTRY_EVENTS;
+        events.global = on_global;
+        return events;
+    }();
     pw_registry *registry = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
     if (registry == nullptr) {
         return false;
     }
     spa_hook registry_listener{};
-    spa_hook core_listener{};
     pw_registry_add_listener(registry, &registry_listener, &on_registry, &lookup);
-    pw_core_add_listener(core_, &core_listener, &on_core, &lookup);
-    // The server lists every object it has before it answers the sync.
-    lookup.sequence = pw_core_sync(core_, PW_ID_CORE, 0);
-    while (!lookup.answered && library_->pw_thread_loop_timed_wait(loop_, REGISTRY_ANSWER_SECONDS) == 0) {}
-    spa_hook_remove(&core_listener);
+    // The server lists every object it has before it answers.
+    const bool answered = round_trip(REGISTRY_ANSWER_MS) == 0;
     spa_hook_remove(&registry_listener);
     library_->pw_proxy_destroy(reinterpret_cast<pw_proxy *>(registry));
-    return lookup.found;
+    return answered && lookup.found;
+}
+
+int PipewireConnection::round_trip(int64_t timeout_ms) {
+    static const pw_core_events on_core = [] {
+        pw_core_events events{};
+        events.version = PW_VERSION_CORE_EVENTS;
+        events.done = on_done;
+        events.error = on_error;
+        return events;
+    }();
+    Answer answer{library_.get(), loop_};
+    spa_hook core_listener{};
+    pw_core_add_listener(core_, &core_listener, &on_core, &answer);
+    answer.sequence = pw_core_sync(core_, PW_ID_CORE, 0);
+    timespec deadline{};
+    library_->pw_thread_loop_get_time(loop_, &deadline, timeout_ms * SPA_NSEC_PER_MSEC);
+    while (!answer.answered && answer.error == 0 && library_->pw_thread_loop_timed_wait_full(loop_, &deadline) == 0) {}
+    spa_hook_remove(&core_listener);
+    return answer.error != 0 ? answer.error : answer.answered ? 0 : -ETIMEDOUT;
 }
 
 } // namespace sotto::platform

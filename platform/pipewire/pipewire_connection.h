@@ -3,6 +3,7 @@
 // from another thread holds the loop's lock (PipewireLock).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ public:
     // Whether the server has a node called `node_name`; asks the server's registry and
     // waits for its answer. Call with the loop locked.
     bool has_node(const std::string &node_name);
+    // Waits until the server has answered everything sent before: 0, or the connection's
+    // error, or -ETIMEDOUT after `timeout_ms`. Call with the loop locked.
+    int round_trip(int64_t timeout_ms);
 
 private:
     PipewireConnection(SharedPipewireLibrary library, std::string application_name)
