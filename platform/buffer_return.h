@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "platform/platform_result.h"
+#include "platform/wave_header.h"
 
 namespace sotto::platform {
 
@@ -62,6 +64,28 @@ public:
                 [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
             }
         }
+    }
+
+    // A device's wait for `header`: done (ok) or the device broken (device_lost), both
+    // read under `mutex`; `awaited` names the header meanwhile, for the thread to know
+    // whom to wake.
+    PlatformResult wait_for(const WaveHeader &header, uint32_t timeout_ms, std::mutex &mutex, const bool &broken,
+                            const WaveHeader *&awaited) const {
+        return wait(
+            timeout_ms,
+            [&]() -> std::optional<PlatformResult> {
+                std::lock_guard lock(mutex);
+                if (broken || header.has(HEADER_DONE)) {
+                    awaited = nullptr;
+                    return broken ? PlatformResult::device_lost : PlatformResult::ok;
+                }
+                awaited = &header;
+                return std::nullopt;
+            },
+            [&] {
+                std::lock_guard lock(mutex);
+                awaited = nullptr;
+            });
     }
 
 private:

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/platform_result.h"
+#include "platform/ring_queue.h"
 #include "platform/sample_transform.h"
 #include "platform/wave_header.h"
 
@@ -39,6 +41,71 @@ inline SourcePosition played_source_position(const QueuedBuffer &buffer, uint64_
     return buffer.source_start + scale_frames(source_end - buffer.source_start,
                                               std::min(played, device_end) - buffer.device_start,
                                               device_end - buffer.device_start);
+}
+
+// The header bits from prepare to done, as every such device sets them.
+inline PlatformResult prepare_header(WaveHeader &header) {
+    if (header.data == nullptr) {
+        return PlatformResult::failed;
+    }
+    header.set(HEADER_PREPARED);
+    return PlatformResult::ok;
+}
+
+inline PlatformResult unprepare_header(WaveHeader &header) {
+    if (header.has(HEADER_QUEUED)) {
+        return PlatformResult::still_playing;
+    }
+    header.clear(HEADER_PREPARED);
+    return PlatformResult::ok;
+}
+
+// Whether `header` may be written: prepared, and not queued already.
+inline PlatformResult check_writable(const WaveHeader &header) {
+    if (!header.has(HEADER_PREPARED)) {
+        return PlatformResult::not_prepared;
+    }
+    return header.has(HEADER_QUEUED) ? PlatformResult::still_playing : PlatformResult::ok;
+}
+
+// Marks `header` queued on a device that plays `channels` channels, and describes it.
+inline QueuedBuffer queue_header(WaveHeader &header, uint32_t channels) {
+    QueuedBuffer queued;
+    queued.header = &header;
+    queued.frames = header.length / (2 * channels);
+    header.clear(HEADER_DONE);
+    header.set(HEADER_QUEUED);
+    return queued;
+}
+
+inline void give_back(WaveHeader &header) {
+    header.clear(HEADER_QUEUED);
+    header.set(HEADER_DONE);
+}
+
+// Gives back every buffer of `queue` and empties it.
+inline void give_back_all(RingQueue<QueuedBuffer> &queue) {
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        give_back(*queue[i].header);
+    }
+    queue.clear();
+}
+
+// Gives back the buffers at the front of `in_flight` whose device end has played
+// (`played_for(buffer)` says how far the device has played for it), adding their frames
+// to `completed`. True when `awaited` was one of them.
+template <typename PlayedFor>
+bool give_back_played(RingQueue<QueuedBuffer> &in_flight, PlayedFor played_for, const WaveHeader *awaited,
+                      uint64_t &completed) {
+    bool returned_awaited = false;
+    while (!in_flight.empty() && in_flight.front().device_end <= played_for(in_flight.front())) {
+        WaveHeader *header = in_flight.front().header;
+        completed += in_flight.front().frames;
+        in_flight.pop_front();
+        give_back(*header);
+        returned_awaited = returned_awaited || header == awaited;
+    }
+    return returned_awaited;
 }
 
 } // namespace sotto::platform

@@ -167,40 +167,20 @@ bool AlsaWaveDevice::configure() {
     return true;
 }
 
-PlatformResult AlsaWaveDevice::prepare(WaveHeader &header) {
-    if (header.data == nullptr) {
-        return PlatformResult::failed;
-    }
-    header.set(HEADER_PREPARED);
-    return PlatformResult::ok;
-}
+PlatformResult AlsaWaveDevice::prepare(WaveHeader &header) { return prepare_header(header); }
 
-PlatformResult AlsaWaveDevice::unprepare(WaveHeader &header) {
-    if (header.has(HEADER_QUEUED)) {
-        return PlatformResult::still_playing;
-    }
-    header.clear(HEADER_PREPARED);
-    return PlatformResult::ok;
-}
+PlatformResult AlsaWaveDevice::unprepare(WaveHeader &header) { return unprepare_header(header); }
 
 PlatformResult AlsaWaveDevice::write(WaveHeader &header) {
-    if (!header.has(HEADER_PREPARED)) {
-        return PlatformResult::not_prepared;
-    }
-    if (header.has(HEADER_QUEUED)) {
-        return PlatformResult::still_playing;
+    if (const PlatformResult writable = check_writable(header); writable != PlatformResult::ok) {
+        return writable;
     }
     {
         std::lock_guard lock(mutex_);
         if (broken_) {
             return PlatformResult::failed;
         }
-        Job job;
-        job.header = &header;
-        job.frames = header.length / (2 * format_.channels);
-        header.clear(HEADER_DONE);
-        header.set(HEADER_QUEUED);
-        jobs_.push_back(job);
+        jobs_.push_back(queue_header(header, format_.channels));
         playing_out_ = false;
     }
     notify();
@@ -218,21 +198,7 @@ PlatformResult AlsaWaveDevice::position(uint32_t &frames) {
 }
 
 PlatformResult AlsaWaveDevice::wait(const WaveHeader &header, uint32_t timeout_ms) {
-    return returned_.wait(
-        timeout_ms,
-        [&]() -> std::optional<PlatformResult> {
-            std::lock_guard lock(mutex_);
-            if (broken_ || header.has(HEADER_DONE)) {
-                awaited_ = nullptr;
-                return broken_ ? PlatformResult::device_lost : PlatformResult::ok;
-            }
-            awaited_ = &header;
-            return std::nullopt;
-        },
-        [this] {
-            std::lock_guard lock(mutex_);
-            awaited_ = nullptr;
-        });
+    return returned_.wait_for(header, timeout_ms, mutex_, broken_, awaited_);
 }
 
 void AlsaWaveDevice::play_out() {
@@ -638,15 +604,8 @@ uint64_t AlsaWaveDevice::played_for(const Job &job) const {
 }
 
 void AlsaWaveDevice::complete_played() {
-    bool returned_awaited = false;
-    while (!in_flight_.empty() && in_flight_.front().device_end <= played_for(in_flight_.front())) {
-        WaveHeader *header = in_flight_.front().header;
-        source_completed_ += in_flight_.front().frames;
-        in_flight_.pop_front();
-        header->clear(HEADER_QUEUED);
-        header->set(HEADER_DONE);
-        returned_awaited = returned_awaited || header == awaited_;
-    }
+    const bool returned_awaited = give_back_played(
+        in_flight_, [this](const Job &job) { return played_for(job); }, awaited_, source_completed_);
     // Only the waiter's own buffer wakes it: waking for every buffer would cost a
     // wake-up each when the waiter wants a later one.
     if (returned_awaited) {
@@ -714,14 +673,8 @@ void AlsaWaveDevice::rewind() {
 }
 
 void AlsaWaveDevice::release_all() {
-    for (RingQueue<Job> *list : {&in_flight_, &jobs_}) {
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            WaveHeader *header = (*list)[i].header;
-            header->clear(HEADER_QUEUED);
-            header->set(HEADER_DONE);
-        }
-        list->clear();
-    }
+    give_back_all(in_flight_);
+    give_back_all(jobs_);
     returned_.signal();
 }
 

@@ -161,40 +161,20 @@ void PipewireStreamDevice::disconnect_stream() {
     paused_ = false;
 }
 
-PlatformResult PipewireStreamDevice::prepare(WaveHeader &header) {
-    if (header.data == nullptr) {
-        return PlatformResult::failed;
-    }
-    header.set(HEADER_PREPARED);
-    return PlatformResult::ok;
-}
+PlatformResult PipewireStreamDevice::prepare(WaveHeader &header) { return prepare_header(header); }
 
-PlatformResult PipewireStreamDevice::unprepare(WaveHeader &header) {
-    if (header.has(HEADER_QUEUED)) {
-        return PlatformResult::still_playing;
-    }
-    header.clear(HEADER_PREPARED);
-    return PlatformResult::ok;
-}
+PlatformResult PipewireStreamDevice::unprepare(WaveHeader &header) { return unprepare_header(header); }
 
 PlatformResult PipewireStreamDevice::write(WaveHeader &header) {
-    if (!header.has(HEADER_PREPARED)) {
-        return PlatformResult::not_prepared;
-    }
-    if (header.has(HEADER_QUEUED)) {
-        return PlatformResult::still_playing;
+    if (const PlatformResult writable = check_writable(header); writable != PlatformResult::ok) {
+        return writable;
     }
     {
         std::lock_guard lock(mutex_);
         if (broken_) {
             return PlatformResult::failed;
         }
-        QueuedBuffer queued;
-        queued.header = &header;
-        queued.frames = header.length / (2 * format_.channels);
-        header.clear(HEADER_DONE);
-        header.set(HEADER_QUEUED);
-        queued_.push_back(queued);
+        queued_.push_back(queue_header(header, format_.channels));
         if (rename_at_write_) {
             rename_at_write_ = false;
             renames_.push_back(Rename{&header, next_name_});
@@ -283,21 +263,7 @@ PlatformResult PipewireStreamDevice::position(uint32_t &frames) {
 }
 
 PlatformResult PipewireStreamDevice::wait(const WaveHeader &header, uint32_t timeout_ms) {
-    return returned_.wait(
-        timeout_ms,
-        [&]() -> std::optional<PlatformResult> {
-            std::lock_guard lock(mutex_);
-            if (broken_ || header.has(HEADER_DONE)) {
-                awaited_ = nullptr;
-                return broken_ ? PlatformResult::device_lost : PlatformResult::ok;
-            }
-            awaited_ = &header;
-            return std::nullopt;
-        },
-        [this] {
-            std::lock_guard lock(mutex_);
-            awaited_ = nullptr;
-        });
+    return returned_.wait_for(header, timeout_ms, mutex_, broken_, awaited_);
 }
 
 PlatformResult PipewireStreamDevice::volume(uint32_t &word) {
@@ -442,15 +408,8 @@ void PipewireStreamDevice::measure_presented(const pw_time &time) {
 }
 
 void PipewireStreamDevice::complete_presented() {
-    bool returned_awaited = false;
-    while (!in_flight_.empty() && in_flight_.front().device_end <= presented_) {
-        WaveHeader *header = in_flight_.front().header;
-        source_completed_ += in_flight_.front().frames;
-        in_flight_.pop_front();
-        header->clear(HEADER_QUEUED);
-        header->set(HEADER_DONE);
-        returned_awaited = returned_awaited || header == awaited_;
-    }
+    const bool returned_awaited = give_back_played(
+        in_flight_, [this](const QueuedBuffer &) { return presented_; }, awaited_, source_completed_);
     // Only the waiter's own buffer wakes it.
     if (returned_awaited) {
         returned_.signal();
@@ -529,14 +488,8 @@ void PipewireStreamDevice::fail() {
 }
 
 void PipewireStreamDevice::release_all() {
-    for (RingQueue<QueuedBuffer> *list : {&in_flight_, &queued_}) {
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            WaveHeader *header = (*list)[i].header;
-            header->clear(HEADER_QUEUED);
-            header->set(HEADER_DONE);
-        }
-        list->clear();
-    }
+    give_back_all(in_flight_);
+    give_back_all(queued_);
     returned_.signal();
 }
 

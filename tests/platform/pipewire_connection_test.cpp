@@ -123,8 +123,7 @@ TEST_P(PipewireConnectionTest, TellsABusyServerFromNone) {
 INSTANTIATE_TEST_SUITE_P(Sockets, PipewireConnectionTest,
                          ::testing::Values(Case{"no socket", Socket::none, PlatformResult::no_driver},
                                            Case{"nothing listens", Socket::unbound_file, PlatformResult::no_driver},
-                                           Case{"queue full", Socket::full_queue,
-                                                PlatformResult::already_allocated}));
+                                           Case{"queue full", Socket::full_queue, PlatformResult::already_allocated}));
 
 } // namespace
 } // namespace sotto::platform
