@@ -21,7 +21,7 @@ namespace {
 // What the stream asks of the graph's cycle: long cycles cost few wake-ups, as a player
 // with a large device buffer has; the graph still runs shorter ones when another stream
 // wants them.
-constexpr uint32_t LATENCY_MS = 50;
+constexpr uint32_t LATENCY_MS = 100;
 // How long a stop may wait for the fall to silence to play (the next cycle takes it, the
 // one after plays it), so that the program still ends within a few milliseconds of the
 // stop. A stop that those cycles follow later than this ends at once, without the fall.
