@@ -333,6 +333,7 @@ PlatformResult PipewireStreamDevice::reformat(const PcmFormat &format) {
     }
     std::lock_guard lock(mutex_);
     format_ = format;
+    last_handed_ = 0; // nothing is left to play of the stream before
     ramp_.assign(fade_out_frames(format.sample_rate) * format.channels, 0);
     ramp_frames_ = 0;
     return PlatformResult::ok;
@@ -394,7 +395,8 @@ void PipewireStreamDevice::on_core_error(void *data, uint32_t id, int, int, cons
 }
 
 // The frames handed over that the device has presented: all but those still on their
-// way (the delay to the device, and what the stream's own converter holds).
+// way. The graph plays the buffer handed over at the last cycle during this one, and the
+// device adds its delay; the stream's own converter and queue may hold more.
 void PipewireStreamDevice::measure_presented(const pw_time &time) {
     if (time.rate.denom == 0) {
         return;
@@ -402,7 +404,7 @@ void PipewireStreamDevice::measure_presented(const pw_time &time) {
     const uint64_t delay = time.delay > 0 ? scale_frames(static_cast<uint64_t>(time.delay),
                                                          uint64_t{time.rate.num} * format_.sample_rate, time.rate.denom)
                                           : 0;
-    const uint64_t on_the_way = delay + time.buffered + time.queued / (2 * format_.channels);
+    const uint64_t on_the_way = last_handed_ + delay + time.buffered + time.queued / (2 * format_.channels);
     const uint64_t presented = handed_ > on_the_way ? handed_ - on_the_way : 0;
     presented_ = std::max(presented_, presented);
 }
@@ -428,6 +430,7 @@ void PipewireStreamDevice::fill(int16_t *out, std::size_t frames) {
     filled += fill_from_queue(out + filled * channels, frames - filled);
     std::fill(out + filled * channels, out + frames * channels, int16_t{0});
     handed_ += frames;
+    last_handed_ = frames;
 }
 
 std::size_t PipewireStreamDevice::fill_from_queue(int16_t *out, std::size_t frames) {

@@ -1,12 +1,12 @@
 // A queued sound device on a PipeWire stream. PipeWire pulls: once per graph cycle its
-// data thread asks for the cycle's audio, which this device converts (playback rate,
-// volume) from the queued buffers straight into the stream's buffer, silence filling
-// whatever the queue lacks. A buffer is done once the server reports its last frame
-// presented (what was handed over, less the delay to the device), checked at each
-// cycle. A stop hands the next cycle a short fall to silence made from the audio that
-// would have followed, so that the stop does not click, and waits for the cycle after,
-// which plays it, where those come soon enough for the program to end in a few
-// milliseconds.
+// data thread asks for audio, which this device converts (playback rate, volume) from
+// the queued buffers straight into the stream's buffer, silence filling whatever the
+// queue lacks; the graph plays that buffer in the cycle after. A buffer is done once
+// its last frame has been presented (what was handed over before the cycle now
+// playing, less the device's delay), checked at each cycle. A stop hands the next cycle
+// a short fall to silence made from the audio that would have followed, so that the
+// stop does not click, and waits for the cycle after, which plays it, where those come
+// soon enough for the program to end in a few milliseconds.
 #pragma once
 
 #include <chrono>
@@ -90,6 +90,7 @@ private:
     RingQueue<QueuedBuffer> queued_;    // not yet fully handed to the stream
     RingQueue<QueuedBuffer> in_flight_; // handed over, not yet presented
     uint64_t handed_ = 0;               // stream frames handed over, silence included
+    uint64_t last_handed_ = 0;          // at the last cycle
     uint64_t presented_ = 0;            // stream frames the device has presented
     uint64_t source_completed_ = 0;     // frames of the buffers done since the last reset
     // A stream is renamed when its first buffer plays, not when it is queued behind the
