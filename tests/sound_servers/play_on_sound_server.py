@@ -21,8 +21,8 @@ SIGTERM mid-stream and during the last frames ends the player within 0.1 s, not 
 the rest has played (natively, at a short quantum, the sound also stops at the signal
 and falls to silence instead of being cut); with no server at all the player fails at
 once. The native mode ("pipewire-native") points ALSA's default device at the server
-as a PipeWire PCM, so that the player plays through its own PipeWire stream. Every process it
-starts is stopped by its process id.
+as a PipeWire PCM, so that the player plays through its own PipeWire stream. Every
+process it starts is stopped by its process id.
 Exits 77 (skipped) when a tool is missing or the server does not start.
 """
 
@@ -303,7 +303,7 @@ class Checks:
              None if peak <= RAMP_END_PEAK else "the sound is cut at level %d" % peak),
         ]
 
-    def named_node(self, path, seconds):
+    def named_node(self, path):
         """A target node named through -output, while the default device plays on another
         sink; the recording of the named sink must hold the stream."""
         self.stream("short WAVE 44100 Hz", path, 44100, options=["-output=/dev/wave/" + self.server.sink(44100)],
@@ -519,7 +519,7 @@ def main():
         short = os.path.join(work, "short44100.wav")
         tone_file(short, 44100, CHANNELS, SHORT_SECONDS)
         if server.native:
-            checks.named_node(short, SHORT_SECONDS)
+            checks.named_node(short)
         else:
             # A named ALSA PCM: the server's pulse PCM with a sink of its choice, while the
             # default device would play on another sink.
