@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <functional>
 
+#include "platform/async_signals_blocked.h"
 #include "platform/fade_out.h"
 #include "platform/sound_server_socket.h"
 
@@ -68,11 +67,6 @@ std::chrono::milliseconds frames_to_ms(uint64_t frames, uint32_t sample_rate) {
     return std::chrono::milliseconds(sample_rate == 0 ? 0 : frames * 1000 / sample_rate);
 }
 
-uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator) {
-    return denominator == 0 ? 0
-                            : static_cast<uint64_t>(static_cast<unsigned __int128>(value) * numerator / denominator);
-}
-
 } // namespace
 
 PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &pcm_name, bool is_default,
@@ -84,26 +78,29 @@ PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &p
     if (error < 0) {
         return open_error(error, is_default);
     }
-    const int returned_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     auto give_up = [&](PlatformResult result) {
         alsa->snd_pcm_close(pcm);
-        for (int fd : {returned_fd, wake_fd}) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
+        if (wake_fd >= 0) {
+            ::close(wake_fd);
         }
         return result;
     };
-    if (returned_fd < 0 || wake_fd < 0) {
+    if (wake_fd < 0) {
         return give_up(PlatformResult::failed);
     }
     const int card = card_of(*alsa, pcm);
     std::unique_ptr<AlsaWaveDevice> opened;
     try {
-        opened.reset(new AlsaWaveDevice(alsa, pcm, format, std::move(volume), card, returned_fd, wake_fd));
+        opened.reset(new AlsaWaveDevice(alsa, pcm, format, std::move(volume), card, wake_fd));
     } catch (...) {
         return give_up(PlatformResult::no_memory);
+    }
+    if (!opened->returned_.valid()) {
+        opened->pcm_ = nullptr; // the thread never ran: the PCM is closed here
+        opened.reset();
+        alsa->snd_pcm_close(pcm);
+        return PlatformResult::failed;
     }
     // A sound server's plugin makes its stream when the PCM is configured, so that is
     // left until the first audio is written: the first format asked for (a stream's own,
@@ -120,31 +117,14 @@ PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &p
     return PlatformResult::ok;
 }
 
-namespace {
-
-// The playback thread inherits the signal mask of the thread that starts it. Starting
-// it with the asynchronous signals blocked keeps them for the host's own thread, whose
-// handlers (and interrupted reads) rely on being the one that receives them.
-std::thread start_without_signals(std::function<void()> body) {
-    sigset_t blocked, previous;
-    sigemptyset(&blocked);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
-        sigaddset(&blocked, signal);
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    std::thread thread(std::move(body));
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return thread;
-}
-
-} // namespace
-
 AlsaWaveDevice::AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
-                               int card, int returned_fd, int wake_fd)
+                               int card, int wake_fd)
     : alsa_(std::move(alsa)), pcm_(pcm), format_(format), volume_(std::move(volume)), card_(card),
-      returned_fd_(returned_fd), wake_fd_(wake_fd), poll_fds_{pollfd{wake_fd, POLLIN, 0}}, requested_format_(format) {}
+      wake_fd_(wake_fd), poll_fds_{pollfd{wake_fd, POLLIN, 0}}, requested_format_(format) {}
 
 void AlsaWaveDevice::start_thread() {
-    thread_ = start_without_signals([this] { run(); });
+    const AsyncSignalsBlocked blocked;
+    thread_ = std::thread([this] { run(); });
 }
 
 AlsaWaveDevice::~AlsaWaveDevice() {
@@ -161,7 +141,6 @@ AlsaWaveDevice::~AlsaWaveDevice() {
         release_all();
         alsa_->snd_pcm_close(pcm_);
     }
-    ::close(returned_fd_);
     ::close(wake_fd_);
 }
 
@@ -193,40 +172,20 @@ bool AlsaWaveDevice::configure() {
     return true;
 }
 
-PlatformResult AlsaWaveDevice::prepare(WaveHeader &header) {
-    if (header.data == nullptr) {
-        return PlatformResult::failed;
-    }
-    header.set(HEADER_PREPARED);
-    return PlatformResult::ok;
-}
+PlatformResult AlsaWaveDevice::prepare(WaveHeader &header) { return prepare_header(header); }
 
-PlatformResult AlsaWaveDevice::unprepare(WaveHeader &header) {
-    if (header.has(HEADER_QUEUED)) {
-        return PlatformResult::still_playing;
-    }
-    header.clear(HEADER_PREPARED);
-    return PlatformResult::ok;
-}
+PlatformResult AlsaWaveDevice::unprepare(WaveHeader &header) { return unprepare_header(header); }
 
 PlatformResult AlsaWaveDevice::write(WaveHeader &header) {
-    if (!header.has(HEADER_PREPARED)) {
-        return PlatformResult::not_prepared;
-    }
-    if (header.has(HEADER_QUEUED)) {
-        return PlatformResult::still_playing;
+    if (const PlatformResult writable = check_writable(header); writable != PlatformResult::ok) {
+        return writable;
     }
     {
         std::lock_guard lock(mutex_);
         if (broken_) {
             return PlatformResult::failed;
         }
-        Job job;
-        job.header = &header;
-        job.frames = header.length / (2 * format_.channels);
-        header.clear(HEADER_DONE);
-        header.set(HEADER_QUEUED);
-        jobs_.push_back(job);
+        jobs_.push_back(queue_header(header, format_.channels));
         playing_out_ = false;
     }
     notify();
@@ -244,42 +203,7 @@ PlatformResult AlsaWaveDevice::position(uint32_t &frames) {
 }
 
 PlatformResult AlsaWaveDevice::wait(const WaveHeader &header, uint32_t timeout_ms) {
-    using clock = std::chrono::steady_clock;
-    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
-    auto stop_waiting = [this](PlatformResult result) {
-        std::lock_guard lock(mutex_);
-        awaited_ = nullptr;
-        return result;
-    };
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (broken_) {
-                awaited_ = nullptr;
-                return PlatformResult::device_lost;
-            }
-            if (header.has(HEADER_DONE)) {
-                awaited_ = nullptr;
-                return PlatformResult::ok;
-            }
-            awaited_ = &header;
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
-        if (left.count() <= 0) {
-            return stop_waiting(PlatformResult::timed_out);
-        }
-        // The thread signals the eventfd once it marks the awaited buffer done, so a
-        // buffer done after the check above still ends this poll.
-        pollfd returned{returned_fd_, POLLIN, 0};
-        const int ready = ::poll(&returned, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            return stop_waiting(PlatformResult::interrupted);
-        }
-        if (ready > 0) {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(returned_fd_, &count, sizeof count);
-        }
-    }
+    return returned_.wait_for(header, timeout_ms, mutex_, broken_, awaited_);
 }
 
 void AlsaWaveDevice::play_out() {
@@ -288,11 +212,6 @@ void AlsaWaveDevice::play_out() {
         playing_out_ = true;
     }
     notify();
-}
-
-void AlsaWaveDevice::signal_returned() {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(returned_fd_, &one, sizeof one);
 }
 
 void AlsaWaveDevice::fail() {
@@ -731,19 +650,12 @@ uint64_t AlsaWaveDevice::played_for(const Job &job) const {
 }
 
 void AlsaWaveDevice::complete_played() {
-    bool returned_awaited = false;
-    while (!in_flight_.empty() && in_flight_.front().device_end <= played_for(in_flight_.front())) {
-        WaveHeader *header = in_flight_.front().header;
-        source_completed_ += in_flight_.front().frames;
-        in_flight_.pop_front();
-        header->clear(HEADER_QUEUED);
-        header->set(HEADER_DONE);
-        returned_awaited = returned_awaited || header == awaited_;
-    }
+    const bool returned_awaited = give_back_played(
+        in_flight_, [this](const Job &job) { return played_for(job); }, awaited_, source_completed_);
     // Only the waiter's own buffer wakes it: waking for every buffer would cost a
     // wake-up each when the waiter wants a later one.
     if (returned_awaited) {
-        signal_returned();
+        returned_.signal();
     }
 }
 
@@ -785,13 +697,7 @@ void AlsaWaveDevice::rewind() {
     alsa_->snd_pcm_prepare(pcm_);
     const uint64_t played = played_.likely();
     auto rewind_job = [played](Job &job, uint64_t device_end) {
-        const SourcePosition source_end = std::min(job.position, SourcePosition{job.frames} << 16);
-        if (!job.started || played <= job.device_start) {
-            job.position = job.started ? job.source_start : job.position;
-        } else {
-            job.position = job.source_start + scale(source_end - job.source_start, played - job.device_start,
-                                                    device_end - job.device_start);
-        }
+        job.position = played_source_position(job, played, device_end);
         job.started = false;
     };
     RingQueue<Job> queue;
@@ -813,15 +719,9 @@ void AlsaWaveDevice::rewind() {
 }
 
 void AlsaWaveDevice::release_all() {
-    for (RingQueue<Job> *list : {&in_flight_, &jobs_}) {
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            WaveHeader *header = (*list)[i].header;
-            header->clear(HEADER_QUEUED);
-            header->set(HEADER_DONE);
-        }
-        list->clear();
-    }
-    signal_returned();
+    give_back_all(in_flight_);
+    give_back_all(jobs_);
+    returned_.signal();
 }
 
 uint64_t AlsaWaveDevice::played_source_frames() const {
@@ -835,11 +735,7 @@ uint64_t AlsaWaveDevice::played_source_frames() const {
     const uint64_t device_end = in_flight ? job->device_end : device_written_;
     // The last buffer may wait for its end to have surely played: what has played of it is
     // never more than all of it.
-    const uint64_t played = std::min(played_.likely(), device_end);
-    const SourcePosition source_end = std::min(job->position, SourcePosition{job->frames} << 16);
-    const SourcePosition reached = job->source_start + scale(source_end - job->source_start, played - job->device_start,
-                                                             device_end - job->device_start);
-    return frames + (reached >> 16);
+    return frames + (played_source_position(*job, played_.likely(), device_end) >> 16);
 }
 
 } // namespace sotto::platform

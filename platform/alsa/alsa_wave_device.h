@@ -27,6 +27,8 @@
 #include "platform/alsa/alsa_library.h"
 #include "platform/alsa/played_position.h"
 #include "platform/alsa/recent_frames.h"
+#include "platform/buffer_return.h"
+#include "platform/queued_buffer.h"
 #include "platform/ring_queue.h"
 #include "platform/sample_transform.h"
 #include "platform/shared_volume.h"
@@ -66,15 +68,7 @@ private:
 
     // One queued buffer. Device frames count what was written to ALSA since the last
     // reset; the source position maps them back to the buffer's own frames.
-    struct Job {
-        WaveHeader *header = nullptr;
-        uint32_t frames = 0;
-        SourcePosition position = 0; // next source frame to convert
-        bool started = false;
-        uint64_t device_start = 0; // device frame at which `source_start` was written
-        SourcePosition source_start = 0;
-        uint64_t device_end = 0; // once fully written
-    };
+    using Job = QueuedBuffer;
 
     struct WriteOutcome {
         std::size_t written = 0;
@@ -84,7 +78,7 @@ private:
     };
 
     AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume, int card,
-                   int returned_fd, int wake_fd);
+                   int wake_fd);
 
     void start_thread();
     PlatformResult ask(Request request);
@@ -108,7 +102,6 @@ private:
     void fade_before_stop();
     void stop_pcm();
     void fail();
-    void signal_returned();
     void start_if_stopped();
     void pause_output();
     void restart_output();
@@ -122,8 +115,8 @@ private:
     SharedVolume volume_;
     std::atomic<uint32_t> rate_{NORMAL_RATE};
     int card_;
-    int returned_fd_; // an eventfd the thread signals whenever it marks buffers done
-    int wake_fd_;     // an eventfd that wakes the thread: work or a request arrived
+    BufferReturn returned_; // signalled by the thread whenever it marks the awaited buffer done
+    int wake_fd_;           // an eventfd that wakes the thread: work or a request arrived
     // Set up by configure() for the format in use.
     bool can_pause_ = false;
     bool server_plugin_ = false; // played out with silence behind the audio, not drained

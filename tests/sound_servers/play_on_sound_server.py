@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays generated streams through a real sound server and checks what reaches it.
 
-    play_on_sound_server.py pulseaudio|pipewire PLAYER WORK_DIR
+    play_on_sound_server.py pulseaudio|pipewire|pipewire-native PLAYER WORK_DIR
 
 Starts the server in a private runtime folder (local sockets only) with a null sink per
 test rate, points ALSA's default device at it through the pulse plugin with an ALSA
@@ -11,14 +11,18 @@ exactly the samples that raw file output gives (tail included), the run takes th
 audio's length within 0.5 s, the same through a named ALSA PCM (the server's pulse PCM
 with a sink of its own) and for streams of a second and less (whose end the server's
 reports of its position may not yet show right), the player's stream shows the
-application name sotto and keeps the caller's PULSE_PROP (in `pactl list sink-inputs`),
-a mixed-format run ends on time. Then the conditions of a desktop: the last frame of a
+application name sotto and keeps the caller's PULSE_PROP (in `pactl list sink-inputs`;
+in the native mode PIPEWIRE_PROPS, and the media name follows each stream played), a
+mixed-format run ends on time. Then the conditions of a desktop: the last frame of a
 stream sounds and the player ends soon after it with a long graph quantum (PipeWire
 forced to 8192 frames at 44100 Hz; 8000 Hz mono at the default quantum); 32 players
 released at the same instant all play (the server's queue of connections overflows);
 SIGTERM mid-stream and during the last frames ends the player within 0.1 s, not after
-the rest has played; with no server at all the player fails at once. Every process it
-starts is stopped by its process id.
+the rest has played (natively, at a short quantum, the sound also stops at the signal
+and falls to silence instead of being cut); with no server at all the player fails at
+once. The native mode ("pipewire-native") points ALSA's default device at the server
+as a PipeWire PCM, so that the player plays through its own PipeWire stream. Every
+process it starts is stopped by its process id.
 Exits 77 (skipped) when a tool is missing or the server does not start.
 """
 
@@ -49,6 +53,14 @@ BURST = 32
 BURST_SECONDS = 0.5
 # With no server, the player must not spend the 2 s it gives a busy one.
 NO_SERVER_LIMIT = 0.5
+# A quantum short enough (1.5 ms at 44100 Hz) that a stop always meets the next two
+# cycles, which take and play its fall to silence.
+RAMP_QUANTUM = 64
+# The tone's level (-3 dB), and the most the last 0.7 ms before silence may reach after a
+# stop: a fall over a cycle stays below half of it there, a cut keeps the full level.
+TONE_PEAK = 23170
+RAMP_END_PEAK = TONE_PEAK * 0.6
+RAMP_END_SECONDS = 0.0007
 
 
 # ---- streams ---------------------------------------------------------------
@@ -103,6 +115,15 @@ def wav_pcm(path):
             return data[at + 8:end]
         at += 8 + size + (size & 1)
     return b""
+
+
+def last_sound(pcm):
+    """Byte offset just after the last frame with a non-zero sample, or 0."""
+    frame = 2 * CHANNELS
+    for at in range(len(pcm) - len(pcm) % frame - frame, -1, -frame):
+        if any(pcm[at:at + frame]):
+            return at + frame
+    return 0
 
 
 def first_sound(pcm):
@@ -251,12 +272,61 @@ class Checks:
             problem = "the marker is still there"
         return [("SIGTERM %s ends within %.1f s (%.3f s)" % (what, STOP_LIMIT, took), problem)]
 
+    def stop_ramp(self, path, rate):
+        """SIGTERM mid-stream at a short quantum: the player ends at once, the sound
+        stops at the signal and falls to silence over its last milliseconds."""
+        self.try_twice("SIGTERM with a fall", lambda: self.play_stopped(path, rate))
+
+    def play_stopped(self, path, rate):
+        self.server.prepare(rate, RAMP_QUANTUM)
+        capture = os.path.join(self.work, "stop.capture.wav")
+        recorder = self.server.record(rate, capture)
+        time.sleep(0.5)
+        spawned = time.monotonic()
+        code, took, _ = self.play([path], stop_after=SECONDS / 2)
+        before_signal = time.monotonic() - took - spawned
+        time.sleep(0.5)
+        self.processes.stop(recorder, signal.SIGINT)
+        pcm = wav_pcm(capture)
+        sounded = sounding_frames(pcm) / rate
+        end = last_sound(pcm)
+        tail = pcm[max(0, end - int(RAMP_END_SECONDS * rate) * 2 * CHANNELS):end]
+        peak = max((abs(v) for v in memoryview(tail).cast("h")), default=0)
+        return [
+            ("stopped at a short quantum: ends by SIGTERM within %.1f s (%.3f s)" % (STOP_LIMIT, took),
+             None if code == -signal.SIGTERM and took <= STOP_LIMIT else "exit code %s after %.3f s" % (code, took)),
+            ("stopped at a short quantum: the sound stops at the signal (%.3f s sounded, %.3f s before it)"
+             % (sounded, before_signal),
+             None if 0 < sounded <= before_signal else "%.3f s sounded" % sounded),
+            ("stopped at a short quantum: falls to silence (peak %d in its last %.1f ms)"
+             % (peak, RAMP_END_SECONDS * 1000),
+             None if peak <= RAMP_END_PEAK else "the sound is cut at level %d" % peak),
+        ]
+
+    def named_node(self, path):
+        """A target node named through -output, while the default device plays on another
+        sink; the recording of the named sink must hold the stream."""
+        self.stream("short WAVE 44100 Hz", path, 44100, options=["-output=/dev/wave/" + self.server.sink(44100)],
+                    env={"HOME": self.server.home_routed_to(RATES[0])})
+
+    def unknown_device(self):
+        """A device name that is neither an ALSA PCM nor a node: exit 1 at once, marker gone."""
+        start = time.monotonic()
+        code, took, marker_gone = self.play(["-output=/dev/wave/no-such-device",
+                                             os.path.join(self.work, "burst.wav")])
+        problem = None
+        if code != 1 or not marker_gone:
+            problem = "exit code %s, marker %s" % (code, "removed" if marker_gone else "left")
+        elif took > NO_SERVER_LIMIT:
+            problem = "took %.2f s to fail" % took
+        self.check("unknown device name: exit code 1 at once (%.3f s)" % (time.monotonic() - start), problem)
+
     def long_quantum(self):
         """The last frame sounds, and the run ends soon after it, when the server's quantum
         is long: forced to 8192 frames (PipeWire only), and at 8000 Hz, where the default
         quantum lasts 128 ms."""
         cases = [("8000 Hz mono", 8000, 1, QUANTUM)]
-        if self.server.name == "PipeWire":
+        if self.server.name.startswith("PipeWire"):
             cases.insert(0, ("44100 Hz at quantum %d" % MAX_QUANTUM, 44100, 2, MAX_QUANTUM))
         for name, rate, channels, quantum in cases:
             path = tone_file(os.path.join(self.work, "tail%d.wav" % rate), rate, channels, SECONDS)
@@ -331,7 +401,7 @@ class Checks:
         os.makedirs(home, exist_ok=True)
         missing = os.path.join(home, "no-socket")
         with open(os.path.join(home, ".asoundrc"), "w") as rc:
-            rc.write('pcm.!default {\n  type pulse\n  server "unix:%s"\n}\n' % missing)
+            rc.write(self.server.alsa_default(missing))
         env = dict(self.server.env, HOME=home, PULSE_SERVER="unix:" + missing, XDG_RUNTIME_DIR=home,
                    PIPEWIRE_RUNTIME_DIR=home, TMPDIR=home)
         start = time.monotonic()
@@ -353,6 +423,16 @@ NAMING_CASES = (
     ("the application is sotto", {}, {"application.name": "sotto"}),
     ("the caller's PULSE_PROP reaches the server",
      {"PULSE_PROP": "media.role=event sotto.test='kept value'"},
+     {"application.name": "sotto", "media.role": "event", "sotto.test": "kept value"}),
+    ("the caller's application name wins", {"PULSE_PROP": "application.name='caller tool'"},
+     {"application.name": "caller tool"}),
+)
+# A stream of the player's own: the caller's properties come through libpipewire's
+# variable, and the media name is the stream's.
+NATIVE_NAMING_CASES = (
+    ("the application is sotto", {}, {"application.name": "sotto"}),
+    ("the caller's PIPEWIRE_PROPS reaches the server",
+     {"PIPEWIRE_PROPS": 'media.role=event sotto.test="kept value"'},
      {"application.name": "sotto", "media.role": "event", "sotto.test": "kept value"}),
     ("the caller's application name wins", {"PULSE_PROP": "application.name='caller tool'"},
      {"application.name": "caller tool"}),
@@ -379,13 +459,16 @@ def stream_naming(checks, path):
     """Plays `path` under each case's environment and compares the properties of the
     player's sink input while it plays, then stops the player."""
     checks.server.prepare(44100)
-    for what, env, expected in NAMING_CASES:
+    native = checks.server.native
+    for what, env, expected in NATIVE_NAMING_CASES if native else NAMING_CASES:
+        if native:
+            expected = dict(expected, **{"media.name": os.path.basename(path)})
         process = subprocess.Popen([checks.player, path], env=dict(checks.server.env, **env),
                                    stdin=subprocess.DEVNULL)
         properties = None
         deadline = time.monotonic() + 5
         while properties is None and process.poll() is None and time.monotonic() < deadline:
-            properties = sink_input_properties(checks.server.env, process.pid)
+            properties = sink_input_properties(checks.server.tool_env, process.pid)
             time.sleep(0.05)
         checks.processes.stop(process)
         if properties is None:
@@ -398,8 +481,27 @@ def stream_naming(checks, path):
         checks.check("stream names: " + what, problem)
 
 
+def stream_renaming(checks):
+    """Two streams in one run: the media name the server shows follows the one playing."""
+    checks.server.prepare(44100)
+    paths = [tone_file(os.path.join(checks.work, name), 44100, CHANNELS, 1.0) for name in ("first.wav", "second.wav")]
+    process = subprocess.Popen([checks.player] + paths, env=checks.server.env, stdin=subprocess.DEVNULL)
+    names = []
+    deadline = time.monotonic() + 10
+    while process.poll() is None and time.monotonic() < deadline:
+        properties = sink_input_properties(checks.server.tool_env, process.pid) or {}
+        name = properties.get("media.name")
+        if name and (not names or names[-1] != name):
+            names.append(name)
+        time.sleep(0.05)
+    checks.processes.stop(process)
+    expected = [os.path.basename(p) for p in paths]
+    checks.check("stream names: the media name follows each stream (%s)" % " then ".join(names),
+                 None if names == expected else "the server showed %s, not %s" % (names, expected))
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("pulseaudio", "pipewire"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("pulseaudio", "pipewire", "pipewire-native"):
         print(__doc__)
         return 2
     kind, player, work = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
@@ -414,18 +516,27 @@ def main():
         total = sum(checks.stream(*s) for s in streams)
         # Full volume leaves every sample as it is, as no volume does.
         checks.stream(*streams[1], options=["-volume=100"])
-        # A named ALSA PCM: the server's pulse PCM with a sink of its choice, while the
-        # default device would play on another sink.
         short = os.path.join(work, "short44100.wav")
         tone_file(short, 44100, CHANNELS, SHORT_SECONDS)
-        checks.stream("short WAVE 44100 Hz", short, 44100, options=["-output=/dev/wave/pulse:" + server.sink(44100)],
-                      env={"PULSE_SINK": server.sink(RATES[0])})
+        if server.native:
+            checks.named_node(short)
+        else:
+            # A named ALSA PCM: the server's pulse PCM with a sink of its choice, while the
+            # default device would play on another sink.
+            checks.stream("short WAVE 44100 Hz", short, 44100,
+                          options=["-output=/dev/wave/pulse:" + server.sink(44100)],
+                          env={"PULSE_SINK": server.sink(RATES[0])})
         checks.short_streams()
         stream_naming(checks, streams[0][1])
+        if server.native:
+            stream_renaming(checks)
         checks.mixed_formats(streams, total)
         checks.stop_mid_stream(streams[0][1], streams[0][2], SECONDS)
+        if server.native:
+            checks.stop_ramp(streams[0][1], streams[0][2])
         checks.long_quantum()
         checks.many_at_once()
+        checks.unknown_device()
         checks.no_server()
     except Skip as reason:
         print("skipped: %s" % reason)

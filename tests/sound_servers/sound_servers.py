@@ -2,7 +2,8 @@
 server with its pulse protocol module and WirePlumber (and a private session bus for
 it), each in a runtime folder of its own with only local sockets and a null sink per
 rate, and an ALSA configuration whose default device is the server, through the pulse
-plugin. Every process started is stopped by its process id.
+plugin, or (PipeWire native) a PipeWire PCM that the player plays through a PipeWire
+stream of its own. Every process started is stopped by its process id.
 """
 
 import os
@@ -80,6 +81,8 @@ def quiet_run(argv, env, timeout=10):
 # ---- servers ---------------------------------------------------------------
 
 class Server:
+    native = False  # whether the player plays through its own backend for the server
+
     def __init__(self, work, processes, rates):
         self.work = work
         self.processes = processes
@@ -96,18 +99,24 @@ class Server:
                     PULSE_SERVER="unix:" + self.socket, TMPDIR=self.work, PIPEWIRE_RUNTIME_DIR=self.runtime,
                     DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.runtime, "bus"))
         self.env = base
+        # The environment of the server's own tools (pactl); the players' may differ.
+        self.tool_env = base
         self.route_alsa()
 
     def sink(self, rate):
         return "sink%d" % rate
 
     def pulse_ready(self):
-        return os.path.exists(self.socket) and quiet_run(["pactl", "info"], self.env, timeout=2)
+        return os.path.exists(self.socket) and quiet_run(["pactl", "info"], self.tool_env, timeout=2)
+
+    def alsa_default(self, socket):
+        """ALSA's configuration of a default device on the server at `socket`."""
+        return "".join('%s.!default {\n  type pulse\n  server "unix:%s"\n}\n' % (kind, socket)
+                       for kind in ("pcm", "ctl"))
 
     def route_alsa(self):
         with open(os.path.join(self.home, ".asoundrc"), "w") as rc:
-            for kind in ("pcm", "ctl"):
-                rc.write('%s.!default {\n  type pulse\n  server "unix:%s"\n}\n' % (kind, self.socket))
+            rc.write(self.alsa_default(self.socket))
 
     def route_to(self, rate):
         # The pulse plugin leaves the choice of sink to the client library, which takes
@@ -219,7 +228,7 @@ class PipeWire(Server):
                                                     text=True).stdout.split()[-1]
 
     def session_ready(self):
-        result = subprocess.run(["pactl", "list", "short", "sinks"], env=self.env, stdout=subprocess.PIPE,
+        result = subprocess.run(["pactl", "list", "short", "sinks"], env=self.tool_env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True, timeout=5)
         return all(self.sink(r) in result.stdout for r in self.rates)
 
@@ -240,11 +249,50 @@ class PipeWire(Server):
             self.env, self.work)
 
 
+class PipeWireNative(PipeWire):
+    """The PipeWire server, with ALSA's default device a PipeWire PCM (as pipewire-alsa
+    makes it on a desktop) whose playback node is the null sink of the stream's rate: the
+    player plays through a stream of its own, and no ALSA plugin is involved."""
+    name = "PipeWire native"
+    native = True
+
+    def alsa_default(self, socket, node=None):
+        # The server is found through the environment's runtime folder, as the plugin does.
+        return "pcm.!default {\n  type pipewire\n%s}\n" % ('  playback_node "%s"\n' % node if node else "")
+
+    def route_alsa(self, rate=44100):
+        with open(os.path.join(self.home, ".asoundrc"), "w") as rc:
+            rc.write(self.alsa_default(self.socket, self.sink(rate)))
+        # The pulse plugin's configuration hook makes ALSA's default device its own
+        # whenever a PulseAudio server answers: the players' environment names none.
+        self.env = dict(self.tool_env, PULSE_SERVER="unix:" + os.path.join(self.runtime, "no-pulse"))
+
+    def route_to(self, rate):
+        self.route_alsa(rate)
+
+    def pulse_route_env(self, rate):
+        """The environment of a program that plays through ALSA's pulse plugin on the sink
+        of `rate` instead: the route of a program without a PipeWire backend."""
+        home = os.path.join(self.work, "pulse-home")
+        os.makedirs(home, exist_ok=True)
+        with open(os.path.join(home, ".asoundrc"), "w") as rc:
+            rc.write(PipeWire.alsa_default(self, self.socket))
+        return dict(self.tool_env, HOME=home, PULSE_SINK=self.sink(rate))
+
+    def home_routed_to(self, rate):
+        """A home folder whose ALSA default device plays on the sink of `rate`."""
+        home = os.path.join(self.work, "home%d" % rate)
+        os.makedirs(home, exist_ok=True)
+        with open(os.path.join(home, ".asoundrc"), "w") as rc:
+            rc.write(self.alsa_default(self.socket, self.sink(rate)))
+        return home
+
+
+SERVERS = {"pulseaudio": PulseAudio, "pipewire": PipeWire, "pipewire-native": PipeWireNative}
 
 
 def start_server(kind, work, processes, rates):
-    """A started PulseAudio ("pulseaudio") or PipeWire ("pipewire") server; raises Skip
-    when it cannot run here."""
-    server = (PulseAudio if kind == "pulseaudio" else PipeWire)(work, processes, rates)
+    """A started server of `kind` (a key of SERVERS); raises Skip when it cannot run here."""
+    server = SERVERS[kind](work, processes, rates)
     server.start()
     return server
