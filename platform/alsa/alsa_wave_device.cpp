@@ -7,10 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <functional>
 
 #include "platform/sound_server_socket.h"
+#include "platform/stop_signals.h"
 
 namespace sotto::platform {
 
@@ -116,31 +115,14 @@ PlatformResult AlsaWaveDevice::open(SharedAlsaLibrary alsa, const std::string &p
     return PlatformResult::ok;
 }
 
-namespace {
-
-// The playback thread inherits the signal mask of the thread that starts it. Starting
-// it with the asynchronous signals blocked keeps them for the host's own thread, whose
-// handlers (and interrupted reads) rely on being the one that receives them.
-std::thread start_without_signals(std::function<void()> body) {
-    sigset_t blocked, previous;
-    sigemptyset(&blocked);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
-        sigaddset(&blocked, signal);
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    std::thread thread(std::move(body));
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return thread;
-}
-
-} // namespace
-
 AlsaWaveDevice::AlsaWaveDevice(SharedAlsaLibrary alsa, snd_pcm_t *pcm, const PcmFormat &format, SharedVolume volume,
                                int card, int returned_fd, int wake_fd)
     : alsa_(std::move(alsa)), pcm_(pcm), format_(format), volume_(std::move(volume)), card_(card),
       returned_fd_(returned_fd), wake_fd_(wake_fd), poll_fds_{pollfd{wake_fd, POLLIN, 0}}, requested_format_(format) {}
 
 void AlsaWaveDevice::start_thread() {
-    thread_ = start_without_signals([this] { run(); });
+    const StopSignalsBlocked quiet;
+    thread_ = std::thread([this] { run(); });
 }
 
 AlsaWaveDevice::~AlsaWaveDevice() {

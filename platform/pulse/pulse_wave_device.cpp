@@ -1,11 +1,681 @@
 #include "platform/pulse/pulse_wave_device.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/fade_out.h"
+#include "platform/pulse/pulse_connection.h"
+#include "platform/ring_queue.h"
+#include "platform/sample_transform.h"
+#include "platform/stream_naming.h"
+
 namespace sotto::platform {
+
+namespace {
+
+// The server's buffer for the stream, and how much room it asks to fill at a time: as
+// aplay's buffer and period, so the process wakes as seldom as aplay does.
+constexpr uint64_t BUFFER_MS = 500;
+constexpr uint64_t REQUEST_MS = 125;
+// The most audio converted into one write.
+constexpr std::size_t CHUNK_FRAMES = 16384;
+// How long a stop may wait for its fall to silence to be played before it drops the
+// rest: a stop must end the run within a few milliseconds, so a server that would play
+// the fall later than this gets it cut short by the drop.
+constexpr uint64_t STOP_WAIT_LIMIT_US = 6000;
+
+uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator) {
+    return denominator == 0 ? 0
+                            : static_cast<uint64_t>(static_cast<unsigned __int128>(value) * numerator / denominator);
+}
+
+void sleep_us(uint64_t microseconds) {
+    const timespec span{static_cast<time_t>(microseconds / 1000000), static_cast<long>(microseconds % 1000000) * 1000};
+    nanosleep(&span, nullptr);
+}
+
+class PulseWaveDevice final : public WaveDevice {
+public:
+    PulseWaveDevice(std::unique_ptr<PulseConnection> connection, const PcmFormat &format, SharedVolume volume,
+                    std::string sink, int returned_fd)
+        : connection_(std::move(connection)), pulse_(connection_->pulse()), format_(format), volume_(std::move(volume)),
+          sink_(std::move(sink)), returned_fd_(returned_fd) {}
+
+    ~PulseWaveDevice() override {
+        {
+            const PulseLock lock(*connection_);
+            release_all();
+            close_stream();
+        }
+        connection_.reset(); // stops the loop before the descriptor it signals goes
+        ::close(returned_fd_);
+    }
+    PulseWaveDevice(const PulseWaveDevice &) = delete;
+    PulseWaveDevice &operator=(const PulseWaveDevice &) = delete;
+
+    PlatformResult open_stream() {
+        const PulseLock lock(*connection_);
+        return connect_stream();
+    }
+
+    PlatformResult prepare(WaveHeader &header) override {
+        if (header.data == nullptr) {
+            return PlatformResult::failed;
+        }
+        header.set(HEADER_PREPARED);
+        return PlatformResult::ok;
+    }
+
+    PlatformResult unprepare(WaveHeader &header) override {
+        if (header.has(HEADER_QUEUED)) {
+            return PlatformResult::still_playing;
+        }
+        header.clear(HEADER_PREPARED);
+        return PlatformResult::ok;
+    }
+
+    PlatformResult write(WaveHeader &header) override;
+    PlatformResult reset() override;
+    PlatformResult pause() override;
+    PlatformResult restart() override;
+    PlatformResult position(uint32_t &frames) override;
+    PlatformResult wait(const WaveHeader &header, uint32_t timeout_ms) override;
+    void play_out() override;
+    PlatformResult volume(uint32_t &word) override {
+        word = volume_->load();
+        return PlatformResult::ok;
+    }
+    PlatformResult set_volume(uint32_t word) override {
+        volume_->store(word);
+        return PlatformResult::ok;
+    }
+    PlatformResult set_playback_rate(uint32_t rate) override {
+        const PulseLock lock(*connection_);
+        rate_ = rate == 0 ? NORMAL_RATE : rate;
+        return PlatformResult::ok;
+    }
+    void name_stream(const std::string &media_name) override;
+    PlatformResult reformat(const PcmFormat &format) override;
+
+private:
+    // One queued buffer; device frames count the stream's frames from its start, as the
+    // server's read and write indexes do.
+    struct Job {
+        WaveHeader *header = nullptr;
+        uint32_t frames = 0;
+        SourcePosition position = 0; // next source frame to convert
+        bool started = false;
+        uint64_t device_start = 0; // device frame at which `source_start` was written
+        SourcePosition source_start = 0;
+        uint64_t device_end = 0; // once fully written
+    };
+
+    uint32_t frame_bytes() const { return 2 * format_.channels; }
+    uint64_t ms_bytes(uint64_t ms) const { return format_.sample_rate * ms / 1000 * frame_bytes(); }
+
+    // With the lock held: makes the stream for format_ and waits until the server has it.
+    PlatformResult connect_stream();
+    void close_stream();
+    void feed();
+    std::size_t convert(std::size_t capacity, std::vector<uint64_t> &ends);
+    void remember(const int16_t *samples, std::size_t frames);
+    void drain_if_done_writing();
+    void update_played();
+    void complete_until(uint64_t played_frame, bool including_last);
+    void fade_out_queued();
+    bool refresh_timing();
+    void fail();
+    void release_all();
+    void signal_returned() {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(returned_fd_, &one, sizeof one);
+    }
+    uint64_t played_source_frames();
+
+    static void on_state(pa_stream *, void *self) { static_cast<PulseWaveDevice *>(self)->stream_state_changed(); }
+    static void on_writable(pa_stream *, size_t, void *self) { static_cast<PulseWaveDevice *>(self)->feed(); }
+    static void on_timing(pa_stream *, void *self) { static_cast<PulseWaveDevice *>(self)->update_played(); }
+    static void on_underflow(pa_stream *, void *self) { static_cast<PulseWaveDevice *>(self)->ran_dry(); }
+    static void on_done(pa_stream *, int, void *self) { static_cast<PulseWaveDevice *>(self)->connection_->signal(); }
+    static void on_drained(pa_stream *, int success, void *self) {
+        static_cast<PulseWaveDevice *>(self)->drained(success != 0);
+    }
+    void stream_state_changed();
+    void ran_dry();
+    void drained(bool success);
+
+    std::unique_ptr<PulseConnection> connection_;
+    const PulseLibrary &pulse_;
+    PcmFormat format_;
+    SharedVolume volume_;
+    std::string sink_;
+    int returned_fd_; // an eventfd signalled whenever the awaited buffer is done
+    std::string media_name_ = STREAM_APPLICATION_NAME;
+
+    // Everything below is guarded by the loop's lock.
+    pa_stream *stream_ = nullptr;
+    uint32_t rate_ = NORMAL_RATE;
+    bool paused_ = false;
+    bool broken_ = false;
+    bool playing_out_ = false;
+    pa_operation *drain_ = nullptr;       // the drain asked for once everything was written
+    const WaveHeader *awaited_ = nullptr; // the header a wait() is blocked on
+    RingQueue<Job> jobs_;                 // not yet fully written; the front one may be partly
+    RingQueue<Job> in_flight_;            // written, not yet played
+    uint64_t written_ = 0;                // device frame at the stream's write index
+    uint64_t reset_at_ = 0;               // device frame at which the position restarted from 0
+    uint64_t source_completed_ = 0;       // frames of the buffers already done since then
+    std::vector<int16_t> scratch_;
+    std::vector<uint64_t> finished_ends_;
+    // The last frames written, by device frame modulo its size: what the server still
+    // holds, for the fall to silence of a stop.
+    std::vector<int16_t> history_;
+};
+
+PlatformResult PulseWaveDevice::connect_stream() {
+    if (format_.channels == 0 || format_.channels > PA_CHANNELS_MAX || format_.sample_rate == 0 ||
+        format_.sample_rate > PA_RATE_MAX) {
+        return PlatformResult::bad_format;
+    }
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, format_.sample_rate, static_cast<uint8_t>(format_.channels)};
+    pa_proplist *properties = pulse_.pa_proplist_new();
+    if (properties == nullptr) {
+        return PlatformResult::no_memory;
+    }
+    pulse_.pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, media_name_.c_str());
+    stream_ =
+        pulse_.pa_stream_new_with_proplist(connection_->context(), media_name_.c_str(), &spec, nullptr, properties);
+    pulse_.pa_proplist_free(properties);
+    if (stream_ == nullptr) {
+        return connection_->last_error();
+    }
+    pulse_.pa_stream_set_state_callback(stream_, on_state, this);
+    pulse_.pa_stream_set_write_callback(stream_, on_writable, this);
+    pulse_.pa_stream_set_latency_update_callback(stream_, on_timing, this);
+    pulse_.pa_stream_set_underflow_callback(stream_, on_underflow, this);
+    // Playback starts with the first frame written: the decoder keeps well ahead of the
+    // server once it has begun.
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.tlength = static_cast<uint32_t>(ms_bytes(BUFFER_MS));
+    attributes.prebuf = frame_bytes();
+    attributes.minreq = static_cast<uint32_t>(ms_bytes(REQUEST_MS));
+    attributes.fragsize = static_cast<uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    if (pulse_.pa_stream_connect_playback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attributes, flags, nullptr,
+                                          nullptr) < 0) {
+        const PlatformResult result = connection_->last_error();
+        close_stream();
+        return result;
+    }
+    pa_stream_state_t state;
+    while ((state = pulse_.pa_stream_get_state(stream_)) == PA_STREAM_CREATING) {
+        connection_->wait();
+    }
+    if (state != PA_STREAM_READY) {
+        const PlatformResult result = connection_->last_error();
+        close_stream();
+        return result == PlatformResult::device_lost ? PlatformResult::failed : result;
+    }
+    const std::size_t history_frames = static_cast<std::size_t>(ms_bytes(BUFFER_MS * 2) / frame_bytes());
+    history_.assign(history_frames * format_.channels, 0);
+    scratch_.assign(CHUNK_FRAMES * format_.channels, 0);
+    written_ = 0;
+    reset_at_ = 0;
+    source_completed_ = 0;
+    return PlatformResult::ok;
+}
+
+void PulseWaveDevice::close_stream() {
+    if (stream_ == nullptr) {
+        return;
+    }
+    if (drain_ != nullptr) {
+        pulse_.pa_operation_cancel(drain_);
+        pulse_.pa_operation_unref(drain_);
+        drain_ = nullptr;
+    }
+    pulse_.pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pulse_.pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pulse_.pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
+    pulse_.pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+    pulse_.pa_stream_disconnect(stream_);
+    pulse_.pa_stream_unref(stream_);
+    stream_ = nullptr;
+}
+
+PlatformResult PulseWaveDevice::write(WaveHeader &header) {
+    if (!header.has(HEADER_PREPARED)) {
+        return PlatformResult::not_prepared;
+    }
+    if (header.has(HEADER_QUEUED)) {
+        return PlatformResult::still_playing;
+    }
+    const PulseLock lock(*connection_);
+    if (broken_) {
+        return PlatformResult::failed;
+    }
+    Job job;
+    job.header = &header;
+    job.frames = header.length / frame_bytes();
+    header.clear(HEADER_DONE);
+    header.set(HEADER_QUEUED);
+    jobs_.push_back(job);
+    playing_out_ = false;
+    // Written at once while the stream has nothing to play (its start, or after it ran
+    // dry) or has room for a whole request; otherwise the server's next request takes it.
+    const std::size_t writable = pulse_.pa_stream_writable_size(stream_);
+    if (in_flight_.empty() || (writable != static_cast<std::size_t>(-1) && writable >= ms_bytes(REQUEST_MS))) {
+        feed();
+    }
+    return PlatformResult::ok;
+}
+
+// Writes queued buffers into the room the server has for them.
+void PulseWaveDevice::feed() {
+    if (stream_ == nullptr || broken_ || paused_) {
+        return;
+    }
+    for (;;) {
+        const std::size_t writable = pulse_.pa_stream_writable_size(stream_);
+        if (writable == static_cast<std::size_t>(-1)) {
+            fail();
+            return;
+        }
+        const std::size_t room = std::min(writable / frame_bytes(), CHUNK_FRAMES);
+        if (room == 0 || jobs_.empty()) {
+            break;
+        }
+        std::vector<uint64_t> &ends = finished_ends_;
+        ends.clear();
+        const std::size_t frames = convert(room, ends);
+        if (frames > 0 && pulse_.pa_stream_write(stream_, scratch_.data(), frames * frame_bytes(), nullptr, 0,
+                                                 PA_SEEK_RELATIVE) < 0) {
+            fail();
+            return;
+        }
+        remember(scratch_.data(), frames);
+        written_ += frames;
+        for (uint64_t end : ends) {
+            Job done = jobs_.front();
+            done.device_end = end;
+            jobs_.pop_front();
+            in_flight_.push_back(done);
+        }
+    }
+    drain_if_done_writing();
+    update_played();
+}
+
+// Converts as many queued buffers as `capacity` frames take into the scratch buffer;
+// `ends` gets the device frame after each buffer that was used up.
+std::size_t PulseWaveDevice::convert(std::size_t capacity, std::vector<uint64_t> &ends) {
+    std::size_t frames = 0;
+    const uint32_t volume = volume_->load();
+    for (std::size_t next = 0; frames < capacity && next < jobs_.size(); ++next) {
+        Job &job = jobs_[next];
+        if (!job.started) {
+            job.started = true;
+            job.device_start = written_ + frames;
+            job.source_start = job.position;
+        }
+        int16_t *out = scratch_.data() + frames * format_.channels;
+        const std::size_t converted = resample_frames(job.header->data, job.frames, format_.channels, job.position,
+                                                      rate_, out, capacity - frames);
+        apply_volume(out, converted, format_.channels, volume);
+        frames += converted;
+        if (job.position < SourcePosition{job.frames} << 16) {
+            break; // the room is full
+        }
+        ends.push_back(written_ + frames);
+    }
+    return frames;
+}
+
+void PulseWaveDevice::remember(const int16_t *samples, std::size_t frames) {
+    const std::size_t slots = history_.size() / format_.channels;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::size_t slot = static_cast<std::size_t>((written_ + i) % slots);
+        std::copy_n(samples + i * format_.channels, format_.channels, history_.data() + slot * format_.channels);
+    }
+}
+
+// Once play_out was asked for and everything is written, the server plays the stream out
+// to its end (a last partial period included) and tells when it has.
+void PulseWaveDevice::drain_if_done_writing() {
+    if (!playing_out_ || !jobs_.empty() || in_flight_.empty() || drain_ != nullptr) {
+        return;
+    }
+    drain_ = pulse_.pa_stream_drain(stream_, on_drained, this);
+    if (drain_ == nullptr) {
+        fail();
+    }
+}
+
+void PulseWaveDevice::drained(bool success) {
+    if (drain_ != nullptr) {
+        pulse_.pa_operation_unref(drain_);
+        drain_ = nullptr;
+    }
+    if (!success) {
+        return;
+    }
+    // Audio written after the drain was asked for has not necessarily played.
+    if (jobs_.empty()) {
+        complete_until(written_, true);
+    }
+}
+
+// The stream ran dry: everything written has been played.
+void PulseWaveDevice::ran_dry() {
+    if (jobs_.empty()) {
+        complete_until(written_, true);
+    }
+}
+
+// Gives back the buffers the server's timing says have played. The one that ends the
+// audio written so far waits for the drain (or for the stream to run dry): the timing
+// is interpolated, and a caller may close the stream as soon as it has its last buffer.
+void PulseWaveDevice::update_played() {
+    if (stream_ == nullptr || in_flight_.empty()) {
+        return;
+    }
+    pa_usec_t played_us = 0;
+    if (pulse_.pa_stream_get_time(stream_, &played_us) < 0) {
+        return;
+    }
+    complete_until(scale(played_us, format_.sample_rate, 1000000), false);
+}
+
+void PulseWaveDevice::complete_until(uint64_t played_frame, bool including_last) {
+    bool returned_awaited = false;
+    while (!in_flight_.empty()) {
+        const Job &job = in_flight_.front();
+        const bool last = job.device_end >= written_;
+        if (job.device_end > played_frame || (last && !including_last)) {
+            break;
+        }
+        WaveHeader *header = job.header;
+        source_completed_ += job.frames;
+        in_flight_.pop_front();
+        header->clear(HEADER_QUEUED);
+        header->set(HEADER_DONE);
+        returned_awaited = returned_awaited || header == awaited_;
+    }
+    if (returned_awaited) {
+        signal_returned();
+    }
+}
+
+void PulseWaveDevice::stream_state_changed() {
+    const pa_stream_state_t state = pulse_.pa_stream_get_state(stream_);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        fail();
+    }
+    connection_->signal();
+}
+
+void PulseWaveDevice::fail() {
+    broken_ = true;
+    release_all();
+}
+
+void PulseWaveDevice::release_all() {
+    for (RingQueue<Job> *list : {&in_flight_, &jobs_}) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            WaveHeader *header = (*list)[i].header;
+            header->clear(HEADER_QUEUED);
+            header->set(HEADER_DONE);
+        }
+        list->clear();
+    }
+    signal_returned();
+}
+
+// Asks the server where it reads now and waits for the answer; false when it fails.
+bool PulseWaveDevice::refresh_timing() {
+    pa_operation *update = pulse_.pa_stream_update_timing_info(stream_, on_done, this);
+    if (update == nullptr) {
+        return false;
+    }
+    while (pulse_.pa_operation_get_state(update) == PA_OPERATION_RUNNING && !broken_) {
+        connection_->wait();
+    }
+    const bool done = pulse_.pa_operation_get_state(update) == PA_OPERATION_DONE;
+    pulse_.pa_operation_unref(update);
+    return done && !broken_;
+}
+
+// Replaces what the server holds, from where it reads next, with a few milliseconds of
+// that audio falling to silence, and silence after it.
+void PulseWaveDevice::fade_out_queued() {
+    if (!refresh_timing()) {
+        return;
+    }
+    const pa_timing_info *timing = pulse_.pa_stream_get_timing_info(stream_);
+    if (timing == nullptr || timing->read_index < 0) {
+        return;
+    }
+    const uint64_t read_frame = static_cast<uint64_t>(timing->read_index) / frame_bytes();
+    const std::size_t slots = history_.size() / format_.channels;
+    if (read_frame >= written_ || written_ - read_frame > slots) {
+        return;
+    }
+    const std::size_t queued = static_cast<std::size_t>(written_ - read_frame);
+    const std::size_t fall = std::min(queued, fade_out_frames(format_.sample_rate));
+    std::vector<int16_t> replacement(queued * format_.channels, 0);
+    for (std::size_t i = 0; i < fall; ++i) {
+        const std::size_t slot = static_cast<std::size_t>((read_frame + i) % slots);
+        std::copy_n(history_.data() + slot * format_.channels, format_.channels,
+                    replacement.data() + i * format_.channels);
+    }
+    fade_out(replacement.data(), fall, format_.channels);
+    if (pulse_.pa_stream_write(stream_, replacement.data(), replacement.size() * sizeof(int16_t), nullptr, 0,
+                               PA_SEEK_RELATIVE_ON_READ) < 0) {
+        return;
+    }
+    // The fall is played before the rest is dropped where the server plays it soon
+    // enough: it has to reach the device before the stream goes.
+    const uint64_t until_played_us = timing->sink_usec + FADE_OUT_MILLISECONDS * 1000;
+    connection_->unlock();
+    sleep_us(std::min(until_played_us, STOP_WAIT_LIMIT_US));
+    connection_->lock();
+}
+
+PlatformResult PulseWaveDevice::reset() {
+    const PulseLock lock(*connection_);
+    if (stream_ != nullptr && !broken_) {
+        const bool holds_audio = !in_flight_.empty();
+        if (holds_audio && !paused_) {
+            fade_out_queued();
+        }
+        if (holds_audio) {
+            pulse_.forget(pulse_.pa_stream_flush(stream_, nullptr, nullptr));
+        }
+        if (paused_) {
+            pulse_.forget(pulse_.pa_stream_cork(stream_, 0, nullptr, nullptr));
+        }
+        if (drain_ != nullptr) {
+            pulse_.pa_operation_cancel(drain_);
+            pulse_.pa_operation_unref(drain_);
+            drain_ = nullptr;
+        }
+        if (holds_audio) {
+            // After a flush the server writes next where it reads.
+            const pa_timing_info *timing = pulse_.pa_stream_get_timing_info(stream_);
+            if (timing != nullptr && timing->read_index >= 0) {
+                written_ = std::max(written_, static_cast<uint64_t>(timing->read_index) / frame_bytes());
+            }
+        }
+    }
+    paused_ = false;
+    playing_out_ = false;
+    release_all();
+    reset_at_ = written_;
+    source_completed_ = 0;
+    return PlatformResult::ok;
+}
+
+PlatformResult PulseWaveDevice::pause() {
+    const PulseLock lock(*connection_);
+    if (!paused_ && stream_ != nullptr && !broken_) {
+        paused_ = true;
+        pulse_.forget(pulse_.pa_stream_cork(stream_, 1, nullptr, nullptr));
+    }
+    return PlatformResult::ok;
+}
+
+PlatformResult PulseWaveDevice::restart() {
+    const PulseLock lock(*connection_);
+    if (paused_ && stream_ != nullptr && !broken_) {
+        paused_ = false;
+        pulse_.forget(pulse_.pa_stream_cork(stream_, 0, nullptr, nullptr));
+        feed();
+    }
+    return PlatformResult::ok;
+}
+
+PlatformResult PulseWaveDevice::position(uint32_t &frames) {
+    const PulseLock lock(*connection_);
+    frames = static_cast<uint32_t>(played_source_frames());
+    return broken_ ? PlatformResult::device_lost : PlatformResult::ok;
+}
+
+uint64_t PulseWaveDevice::played_source_frames() {
+    uint64_t frames = source_completed_;
+    const bool in_flight = !in_flight_.empty();
+    const Job *job =
+        in_flight ? &in_flight_.front() : (!jobs_.empty() && jobs_.front().started ? &jobs_.front() : nullptr);
+    pa_usec_t played_us = 0;
+    if (job == nullptr || stream_ == nullptr || pulse_.pa_stream_get_time(stream_, &played_us) < 0) {
+        return frames;
+    }
+    const uint64_t device_end = in_flight ? job->device_end : written_;
+    const uint64_t played = std::min(scale(played_us, format_.sample_rate, 1000000), device_end);
+    if (played <= job->device_start) {
+        return frames;
+    }
+    const SourcePosition source_end = std::min(job->position, SourcePosition{job->frames} << 16);
+    const SourcePosition reached = job->source_start + scale(source_end - job->source_start, played - job->device_start,
+                                                             device_end - job->device_start);
+    return frames + (reached >> 16);
+}
+
+PlatformResult PulseWaveDevice::wait(const WaveHeader &header, uint32_t timeout_ms) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto stop_waiting = [this](PlatformResult result) {
+        const PulseLock lock(*connection_);
+        awaited_ = nullptr;
+        return result;
+    };
+    for (;;) {
+        {
+            const PulseLock lock(*connection_);
+            if (broken_) {
+                awaited_ = nullptr;
+                return PlatformResult::device_lost;
+            }
+            if (header.has(HEADER_DONE)) {
+                awaited_ = nullptr;
+                return PlatformResult::ok;
+            }
+            awaited_ = &header;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+        if (left.count() <= 0) {
+            return stop_waiting(PlatformResult::timed_out);
+        }
+        pollfd returned{returned_fd_, POLLIN, 0};
+        const int ready = ::poll(&returned, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            return stop_waiting(PlatformResult::interrupted);
+        }
+        if (ready > 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(returned_fd_, &count, sizeof count);
+        }
+    }
+}
+
+void PulseWaveDevice::play_out() {
+    const PulseLock lock(*connection_);
+    playing_out_ = true;
+    if (stream_ != nullptr && !broken_) {
+        feed();
+    }
+}
+
+void PulseWaveDevice::name_stream(const std::string &media_name) {
+    const PulseLock lock(*connection_);
+    if (media_name == media_name_) {
+        return;
+    }
+    media_name_ = media_name;
+    if (stream_ != nullptr && !broken_) {
+        pulse_.forget(pulse_.pa_stream_set_name(stream_, media_name_.c_str(), nullptr, nullptr));
+    }
+}
+
+// A new stream in the new format on the same connection.
+PlatformResult PulseWaveDevice::reformat(const PcmFormat &format) {
+    const PulseLock lock(*connection_);
+    if (broken_) {
+        return PlatformResult::not_supported;
+    }
+    release_all();
+    close_stream();
+    format_ = format;
+    paused_ = false;
+    playing_out_ = false;
+    const PlatformResult result = connect_stream();
+    if (result != PlatformResult::ok) {
+        broken_ = true;
+    }
+    return result;
+}
+
+} // namespace
 
 PlatformResult open_pulse_wave_device(const ServerRoute &route, const PcmFormat &format, SharedVolume volume,
                                       std::unique_ptr<WaveDevice> &device) {
-    (void)route, (void)format, (void)volume, (void)device;
-    return PlatformResult::not_supported;
+    SharedPulseLibrary pulse = pulse_library();
+    if (pulse == nullptr) {
+        return PlatformResult::not_supported;
+    }
+    const std::string application = stream_application_name([](const char *variable) { return std::getenv(variable); });
+    std::unique_ptr<PulseConnection> connection;
+    const PlatformResult connected = PulseConnection::connect(pulse, route.address, application, connection);
+    if (connected != PlatformResult::ok) {
+        return connected;
+    }
+    const int returned_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (returned_fd < 0) {
+        return PlatformResult::failed;
+    }
+    std::unique_ptr<PulseWaveDevice> opened;
+    try {
+        opened = std::make_unique<PulseWaveDevice>(std::move(connection), format, std::move(volume), route.sink,
+                                                   returned_fd);
+    } catch (...) {
+        ::close(returned_fd);
+        return PlatformResult::no_memory;
+    }
+    const PlatformResult result = opened->open_stream();
+    if (result != PlatformResult::ok) {
+        return result;
+    }
+    device = std::move(opened);
+    return PlatformResult::ok;
 }
 
 } // namespace sotto::platform
