@@ -18,7 +18,7 @@ PlatformResult error_result(int error) {
     case PA_ERR_CONNECTIONREFUSED:
     case PA_ERR_TIMEOUT:
         return sound_server_present(sound_server_sockets()) ? PlatformResult::already_allocated
-                                                              : PlatformResult::no_driver;
+                                                            : PlatformResult::no_driver;
     case PA_ERR_INVALIDSERVER: return PlatformResult::no_driver;
     case PA_ERR_BUSY:
     case PA_ERR_TOOLARGE: return PlatformResult::already_allocated;
@@ -59,8 +59,7 @@ PlatformResult PulseConnection::connect(SharedPulseLibrary pulse, const std::str
         return PlatformResult::no_memory;
     }
     pulse->pa_context_set_state_callback(
-        made->context_, [](pa_context *, void *self) { static_cast<PulseConnection *>(self)->signal(); },
-        made.get());
+        made->context_, [](pa_context *, void *self) { static_cast<PulseConnection *>(self)->signal(); }, made.get());
     {
         const StopSignalsBlocked quiet;
         if (pulse->pa_threaded_mainloop_start(loop) < 0) {
@@ -88,6 +87,33 @@ PlatformResult PulseConnection::connect(SharedPulseLibrary pulse, const std::str
         connection = std::move(made);
     }
     return result;
+}
+
+PlatformResult PulseConnection::find_sink(const std::string &name) const {
+    struct Search {
+        const PulseConnection *connection;
+        bool found = false;
+        bool ended = false;
+    } search{this};
+    const PulseLock lock(*this);
+    pa_operation *lookup = pulse_->pa_context_get_sink_info_by_name(
+        context_, name.c_str(),
+        [](pa_context *, const pa_sink_info *sink, int end, void *data) {
+            auto *search = static_cast<Search *>(data);
+            search->found = search->found || (end == 0 && sink != nullptr);
+            search->ended = end != 0;
+            search->connection->signal();
+        },
+        &search);
+    if (lookup == nullptr) {
+        return last_error();
+    }
+    while (!search.ended && pulse_->pa_operation_get_state(lookup) == PA_OPERATION_RUNNING) {
+        wait();
+    }
+    pulse_->pa_operation_cancel(lookup);
+    pulse_->pa_operation_unref(lookup);
+    return search.found ? PlatformResult::ok : PlatformResult::bad_device;
 }
 
 PlatformResult PulseConnection::last_error() const { return error_result(pulse_->pa_context_errno(context_)); }

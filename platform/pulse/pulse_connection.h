@@ -31,6 +31,10 @@ public:
     void wait() const { pulse_->pa_threaded_mainloop_wait(loop_); }
     void signal() const { pulse_->pa_threaded_mainloop_signal(loop_, 0); }
 
+    // ok when the server has a sink called `name`, bad_device when it has none. (Some
+    // servers take a stream for a sink they lack and play it on another.)
+    PlatformResult find_sink(const std::string &name) const;
+
     // The result a failed request of the context stands for.
     PlatformResult last_error() const;
 

@@ -28,10 +28,14 @@ constexpr uint64_t BUFFER_MS = 500;
 constexpr uint64_t REQUEST_MS = 125;
 // The most audio converted into one write.
 constexpr std::size_t CHUNK_FRAMES = 16384;
-// How long a stop may wait for its fall to silence to be played before it drops the
-// rest: a stop must end the run within a few milliseconds, so a server that would play
-// the fall later than this gets it cut short by the drop.
+// How long a stop may wait for its fall to silence to be taken by the sink before it
+// drops the rest: a stop must end the run within a few milliseconds. A sink that takes
+// audio back plays the fall at once; one that takes audio in large blocks only (a null
+// sink without rewinds, a PipeWire graph of a long quantum) may take it after this, and
+// the drop then cuts it short.
 constexpr uint64_t STOP_WAIT_LIMIT_US = 6000;
+// How often a stop asks the server whether its sink has taken the fall.
+constexpr uint64_t STOP_POLL_US = 1000;
 
 uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator) {
     return denominator == 0 ? 0
@@ -116,7 +120,9 @@ private:
         bool started = false;
         uint64_t device_start = 0; // device frame at which `source_start` was written
         SourcePosition source_start = 0;
-        uint64_t device_end = 0; // once fully written
+        uint64_t device_end = 0;   // once fully written
+        bool names_stream = false; // the first buffer of a stream named by name_stream
+        std::string media_name;
     };
 
     uint32_t frame_bytes() const { return 2 * format_.channels; }
@@ -130,8 +136,13 @@ private:
     void remember(const int16_t *samples, std::size_t frames);
     void drain_if_done_writing();
     void update_played();
+    void show_name_playing(uint64_t played_frame);
     void complete_until(uint64_t played_frame, bool including_last);
     void fade_out_queued();
+    bool read_position(uint64_t &read_frame, uint64_t &unheard_frames);
+    void add_fall(uint64_t from, uint64_t at);
+    void wait_until_read(uint64_t frame, std::chrono::steady_clock::time_point at_least,
+                         std::chrono::steady_clock::time_point deadline);
     bool refresh_timing();
     void fail();
     void release_all();
@@ -149,6 +160,7 @@ private:
     static void on_drained(pa_stream *, int success, void *self) {
         static_cast<PulseWaveDevice *>(self)->drained(success != 0);
     }
+    void show_name(const std::string &media_name);
     void stream_state_changed();
     void ran_dry();
     void drained(bool success);
@@ -158,8 +170,9 @@ private:
     PcmFormat format_;
     SharedVolume volume_;
     std::string sink_;
-    int returned_fd_; // an eventfd signalled whenever the awaited buffer is done
-    std::string media_name_ = STREAM_APPLICATION_NAME;
+    int returned_fd_;                                  // an eventfd signalled whenever the awaited buffer is done
+    std::string media_name_ = STREAM_APPLICATION_NAME; // the name the server shows
+    std::string next_media_name_;                      // for the next buffer queued, if any
 
     // Everything below is guarded by the loop's lock.
     pa_stream *stream_ = nullptr;
@@ -179,6 +192,7 @@ private:
     // The last frames written, by device frame modulo its size: what the server still
     // holds, for the fall to silence of a stop.
     std::vector<int16_t> history_;
+    std::vector<int16_t> fall_; // the replacement a stop writes
 };
 
 PlatformResult PulseWaveDevice::connect_stream() {
@@ -267,6 +281,11 @@ PlatformResult PulseWaveDevice::write(WaveHeader &header) {
     Job job;
     job.header = &header;
     job.frames = header.length / frame_bytes();
+    if (!next_media_name_.empty()) {
+        job.names_stream = true;
+        job.media_name.swap(next_media_name_);
+        next_media_name_.clear();
+    }
     header.clear(HEADER_DONE);
     header.set(HEADER_QUEUED);
     jobs_.push_back(job);
@@ -393,7 +412,29 @@ void PulseWaveDevice::update_played() {
     if (pulse_.pa_stream_get_time(stream_, &played_us) < 0) {
         return;
     }
-    complete_until(scale(played_us, format_.sample_rate, 1000000), false);
+    const uint64_t played = scale(played_us, format_.sample_rate, 1000000);
+    complete_until(played, false);
+    show_name_playing(played);
+}
+
+// Shows the name of the latest named stream whose first buffer has begun to play.
+void PulseWaveDevice::show_name_playing(uint64_t played_frame) {
+    const std::string *playing = nullptr;
+    for (RingQueue<Job> *list : {&in_flight_, &jobs_}) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            Job &job = (*list)[i];
+            if (!job.started || job.device_start > played_frame) {
+                break;
+            }
+            if (job.names_stream) {
+                job.names_stream = false;
+                playing = &job.media_name;
+            }
+        }
+    }
+    if (playing != nullptr) {
+        show_name(*playing);
+    }
 }
 
 void PulseWaveDevice::complete_until(uint64_t played_frame, bool including_last) {
@@ -403,6 +444,9 @@ void PulseWaveDevice::complete_until(uint64_t played_frame, bool including_last)
         const bool last = job.device_end >= written_;
         if (job.device_end > played_frame || (last && !including_last)) {
             break;
+        }
+        if (job.names_stream) {
+            show_name(job.media_name); // played through before a look at the position saw it begin
         }
         WaveHeader *header = job.header;
         source_completed_ += job.frames;
@@ -430,13 +474,21 @@ void PulseWaveDevice::fail() {
 }
 
 void PulseWaveDevice::release_all() {
+    std::string unheard_name; // of the latest stream whose first buffer never played
     for (RingQueue<Job> *list : {&in_flight_, &jobs_}) {
         for (std::size_t i = 0; i < list->size(); ++i) {
+            if ((*list)[i].names_stream) {
+                unheard_name = (*list)[i].media_name;
+            }
             WaveHeader *header = (*list)[i].header;
             header->clear(HEADER_QUEUED);
             header->set(HEADER_DONE);
         }
         list->clear();
+    }
+    // The next buffer queued (of that stream, or of one named after it) carries it on.
+    if (next_media_name_.empty()) {
+        next_media_name_ = unheard_name;
     }
     signal_returned();
 }
@@ -455,40 +507,92 @@ bool PulseWaveDevice::refresh_timing() {
     return done && !broken_;
 }
 
-// Replaces what the server holds, from where it reads next, with a few milliseconds of
-// that audio falling to silence, and silence after it.
-void PulseWaveDevice::fade_out_queued() {
+// Where the server reads next (the frame after the last one its sink has taken), and
+// how much of what the sink took is still to be heard; false when it cannot tell.
+bool PulseWaveDevice::read_position(uint64_t &read_frame, uint64_t &unheard_frames) {
     if (!refresh_timing()) {
-        return;
+        return false;
     }
     const pa_timing_info *timing = pulse_.pa_stream_get_timing_info(stream_);
     if (timing == nullptr || timing->read_index < 0) {
-        return;
+        return false;
     }
-    const uint64_t read_frame = static_cast<uint64_t>(timing->read_index) / frame_bytes();
+    read_frame = static_cast<uint64_t>(timing->read_index) / frame_bytes();
+    unheard_frames = scale(timing->sink_usec, format_.sample_rate, 1000000);
+    return true;
+}
+
+// Adds to the replacement, at device frame `at`, the audio written there falling to
+// silence.
+void PulseWaveDevice::add_fall(uint64_t from, uint64_t at) {
     const std::size_t slots = history_.size() / format_.channels;
-    if (read_frame >= written_ || written_ - read_frame > slots) {
+    const std::size_t fall =
+        static_cast<std::size_t>(std::min<uint64_t>(written_ - at, fade_out_frames(format_.sample_rate)));
+    int16_t *out = fall_.data() + (at - from) * format_.channels;
+    for (std::size_t i = 0; i < fall; ++i) {
+        const std::size_t slot = static_cast<std::size_t>((at + i) % slots);
+        std::copy_n(history_.data() + slot * format_.channels, format_.channels, out + i * format_.channels);
+    }
+    fade_out(out, fall, format_.channels);
+}
+
+// Replaces what is still to be heard with a few milliseconds of it falling to silence,
+// so that the drop that follows does not click. The replacement starts where the sink
+// plays now, with a fall there: a sink that can take back audio it has taken (most
+// sound cards' sinks) plays it at once. A sink that cannot goes on to the end of what it
+// took, where the replacement has a second fall. The stop waits for the fall to play,
+// as long as that takes a few milliseconds at most.
+void PulseWaveDevice::fade_out_queued() {
+    uint64_t read_frame = 0;
+    uint64_t unheard = 0;
+    if (!read_position(read_frame, unheard)) {
         return;
     }
-    const std::size_t queued = static_cast<std::size_t>(written_ - read_frame);
-    const std::size_t fall = std::min(queued, fade_out_frames(format_.sample_rate));
-    std::vector<int16_t> replacement(queued * format_.channels, 0);
-    for (std::size_t i = 0; i < fall; ++i) {
-        const std::size_t slot = static_cast<std::size_t>((read_frame + i) % slots);
-        std::copy_n(history_.data() + slot * format_.channels, format_.channels,
-                    replacement.data() + i * format_.channels);
+    const std::size_t slots = history_.size() / format_.channels;
+    const uint64_t oldest = written_ > slots ? written_ - slots : 0;
+    const uint64_t heard = std::max({read_frame - std::min(read_frame, unheard), oldest, reset_at_});
+    if (heard >= written_) {
+        return;
     }
-    fade_out(replacement.data(), fall, format_.channels);
-    if (pulse_.pa_stream_write(stream_, replacement.data(), replacement.size() * sizeof(int16_t), nullptr, 0,
+    using clock = std::chrono::steady_clock;
+    const clock::time_point start = clock::now();
+    fall_.assign(static_cast<std::size_t>(written_ - heard) * format_.channels, 0);
+    add_fall(heard, heard);
+    if (read_frame > heard && read_frame < written_) {
+        add_fall(heard, read_frame);
+    }
+    const int64_t offset = (static_cast<int64_t>(heard) - static_cast<int64_t>(read_frame)) * frame_bytes();
+    if (pulse_.pa_stream_write(stream_, fall_.data(), fall_.size() * sizeof(int16_t), nullptr, offset,
                                PA_SEEK_RELATIVE_ON_READ) < 0) {
         return;
     }
-    // The fall is played before the rest is dropped where the server plays it soon
-    // enough: it has to reach the device before the stream goes.
-    const uint64_t until_played_us = timing->sink_usec + FADE_OUT_MILLISECONDS * 1000;
-    connection_->unlock();
-    sleep_us(std::min(until_played_us, STOP_WAIT_LIMIT_US));
-    connection_->lock();
+    const uint64_t fall_end =
+        std::min<uint64_t>(std::max(read_frame, heard) + fade_out_frames(format_.sample_rate), written_);
+    wait_until_read(fall_end, start + std::chrono::milliseconds(FADE_OUT_MILLISECONDS),
+                    start + std::chrono::microseconds(STOP_WAIT_LIMIT_US));
+}
+
+// Sleeps, without the lock, until the server has read up to `frame` and `at_least` has
+// passed, or until `deadline`.
+void PulseWaveDevice::wait_until_read(uint64_t frame, std::chrono::steady_clock::time_point at_least,
+                                      std::chrono::steady_clock::time_point deadline) {
+    using clock = std::chrono::steady_clock;
+    bool read = false;
+    for (;;) {
+        const clock::time_point now = clock::now();
+        if (now >= deadline || (read && now >= at_least)) {
+            return;
+        }
+        const auto until = read ? at_least : std::min(deadline, now + std::chrono::microseconds(STOP_POLL_US));
+        connection_->unlock();
+        sleep_us(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(until - now).count()));
+        connection_->lock();
+        uint64_t read_frame = 0;
+        uint64_t unheard = 0;
+        if (!read && (!read_position(read_frame, unheard) || read_frame >= frame)) {
+            read = true;
+        }
+    }
 }
 
 PlatformResult PulseWaveDevice::reset() {
@@ -615,8 +719,19 @@ void PulseWaveDevice::play_out() {
     }
 }
 
+// The server shows the name of the stream being heard: a stream's name changes once its
+// first buffer starts to play (or at once when nothing plays).
 void PulseWaveDevice::name_stream(const std::string &media_name) {
     const PulseLock lock(*connection_);
+    if (jobs_.empty() && in_flight_.empty()) {
+        next_media_name_.clear();
+        show_name(media_name);
+    } else {
+        next_media_name_ = media_name;
+    }
+}
+
+void PulseWaveDevice::show_name(const std::string &media_name) {
     if (media_name == media_name_) {
         return;
     }
@@ -657,6 +772,11 @@ PlatformResult open_pulse_wave_device(const ServerRoute &route, const PcmFormat 
     const PlatformResult connected = PulseConnection::connect(pulse, route.address, application, connection);
     if (connected != PlatformResult::ok) {
         return connected;
+    }
+    if (!route.sink.empty()) {
+        if (const PlatformResult found = connection->find_sink(route.sink); found != PlatformResult::ok) {
+            return found;
+        }
     }
     const int returned_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (returned_fd < 0) {

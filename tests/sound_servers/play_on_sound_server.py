@@ -12,7 +12,10 @@ audio's length within 0.5 s, the same through a named ALSA PCM (the server's pul
 with a sink of its own) and for streams of a second and less (whose end the server's
 reports of its position may not yet show right), the player's stream shows the
 application name sotto and keeps the caller's PULSE_PROP (in `pactl list sink-inputs`),
-a mixed-format run ends on time. Then the conditions of a desktop: the last frame of a
+the media name of the stream playing (its base name, or "standard input"), renamed
+for each stream of a run, a sink of the server named by -output=/dev/wave/NAME where no
+ALSA PCM has that name, an unknown name failing at once with nothing printed, a
+mixed-format run ends on time. Then the conditions of a desktop: the last frame of a
 stream sounds and the player ends soon after it with a long graph quantum (PipeWire
 forced to 8192 frames at 44100 Hz; 8000 Hz mono at the default quantum); 32 players
 released at the same instant all play (the server's queue of connections overflows);
@@ -346,16 +349,39 @@ class Checks:
         self.check("no server: exit code 1 at once (%.3f s)" % took, problem)
 
 
+    def unknown_device(self, path):
+        """A device name that is neither an ALSA PCM nor a sink of the server fails at
+        once, printing nothing and removing the marker."""
+        with open(self.marker, "w"):
+            pass
+        start = time.monotonic()
+        result = subprocess.run([self.player, "-output=/dev/wave/no-such-sink", path], env=self.server.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        took = time.monotonic() - start
+        problem = None
+        if result.returncode != 1:
+            problem = "exit code %s" % result.returncode
+        elif result.stdout:
+            problem = "printed %r" % result.stdout[:200]
+        elif os.path.exists(self.marker):
+            problem = "the marker is still there"
+        elif took > NO_SERVER_LIMIT:
+            problem = "took %.2f s to fail" % took
+        self.check("unknown device name: exit code 1 at once, nothing printed (%.3f s)" % took, problem)
+
+
 # ---- the stream as the server shows it --------------------------------------
 
-# (what, the caller's environment, properties the player's stream must show)
+# (what, the caller's environment, whether the stream comes on standard input,
+# properties the player's stream must show besides its media name)
 NAMING_CASES = (
-    ("the application is sotto", {}, {"application.name": "sotto"}),
+    ("the application is sotto", {}, False, {"application.name": "sotto"}),
     ("the caller's PULSE_PROP reaches the server",
-     {"PULSE_PROP": "media.role=event sotto.test='kept value'"},
+     {"PULSE_PROP": "media.role=event sotto.test='kept value'"}, False,
      {"application.name": "sotto", "media.role": "event", "sotto.test": "kept value"}),
-    ("the caller's application name wins", {"PULSE_PROP": "application.name='caller tool'"},
+    ("the caller's application name wins", {"PULSE_PROP": "application.name='caller tool'"}, False,
      {"application.name": "caller tool"}),
+    ("a stream on standard input", {}, True, {"application.name": "sotto"}),
 )
 
 
@@ -375,27 +401,53 @@ def sink_input_properties(env, pid):
     return None
 
 
+def player_sink_input(checks, process, until):
+    """The properties of the player's sink input once it has one that `until` accepts,
+    or the last ones seen (None if none appeared) once the player ends or 5 s pass."""
+    properties = None
+    deadline = time.monotonic() + 5
+    while process.poll() is None and time.monotonic() < deadline:
+        properties = sink_input_properties(checks.server.env, process.pid) or properties
+        if properties is not None and until(properties):
+            break
+        time.sleep(0.02)
+    return properties
+
+
 def stream_naming(checks, path):
     """Plays `path` under each case's environment and compares the properties of the
-    player's sink input while it plays, then stops the player."""
+    player's sink input while it plays (the media name is the stream's base name, or
+    "standard input"), then stops the player."""
     checks.server.prepare(44100)
-    for what, env, expected in NAMING_CASES:
-        process = subprocess.Popen([checks.player, path], env=dict(checks.server.env, **env),
-                                   stdin=subprocess.DEVNULL)
-        properties = None
-        deadline = time.monotonic() + 5
-        while properties is None and process.poll() is None and time.monotonic() < deadline:
-            properties = sink_input_properties(checks.server.env, process.pid)
-            time.sleep(0.05)
-        checks.processes.stop(process)
+    for what, env, on_stdin, shown in NAMING_CASES:
+        expected = dict(shown, **{"media.name": "standard input" if on_stdin else os.path.basename(path)})
+        with open(path, "rb") as stream:
+            process = subprocess.Popen([checks.player] + ([] if on_stdin else [path]), env=dict(checks.server.env, **env),
+                                       stdin=stream if on_stdin else subprocess.DEVNULL)
+            properties = player_sink_input(checks, process, lambda p: p.get("media.name") == expected["media.name"])
+            checks.processes.stop(process)
         if properties is None:
             problem = "no sink input of the player's appeared"
         else:
             wrong = ["%s is %r, not %r" % (k, properties.get(k), v) for k, v in expected.items()
                      if properties.get(k) != v]
             problem = "; ".join(wrong) or None
-            what += " (media name %r)" % properties.get("media.name")
         checks.check("stream names: " + what, problem)
+
+
+def stream_renaming(checks, first, second):
+    """One run plays two streams of the same format: the server shows the player's
+    stream under the first one's name, then under the second one's."""
+    checks.server.prepare(44100)
+    names = [os.path.basename(first), os.path.basename(second)]
+    process = subprocess.Popen([checks.player, first, second], env=checks.server.env, stdin=subprocess.DEVNULL)
+    seen = []
+    for name in names:
+        properties = player_sink_input(checks, process, lambda p, name=name: p.get("media.name") == name)
+        seen.append(properties.get("media.name") if properties else None)
+    checks.processes.stop(process)
+    problem = None if seen == names else "media names %r, not %r" % (seen, names)
+    checks.check("stream names: renamed for each stream of a run (%s)" % " then ".join(names), problem)
 
 
 def main():
@@ -420,8 +472,13 @@ def main():
         tone_file(short, 44100, CHANNELS, SHORT_SECONDS)
         checks.stream("short WAVE 44100 Hz", short, 44100, options=["-output=/dev/wave/pulse:" + server.sink(44100)],
                       env={"PULSE_SINK": server.sink(RATES[0])})
+        # A sink of the server by its name, where no ALSA PCM has that name.
+        checks.stream("short WAVE 44100 Hz", short, 44100, options=["-output=/dev/wave/" + server.sink(44100)],
+                      env={"PULSE_SINK": server.sink(RATES[0])})
+        checks.unknown_device(short)
         checks.short_streams()
         stream_naming(checks, streams[0][1])
+        stream_renaming(checks, short, streams[0][1])
         checks.mixed_formats(streams, total)
         checks.stop_mid_stream(streams[0][1], streams[0][2], SECONDS)
         checks.long_quantum()
