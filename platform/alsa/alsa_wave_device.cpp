@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/buffer_return_wait.h"
 #include "platform/sound_server_socket.h"
-#include "platform/stop_signals.h"
+#include "platform/blocked_stop_signals.h"
 
 namespace sotto::platform {
 
@@ -61,11 +62,6 @@ int card_of(const AlsaLibrary &alsa, snd_pcm_t *pcm) {
 
 std::chrono::milliseconds frames_to_ms(uint64_t frames, uint32_t sample_rate) {
     return std::chrono::milliseconds(sample_rate == 0 ? 0 : frames * 1000 / sample_rate);
-}
-
-uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator) {
-    return denominator == 0 ? 0
-                            : static_cast<uint64_t>(static_cast<unsigned __int128>(value) * numerator / denominator);
 }
 
 } // namespace
@@ -221,42 +217,21 @@ PlatformResult AlsaWaveDevice::position(uint32_t &frames) {
 }
 
 PlatformResult AlsaWaveDevice::wait(const WaveHeader &header, uint32_t timeout_ms) {
-    using clock = std::chrono::steady_clock;
-    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
-    auto stop_waiting = [this](PlatformResult result) {
-        std::lock_guard lock(mutex_);
-        awaited_ = nullptr;
-        return result;
-    };
-    for (;;) {
-        {
+    return wait_for_buffer_return(
+        returned_fd_, timeout_ms,
+        [&]() -> std::optional<PlatformResult> {
             std::lock_guard lock(mutex_);
-            if (broken_) {
+            if (broken_ || header.has(HEADER_DONE)) {
                 awaited_ = nullptr;
-                return PlatformResult::device_lost;
-            }
-            if (header.has(HEADER_DONE)) {
-                awaited_ = nullptr;
-                return PlatformResult::ok;
+                return broken_ ? PlatformResult::device_lost : PlatformResult::ok;
             }
             awaited_ = &header;
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
-        if (left.count() <= 0) {
-            return stop_waiting(PlatformResult::timed_out);
-        }
-        // The thread signals the eventfd once it marks the awaited buffer done, so a
-        // buffer done after the check above still ends this poll.
-        pollfd returned{returned_fd_, POLLIN, 0};
-        const int ready = ::poll(&returned, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            return stop_waiting(PlatformResult::interrupted);
-        }
-        if (ready > 0) {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(returned_fd_, &count, sizeof count);
-        }
-    }
+            return std::nullopt;
+        },
+        [&] {
+            std::lock_guard lock(mutex_);
+            awaited_ = nullptr;
+        });
 }
 
 void AlsaWaveDevice::play_out() {
@@ -721,12 +696,10 @@ void AlsaWaveDevice::rewind() {
     alsa_->snd_pcm_prepare(pcm_);
     const uint64_t played = played_.likely();
     auto rewind_job = [played](Job &job, uint64_t device_end) {
-        const SourcePosition source_end = std::min(job.position, SourcePosition{job.frames} << 16);
         if (!job.started || played <= job.device_start) {
             job.position = job.started ? job.source_start : job.position;
         } else {
-            job.position = job.source_start + scale(source_end - job.source_start, played - job.device_start,
-                                                    device_end - job.device_start);
+            job.position = job.source_reached(played, device_end);
         }
         job.started = false;
     };
@@ -772,10 +745,7 @@ uint64_t AlsaWaveDevice::played_source_frames() const {
     // The last buffer may wait for its end to have surely played: what has played of it is
     // never more than all of it.
     const uint64_t played = std::min(played_.likely(), device_end);
-    const SourcePosition source_end = std::min(job->position, SourcePosition{job->frames} << 16);
-    const SourcePosition reached = job->source_start + scale(source_end - job->source_start, played - job->device_start,
-                                                             device_end - job->device_start);
-    return frames + (reached >> 16);
+    return frames + (job->source_reached(played, device_end) >> 16);
 }
 
 } // namespace sotto::platform

@@ -26,6 +26,7 @@
 
 #include "platform/alsa/alsa_library.h"
 #include "platform/alsa/played_position.h"
+#include "platform/queued_buffer.h"
 #include "platform/ring_queue.h"
 #include "platform/sample_transform.h"
 #include "platform/shared_volume.h"
@@ -63,17 +64,8 @@ public:
 private:
     enum class Request { none, reset, pause, restart, reformat, quit };
 
-    // One queued buffer. Device frames count what was written to ALSA since the last
-    // reset; the source position maps them back to the buffer's own frames.
-    struct Job {
-        WaveHeader *header = nullptr;
-        uint32_t frames = 0;
-        SourcePosition position = 0; // next source frame to convert
-        bool started = false;
-        uint64_t device_start = 0; // device frame at which `source_start` was written
-        SourcePosition source_start = 0;
-        uint64_t device_end = 0; // once fully written
-    };
+    // Device frames count what was written to ALSA since the last reset.
+    using Job = QueuedBuffer;
 
     struct WriteOutcome {
         std::size_t written = 0;

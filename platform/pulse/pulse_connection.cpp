@@ -1,7 +1,7 @@
 #include "platform/pulse/pulse_connection.h"
 
 #include "platform/sound_server_socket.h"
-#include "platform/stop_signals.h"
+#include "platform/blocked_stop_signals.h"
 
 namespace sotto::platform {
 
@@ -12,13 +12,15 @@ bool context_settled(pa_context_state_t state) {
 }
 
 // A refused connection is a busy server when its socket is there: a full queue of
-// waiting connections refuses as well as no server at all.
-PlatformResult error_result(int error) {
+// waiting connections refuses as well as no server at all. The sockets are those of
+// `address`, or the ones the environment names.
+PlatformResult error_result(int error, const std::string &address) {
     switch (error) {
     case PA_ERR_CONNECTIONREFUSED:
     case PA_ERR_TIMEOUT:
-        return sound_server_present(sound_server_sockets()) ? PlatformResult::already_allocated
-                                                            : PlatformResult::no_driver;
+        return sound_server_present(address.empty() ? sound_server_sockets() : pulse_server_sockets(address))
+                   ? PlatformResult::already_allocated
+                   : PlatformResult::no_driver;
     case PA_ERR_INVALIDSERVER: return PlatformResult::no_driver;
     case PA_ERR_BUSY:
     case PA_ERR_TOOLARGE: return PlatformResult::already_allocated;
@@ -42,7 +44,7 @@ PlatformResult PulseConnection::connect(SharedPulseLibrary pulse, const std::str
     }
     std::unique_ptr<PulseConnection> made;
     try {
-        made.reset(new PulseConnection(pulse, loop));
+        made.reset(new PulseConnection(pulse, loop, address));
     } catch (...) {
         pulse->pa_threaded_mainloop_free(loop);
         return PlatformResult::no_memory;
@@ -116,7 +118,9 @@ PlatformResult PulseConnection::find_sink(const std::string &name) const {
     return search.found ? PlatformResult::ok : PlatformResult::bad_device;
 }
 
-PlatformResult PulseConnection::last_error() const { return error_result(pulse_->pa_context_errno(context_)); }
+PlatformResult PulseConnection::last_error() const {
+    return error_result(pulse_->pa_context_errno(context_), address_);
+}
 
 PulseConnection::~PulseConnection() {
     if (running_) {

@@ -39,10 +39,12 @@ public:
     PlatformResult last_error() const;
 
 private:
-    PulseConnection(SharedPulseLibrary pulse, pa_threaded_mainloop *loop) : pulse_(std::move(pulse)), loop_(loop) {}
+    PulseConnection(SharedPulseLibrary pulse, pa_threaded_mainloop *loop, std::string address)
+        : pulse_(std::move(pulse)), loop_(loop), address_(std::move(address)) {}
 
     SharedPulseLibrary pulse_;
     pa_threaded_mainloop *loop_;
+    std::string address_;
     pa_context *context_ = nullptr;
     bool running_ = false;
 };

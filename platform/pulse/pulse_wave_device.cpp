@@ -1,19 +1,19 @@
 #include "platform/pulse/pulse_wave_device.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/buffer_return_wait.h"
 #include "platform/fade_out.h"
 #include "platform/pulse/pulse_connection.h"
+#include "platform/queued_buffer.h"
 #include "platform/ring_queue.h"
 #include "platform/sample_transform.h"
 #include "platform/stream_naming.h"
@@ -36,11 +36,6 @@ constexpr std::size_t CHUNK_FRAMES = 16384;
 constexpr uint64_t STOP_WAIT_LIMIT_US = 6000;
 // How often a stop asks the server whether its sink has taken the fall.
 constexpr uint64_t STOP_POLL_US = 1000;
-
-uint64_t scale(uint64_t value, uint64_t numerator, uint64_t denominator) {
-    return denominator == 0 ? 0
-                            : static_cast<uint64_t>(static_cast<unsigned __int128>(value) * numerator / denominator);
-}
 
 void sleep_us(uint64_t microseconds) {
     const timespec span{static_cast<time_t>(microseconds / 1000000), static_cast<long>(microseconds % 1000000) * 1000};
@@ -65,11 +60,6 @@ public:
     }
     PulseWaveDevice(const PulseWaveDevice &) = delete;
     PulseWaveDevice &operator=(const PulseWaveDevice &) = delete;
-
-    PlatformResult open_stream() {
-        const PulseLock lock(*connection_);
-        return connect_stream();
-    }
 
     PlatformResult prepare(WaveHeader &header) override {
         if (header.data == nullptr) {
@@ -111,16 +101,9 @@ public:
     PlatformResult reformat(const PcmFormat &format) override;
 
 private:
-    // One queued buffer; device frames count the stream's frames from its start, as the
-    // server's read and write indexes do.
-    struct Job {
-        WaveHeader *header = nullptr;
-        uint32_t frames = 0;
-        SourcePosition position = 0; // next source frame to convert
-        bool started = false;
-        uint64_t device_start = 0; // device frame at which `source_start` was written
-        SourcePosition source_start = 0;
-        uint64_t device_end = 0;   // once fully written
+    // Device frames count the stream's frames from its start, as the server's read and
+    // write indexes do.
+    struct Job : QueuedBuffer {
         bool names_stream = false; // the first buffer of a stream named by name_stream
         std::string media_name;
     };
@@ -129,6 +112,9 @@ private:
     uint64_t ms_bytes(uint64_t ms) const { return format_.sample_rate * ms / 1000 * frame_bytes(); }
 
     // With the lock held: makes the stream for format_ and waits until the server has it.
+    // Made when the first buffer is written, not at the open: a server that starts a new
+    // stream on its next cycle then has audio for that cycle, and the stream has the
+    // name of what it plays from the start.
     PlatformResult connect_stream();
     void close_stream();
     void feed();
@@ -196,10 +182,6 @@ private:
 };
 
 PlatformResult PulseWaveDevice::connect_stream() {
-    if (format_.channels == 0 || format_.channels > PA_CHANNELS_MAX || format_.sample_rate == 0 ||
-        format_.sample_rate > PA_RATE_MAX) {
-        return PlatformResult::bad_format;
-    }
     const pa_sample_spec spec{PA_SAMPLE_S16LE, format_.sample_rate, static_cast<uint8_t>(format_.channels)};
     pa_proplist *properties = pulse_.pa_proplist_new();
     if (properties == nullptr) {
@@ -224,7 +206,8 @@ PlatformResult PulseWaveDevice::connect_stream() {
     attributes.prebuf = frame_bytes();
     attributes.minreq = static_cast<uint32_t>(ms_bytes(REQUEST_MS));
     attributes.fragsize = static_cast<uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                      (paused_ ? PA_STREAM_START_CORKED : 0));
     if (pulse_.pa_stream_connect_playback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attributes, flags, nullptr,
                                           nullptr) < 0) {
         const PlatformResult result = connection_->last_error();
@@ -277,6 +260,10 @@ PlatformResult PulseWaveDevice::write(WaveHeader &header) {
     const PulseLock lock(*connection_);
     if (broken_) {
         return PlatformResult::failed;
+    }
+    if (stream_ == nullptr && connect_stream() != PlatformResult::ok) {
+        broken_ = true; // the server refused the stream
+        return PlatformResult::device_lost;
     }
     Job job;
     job.header = &header;
@@ -412,7 +399,7 @@ void PulseWaveDevice::update_played() {
     if (pulse_.pa_stream_get_time(stream_, &played_us) < 0) {
         return;
     }
-    const uint64_t played = scale(played_us, format_.sample_rate, 1000000);
+    const uint64_t played = scale_frames(played_us, format_.sample_rate, 1000000);
     complete_until(played, false);
     show_name_playing(played);
 }
@@ -518,7 +505,7 @@ bool PulseWaveDevice::read_position(uint64_t &read_frame, uint64_t &unheard_fram
         return false;
     }
     read_frame = static_cast<uint64_t>(timing->read_index) / frame_bytes();
-    unheard_frames = scale(timing->sink_usec, format_.sample_rate, 1000000);
+    unheard_frames = scale_frames(timing->sink_usec, format_.sample_rate, 1000000);
     return true;
 }
 
@@ -631,19 +618,23 @@ PlatformResult PulseWaveDevice::reset() {
 
 PlatformResult PulseWaveDevice::pause() {
     const PulseLock lock(*connection_);
-    if (!paused_ && stream_ != nullptr && !broken_) {
+    if (!paused_ && !broken_) {
         paused_ = true;
-        pulse_.forget(pulse_.pa_stream_cork(stream_, 1, nullptr, nullptr));
+        if (stream_ != nullptr) {
+            pulse_.forget(pulse_.pa_stream_cork(stream_, 1, nullptr, nullptr));
+        }
     }
     return PlatformResult::ok;
 }
 
 PlatformResult PulseWaveDevice::restart() {
     const PulseLock lock(*connection_);
-    if (paused_ && stream_ != nullptr && !broken_) {
+    if (paused_ && !broken_) {
         paused_ = false;
-        pulse_.forget(pulse_.pa_stream_cork(stream_, 0, nullptr, nullptr));
-        feed();
+        if (stream_ != nullptr) {
+            pulse_.forget(pulse_.pa_stream_cork(stream_, 0, nullptr, nullptr));
+            feed();
+        }
     }
     return PlatformResult::ok;
 }
@@ -664,51 +655,29 @@ uint64_t PulseWaveDevice::played_source_frames() {
         return frames;
     }
     const uint64_t device_end = in_flight ? job->device_end : written_;
-    const uint64_t played = std::min(scale(played_us, format_.sample_rate, 1000000), device_end);
+    const uint64_t played = std::min(scale_frames(played_us, format_.sample_rate, 1000000), device_end);
     if (played <= job->device_start) {
         return frames;
     }
-    const SourcePosition source_end = std::min(job->position, SourcePosition{job->frames} << 16);
-    const SourcePosition reached = job->source_start + scale(source_end - job->source_start, played - job->device_start,
-                                                             device_end - job->device_start);
-    return frames + (reached >> 16);
+    return frames + (job->source_reached(played, device_end) >> 16);
 }
 
 PlatformResult PulseWaveDevice::wait(const WaveHeader &header, uint32_t timeout_ms) {
-    using clock = std::chrono::steady_clock;
-    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
-    auto stop_waiting = [this](PlatformResult result) {
-        const PulseLock lock(*connection_);
-        awaited_ = nullptr;
-        return result;
-    };
-    for (;;) {
-        {
+    return wait_for_buffer_return(
+        returned_fd_, timeout_ms,
+        [&]() -> std::optional<PlatformResult> {
             const PulseLock lock(*connection_);
-            if (broken_) {
+            if (broken_ || header.has(HEADER_DONE)) {
                 awaited_ = nullptr;
-                return PlatformResult::device_lost;
-            }
-            if (header.has(HEADER_DONE)) {
-                awaited_ = nullptr;
-                return PlatformResult::ok;
+                return broken_ ? PlatformResult::device_lost : PlatformResult::ok;
             }
             awaited_ = &header;
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
-        if (left.count() <= 0) {
-            return stop_waiting(PlatformResult::timed_out);
-        }
-        pollfd returned{returned_fd_, POLLIN, 0};
-        const int ready = ::poll(&returned, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            return stop_waiting(PlatformResult::interrupted);
-        }
-        if (ready > 0) {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(returned_fd_, &count, sizeof count);
-        }
-    }
+            return std::nullopt;
+        },
+        [&] {
+            const PulseLock lock(*connection_);
+            awaited_ = nullptr;
+        });
 }
 
 void PulseWaveDevice::play_out() {
@@ -741,7 +710,7 @@ void PulseWaveDevice::show_name(const std::string &media_name) {
     }
 }
 
-// A new stream in the new format on the same connection.
+// A new stream in the new format on the same connection, made at the next write.
 PlatformResult PulseWaveDevice::reformat(const PcmFormat &format) {
     const PulseLock lock(*connection_);
     if (broken_) {
@@ -752,11 +721,7 @@ PlatformResult PulseWaveDevice::reformat(const PcmFormat &format) {
     format_ = format;
     paused_ = false;
     playing_out_ = false;
-    const PlatformResult result = connect_stream();
-    if (result != PlatformResult::ok) {
-        broken_ = true;
-    }
-    return result;
+    return PlatformResult::ok;
 }
 
 } // namespace
@@ -766,6 +731,10 @@ PlatformResult open_pulse_wave_device(const ServerRoute &route, const PcmFormat 
     SharedPulseLibrary pulse = pulse_library();
     if (pulse == nullptr) {
         return PlatformResult::not_supported;
+    }
+    if (format.channels == 0 || format.channels > PA_CHANNELS_MAX || format.sample_rate == 0 ||
+        format.sample_rate > PA_RATE_MAX) {
+        return PlatformResult::bad_format;
     }
     const std::string application = stream_application_name([](const char *variable) { return std::getenv(variable); });
     std::unique_ptr<PulseConnection> connection;
@@ -789,10 +758,6 @@ PlatformResult open_pulse_wave_device(const ServerRoute &route, const PcmFormat 
     } catch (...) {
         ::close(returned_fd);
         return PlatformResult::no_memory;
-    }
-    const PlatformResult result = opened->open_stream();
-    if (result != PlatformResult::ok) {
-        return result;
     }
     device = std::move(opened);
     return PlatformResult::ok;

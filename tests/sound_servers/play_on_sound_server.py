@@ -20,7 +20,8 @@ stream sounds and the player ends soon after it with a long graph quantum (PipeW
 forced to 8192 frames at 44100 Hz; 8000 Hz mono at the default quantum); 32 players
 released at the same instant all play (the server's queue of connections overflows);
 SIGTERM mid-stream and during the last frames ends the player within 0.1 s, not after
-the rest has played; with no server at all the player fails at once. Every process it
+the rest has played, and on a PulseAudio sink that takes audio back (as a sound card's
+does) the sound falls to silence rather than being cut; with no server at all the player fails at once. Every process it
 starts is stopped by its process id.
 Exits 77 (skipped) when a tool is missing or the server does not start.
 """
@@ -44,6 +45,9 @@ SHORT_LENGTHS = (0.25, 0.8, 1.0)
 TIME_TOLERANCE = 0.5
 # A stop that lets the queued audio play (200 ms and more) takes far longer than this.
 STOP_LIMIT = 0.1
+# The level of the last millisecond of sound after a stop, against the sound's own: a
+# cut leaves it near 1 (a 440 Hz tone peaks in every 1.2 ms); a 5 ms fall ends below 0.3.
+FALL_LIMIT = 0.5
 # How much longer than its audio a run may take when the last frame must sound: a
 # quantum of 186 ms at 44100 Hz on either side, and room for a loaded machine. A player
 # that waits for a held-back tail until its own timeout takes over a second more.
@@ -84,6 +88,18 @@ def tone_file(path, rate, channels, seconds):
     subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(channels), "-b", "16", path, "synth", str(seconds)] +
                    tones + ["gain", "-3"], check=True, stderr=subprocess.DEVNULL)
     return path
+
+
+def last_millisecond_level(pcm, rate):
+    """The peak of the last millisecond of sound against the peak of the whole sound
+    (1.0: the sound was cut at full level), or None when nothing sounded."""
+    samples = memoryview(pcm).cast("h")
+    levels = [max(abs(samples[i + c]) for c in range(CHANNELS)) for i in range(0, len(samples), CHANNELS)]
+    sounding = [i for i, level in enumerate(levels) if level]
+    if not sounding:
+        return None
+    last = sounding[-1]
+    return max(levels[max(0, last - rate // 1000 + 1):last + 1]) / max(levels)
 
 
 def sounding_frames(pcm):
@@ -253,6 +269,41 @@ class Checks:
         elif not marker_gone:
             problem = "the marker is still there"
         return [("SIGTERM %s ends within %.1f s (%.3f s)" % (what, STOP_LIMIT, took), problem)]
+
+    def stop_fall(self):
+        """SIGTERM mid-stream on a sink that takes back audio it was given (a sound
+        card's, on PulseAudio): the sound falls to silence instead of being cut."""
+        sink = self.server.rewinding_sink
+        if sink is None:
+            print("skip  stop fall: %s has no sink that takes audio back" % self.server.name)
+            return
+        rate = max(RATES)
+        path = tone_file(os.path.join(self.work, "fall%d.wav" % rate), rate, CHANNELS, SECONDS)
+        self.try_twice("stop fall", lambda: self.play_stopped_fall(path, rate, sink))
+
+    def play_stopped_fall(self, path, rate, sink):
+        self.server.prepare(rate)
+        capture = os.path.join(self.work, "fall.capture.wav")
+        # The monitor of a sink that rewinds now and then records next to nothing (the
+        # first time after the server starts, most often): such a run is made again.
+        for _ in range(3):
+            recorder = self.server.record(rate, capture, sink=sink)
+            time.sleep(0.5)
+            code, _, _ = self.play([path], stop_after=SECONDS / 2, env={"PULSE_SINK": sink})
+            time.sleep(0.5)
+            self.processes.stop(recorder, signal.SIGINT)
+            level = last_millisecond_level(wav_pcm(capture), rate)
+            if level is not None:
+                break
+        problem = None
+        if code != -signal.SIGTERM:
+            problem = "ended with %s instead of by SIGTERM" % code
+        elif level is None:
+            problem = "no sound was recorded"
+        elif level > FALL_LIMIT:
+            problem = "the sound was cut at %d %% of its level" % (100 * level)
+        return [("SIGTERM mid-stream: the sound falls to silence (last millisecond at %s of full level)"
+                 % ("?" if level is None else "%d %%" % (100 * level)), problem)]
 
     def long_quantum(self):
         """The last frame sounds, and the run ends soon after it, when the server's quantum
@@ -481,6 +532,7 @@ def main():
         stream_renaming(checks, short, streams[0][1])
         checks.mixed_formats(streams, total)
         checks.stop_mid_stream(streams[0][1], streams[0][2], SECONDS)
+        checks.stop_fall()
         checks.long_quantum()
         checks.many_at_once()
         checks.no_server()
