@@ -601,10 +601,11 @@ PlatformResult PulseWaveDevice::reset() {
             drain_ = nullptr;
         }
         if (holds_audio) {
-            // After a flush the server writes next where it reads.
-            const pa_timing_info *timing = pulse_.pa_stream_get_timing_info(stream_);
-            if (timing != nullptr && timing->read_index >= 0) {
-                written_ = std::max(written_, static_cast<uint64_t>(timing->read_index) / frame_bytes());
+            // After the flush the server writes next where it read then: the frames
+            // written from now on count from there.
+            const pa_timing_info *timing = refresh_timing() ? pulse_.pa_stream_get_timing_info(stream_) : nullptr;
+            if (timing != nullptr && !timing->write_index_corrupt && timing->write_index >= 0) {
+                written_ = static_cast<uint64_t>(timing->write_index) / frame_bytes();
             }
         }
     }
