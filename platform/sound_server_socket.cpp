@@ -67,6 +67,12 @@ bool listening(const std::string &path) {
 
 } // namespace
 
+std::vector<std::string> pulse_server_sockets(const std::string &server_list) {
+    std::vector<std::string> sockets;
+    add_pulse_servers(server_list, sockets);
+    return sockets;
+}
+
 std::vector<std::string> sound_server_sockets() {
     std::vector<std::string> sockets;
     const std::string runtime = environment("XDG_RUNTIME_DIR");

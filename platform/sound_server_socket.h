@@ -14,6 +14,10 @@ namespace sotto::platform {
 // folder, or pipewire-0).
 std::vector<std::string> sound_server_sockets();
 
+// The local sockets of a list of PulseAudio server addresses as PULSE_SERVER gives them
+// ("unix:/path", "/path"; network addresses are left out).
+std::vector<std::string> pulse_server_sockets(const std::string &server_list);
+
 // True when one of `sockets` has a server behind it that accepts connections or whose
 // queue of connections is full; false when none exists or nothing listens on it.
 bool sound_server_present(const std::vector<std::string> &sockets);

@@ -1,8 +1,17 @@
 // A playback stream of its own on a PulseAudio server, through libpulse (loaded at first
 // use, as libasound is): the native route when ALSA's default device is that server.
+//
+// Queued buffers are converted (volume and playback rate in software, as on ALSA) and
+// written whenever the server asks for more, into a buffer of about half a second with
+// large requests, so the stream wakes the process a few times a second. A buffer is done
+// once the server's timing reports it played; the one that ends the audio written so far
+// only once the server's drain of the stream has finished (or the stream ran dry), so
+// that closing after the last buffer loses nothing. A reset replaces what the server
+// still holds with a short fall to silence, so that a stop does not click.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/platform_result.h"
 #include "platform/server_route.h"

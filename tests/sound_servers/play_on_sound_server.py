@@ -12,17 +12,21 @@ audio's length within 0.5 s, the same through a named ALSA PCM (the server's pul
 with a sink of its own) and for streams of a second and less (whose end the server's
 reports of its position may not yet show right), the player's stream shows the
 application name sotto and keeps the caller's PULSE_PROP (in `pactl list sink-inputs`;
-in the native mode PIPEWIRE_PROPS, and the media name follows each stream played), a
+in the native PipeWire mode PIPEWIRE_PROPS), the media name of the stream playing (its
+base name, or "standard input"), renamed for each stream of a run, a sink or node of the
+server named by -output=/dev/wave/NAME where no ALSA PCM has that name, an unknown name
+failing at once with nothing printed, a
 mixed-format run ends on time. Then the conditions of a desktop: the last frame of a
 stream sounds and the player ends soon after it with a long graph quantum (PipeWire
 forced to 8192 frames at 44100 Hz; 8000 Hz mono at the default quantum); 32 players
 released at the same instant all play (the server's queue of connections overflows);
 SIGTERM mid-stream and during the last frames ends the player within 0.1 s, not after
-the rest has played (natively, at a short quantum, the sound also stops at the signal
-and falls to silence instead of being cut); with no server at all the player fails at
-once. The native mode ("pipewire-native") points ALSA's default device at the server
-as a PipeWire PCM, so that the player plays through its own PipeWire stream. Every
-process it starts is stopped by its process id.
+the rest has played; on a PulseAudio sink that takes audio back (as a sound card's
+does), and natively on PipeWire at a short quantum, the sound falls to silence rather
+than being cut; with no server at all the player fails at once. The native mode
+("pipewire-native") points ALSA's default device at the server as a PipeWire PCM, so
+that the player plays through its own PipeWire stream. Every process it starts is
+stopped by its process id.
 Exits 77 (skipped) when a tool is missing or the server does not start.
 """
 
@@ -45,6 +49,10 @@ SHORT_LENGTHS = (0.25, 0.8, 1.0)
 TIME_TOLERANCE = 0.5
 # A stop that lets the queued audio play (200 ms and more) takes far longer than this.
 STOP_LIMIT = 0.1
+# The level of the last millisecond of sound after a stop, against the sound's own: a
+# cut leaves it near 1 (a 440 Hz tone peaks in every 1.2 ms); a 5 ms fall ends below 0.3.
+FALL_LIMIT = 0.5
+FALL_ATTEMPTS = 5
 # How much longer than its audio a run may take when the last frame must sound: a
 # quantum of 186 ms at 44100 Hz on either side, and room for a loaded machine. A player
 # that waits for a held-back tail until its own timeout takes over a second more.
@@ -93,6 +101,18 @@ def tone_file(path, rate, channels, seconds):
     subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(channels), "-b", "16", path, "synth", str(seconds)] +
                    tones + ["gain", "-3"], check=True, stderr=subprocess.DEVNULL)
     return path
+
+
+def last_millisecond_level(pcm, rate):
+    """The peak of the last millisecond of sound against the peak of the whole sound
+    (1.0: the sound was cut at full level), or None when nothing sounded."""
+    samples = memoryview(pcm).cast("h")
+    levels = [max(abs(samples[i + c]) for c in range(CHANNELS)) for i in range(0, len(samples), CHANNELS)]
+    sounding = [i for i, level in enumerate(levels) if level]
+    if not sounding:
+        return None
+    last = sounding[-1]
+    return max(levels[max(0, last - rate // 1000 + 1):last + 1]) / max(levels)
 
 
 def sounding_frames(pcm):
@@ -309,17 +329,42 @@ class Checks:
         self.stream("short WAVE 44100 Hz", path, 44100, options=["-output=/dev/wave/" + self.server.sink(44100)],
                     env={"HOME": self.server.home_routed_to(RATES[0])})
 
-    def unknown_device(self):
-        """A device name that is neither an ALSA PCM nor a node: exit 1 at once, marker gone."""
-        start = time.monotonic()
-        code, took, marker_gone = self.play(["-output=/dev/wave/no-such-device",
-                                             os.path.join(self.work, "burst.wav")])
+    def stop_fall(self):
+        """SIGTERM mid-stream on a sink that takes back audio it was given (a sound
+        card's, on PulseAudio): the sound falls to silence instead of being cut."""
+        sink = self.server.rewinding_sink
+        if sink is None:
+            print("skip  stop fall: %s has no sink that takes audio back" % self.server.name)
+            return
+        rate = max(RATES)
+        path = tone_file(os.path.join(self.work, "fall%d.wav" % rate), rate, CHANNELS, SECONDS)
+        self.try_twice("stop fall", lambda: self.play_stopped_fall(path, rate, sink))
+
+    def play_stopped_fall(self, path, rate, sink):
+        self.server.prepare(rate)
+        capture = os.path.join(self.work, "fall.capture.wav")
+        # A null sink that rewinds, every other stream or so, runs ahead of real time
+        # and its monitor records next to nothing: such a run says nothing, and is made
+        # again.
+        for _ in range(FALL_ATTEMPTS):
+            recorder = self.server.record(rate, capture, sink=sink)
+            time.sleep(0.5)
+            code, _, _ = self.play([path], stop_after=SECONDS / 2, env={"PULSE_SINK": sink})
+            time.sleep(0.5)
+            self.processes.stop(recorder, signal.SIGINT)
+            level = last_millisecond_level(wav_pcm(capture), rate)
+            if level is not None and code == -signal.SIGTERM:
+                break
+        what = "SIGTERM mid-stream: the sound falls to silence"
+        if level is None or code == 0:
+            print("skip  %s: the sink's monitor recorded no stopped run in %d tries" % (what, FALL_ATTEMPTS))
+            return []
         problem = None
-        if code != 1 or not marker_gone:
-            problem = "exit code %s, marker %s" % (code, "removed" if marker_gone else "left")
-        elif took > NO_SERVER_LIMIT:
-            problem = "took %.2f s to fail" % took
-        self.check("unknown device name: exit code 1 at once (%.3f s)" % (time.monotonic() - start), problem)
+        if code != -signal.SIGTERM:
+            problem = "ended with %s instead of by SIGTERM" % code
+        elif level > FALL_LIMIT:
+            problem = "the sound was cut at %d %% of its level" % (100 * level)
+        return [("%s (last millisecond at %d %% of full level)" % (what, 100 * level), problem)]
 
     def long_quantum(self):
         """The last frame sounds, and the run ends soon after it, when the server's quantum
@@ -416,26 +461,50 @@ class Checks:
         self.check("no server: exit code 1 at once (%.3f s)" % took, problem)
 
 
+    def unknown_device(self, path):
+        """A device name that is neither an ALSA PCM nor a sink of the server fails at
+        once, printing nothing and removing the marker."""
+        with open(self.marker, "w"):
+            pass
+        start = time.monotonic()
+        result = subprocess.run([self.player, "-output=/dev/wave/no-such-sink", path], env=self.server.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        took = time.monotonic() - start
+        problem = None
+        if result.returncode != 1:
+            problem = "exit code %s" % result.returncode
+        elif result.stdout:
+            problem = "printed %r" % result.stdout[:200]
+        elif os.path.exists(self.marker):
+            problem = "the marker is still there"
+        elif took > NO_SERVER_LIMIT:
+            problem = "took %.2f s to fail" % took
+        self.check("unknown device name: exit code 1 at once, nothing printed (%.3f s)" % took, problem)
+
+
 # ---- the stream as the server shows it --------------------------------------
 
-# (what, the caller's environment, properties the player's stream must show)
+# (what, the caller's environment, whether the stream comes on standard input,
+# properties the player's stream must show besides its media name)
 NAMING_CASES = (
-    ("the application is sotto", {}, {"application.name": "sotto"}),
+    ("the application is sotto", {}, False, {"application.name": "sotto"}),
     ("the caller's PULSE_PROP reaches the server",
-     {"PULSE_PROP": "media.role=event sotto.test='kept value'"},
+     {"PULSE_PROP": "media.role=event sotto.test='kept value'"}, False,
      {"application.name": "sotto", "media.role": "event", "sotto.test": "kept value"}),
-    ("the caller's application name wins", {"PULSE_PROP": "application.name='caller tool'"},
+    ("the caller's application name wins", {"PULSE_PROP": "application.name='caller tool'"}, False,
      {"application.name": "caller tool"}),
+    ("a stream on standard input", {}, True, {"application.name": "sotto"}),
 )
 # A stream of the player's own: the caller's properties come through libpipewire's
 # variable, and the media name is the stream's.
 NATIVE_NAMING_CASES = (
-    ("the application is sotto", {}, {"application.name": "sotto"}),
+    ("the application is sotto", {}, False, {"application.name": "sotto"}),
     ("the caller's PIPEWIRE_PROPS reaches the server",
-     {"PIPEWIRE_PROPS": 'media.role=event sotto.test="kept value"'},
+     {"PIPEWIRE_PROPS": 'media.role=event sotto.test="kept value"'}, False,
      {"application.name": "sotto", "media.role": "event", "sotto.test": "kept value"}),
-    ("the caller's application name wins", {"PULSE_PROP": "application.name='caller tool'"},
+    ("the caller's application name wins", {"PULSE_PROP": "application.name='caller tool'"}, False,
      {"application.name": "caller tool"}),
+    ("a stream on standard input", {}, True, {"application.name": "sotto"}),
 )
 
 
@@ -455,49 +524,53 @@ def sink_input_properties(env, pid):
     return None
 
 
+def player_sink_input(checks, process, until):
+    """The properties of the player's sink input once it has one that `until` accepts,
+    or the last ones seen (None if none appeared) once the player ends or 5 s pass."""
+    properties = None
+    deadline = time.monotonic() + 5
+    while process.poll() is None and time.monotonic() < deadline:
+        properties = sink_input_properties(checks.server.tool_env, process.pid) or properties
+        if properties is not None and until(properties):
+            break
+        time.sleep(0.02)
+    return properties
+
+
 def stream_naming(checks, path):
     """Plays `path` under each case's environment and compares the properties of the
-    player's sink input while it plays, then stops the player."""
+    player's sink input while it plays (the media name is the stream's base name, or
+    "standard input"), then stops the player."""
     checks.server.prepare(44100)
-    native = checks.server.native
-    for what, env, expected in NATIVE_NAMING_CASES if native else NAMING_CASES:
-        if native:
-            expected = dict(expected, **{"media.name": os.path.basename(path)})
-        process = subprocess.Popen([checks.player, path], env=dict(checks.server.env, **env),
-                                   stdin=subprocess.DEVNULL)
-        properties = None
-        deadline = time.monotonic() + 5
-        while properties is None and process.poll() is None and time.monotonic() < deadline:
-            properties = sink_input_properties(checks.server.tool_env, process.pid)
-            time.sleep(0.05)
-        checks.processes.stop(process)
+    for what, env, on_stdin, shown in NATIVE_NAMING_CASES if checks.server.native else NAMING_CASES:
+        expected = dict(shown, **{"media.name": "standard input" if on_stdin else os.path.basename(path)})
+        with open(path, "rb") as stream:
+            process = subprocess.Popen([checks.player] + ([] if on_stdin else [path]), env=dict(checks.server.env, **env),
+                                       stdin=stream if on_stdin else subprocess.DEVNULL)
+            properties = player_sink_input(checks, process, lambda p: p.get("media.name") == expected["media.name"])
+            checks.processes.stop(process)
         if properties is None:
             problem = "no sink input of the player's appeared"
         else:
             wrong = ["%s is %r, not %r" % (k, properties.get(k), v) for k, v in expected.items()
                      if properties.get(k) != v]
             problem = "; ".join(wrong) or None
-            what += " (media name %r)" % properties.get("media.name")
         checks.check("stream names: " + what, problem)
 
 
-def stream_renaming(checks):
-    """Two streams in one run: the media name the server shows follows the one playing."""
+def stream_renaming(checks, first, second):
+    """One run plays two streams of the same format: the server shows the player's
+    stream under the first one's name, then under the second one's."""
     checks.server.prepare(44100)
-    paths = [tone_file(os.path.join(checks.work, name), 44100, CHANNELS, 1.0) for name in ("first.wav", "second.wav")]
-    process = subprocess.Popen([checks.player] + paths, env=checks.server.env, stdin=subprocess.DEVNULL)
-    names = []
-    deadline = time.monotonic() + 10
-    while process.poll() is None and time.monotonic() < deadline:
-        properties = sink_input_properties(checks.server.tool_env, process.pid) or {}
-        name = properties.get("media.name")
-        if name and (not names or names[-1] != name):
-            names.append(name)
-        time.sleep(0.05)
+    names = [os.path.basename(first), os.path.basename(second)]
+    process = subprocess.Popen([checks.player, first, second], env=checks.server.env, stdin=subprocess.DEVNULL)
+    seen = []
+    for name in names:
+        properties = player_sink_input(checks, process, lambda p, name=name: p.get("media.name") == name)
+        seen.append(properties.get("media.name") if properties else None)
     checks.processes.stop(process)
-    expected = [os.path.basename(p) for p in paths]
-    checks.check("stream names: the media name follows each stream (%s)" % " then ".join(names),
-                 None if names == expected else "the server showed %s, not %s" % (names, expected))
+    problem = None if seen == names else "media names %r, not %r" % (seen, names)
+    checks.check("stream names: renamed for each stream of a run (%s)" % " then ".join(names), problem)
 
 
 def main():
@@ -526,17 +599,21 @@ def main():
             checks.stream("short WAVE 44100 Hz", short, 44100,
                           options=["-output=/dev/wave/pulse:" + server.sink(44100)],
                           env={"PULSE_SINK": server.sink(RATES[0])})
+            # A sink of the server by its name, where no ALSA PCM has that name.
+            checks.stream("short WAVE 44100 Hz", short, 44100, options=["-output=/dev/wave/" + server.sink(44100)],
+                          env={"PULSE_SINK": server.sink(RATES[0])})
+        checks.unknown_device(short)
         checks.short_streams()
         stream_naming(checks, streams[0][1])
-        if server.native:
-            stream_renaming(checks)
+        stream_renaming(checks, short, streams[0][1])
         checks.mixed_formats(streams, total)
         checks.stop_mid_stream(streams[0][1], streams[0][2], SECONDS)
         if server.native:
             checks.stop_ramp(streams[0][1], streams[0][2])
+        else:
+            checks.stop_fall()
         checks.long_quantum()
         checks.many_at_once()
-        checks.unknown_device()
         checks.no_server()
     except Skip as reason:
         print("skipped: %s" % reason)

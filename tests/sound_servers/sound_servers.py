@@ -126,6 +126,9 @@ class Server:
 
 class PulseAudio(Server):
     name = "PulseAudio"
+    # A null sink that takes back audio it was given, as a sound card's sink does, for
+    # checks of how a stop ends the sound (its monitor is not exact enough for more).
+    rewinding_sink = "rewinding"
 
     def start(self):
         require_programs(["pulseaudio", "pactl", "parec"])
@@ -137,6 +140,8 @@ class PulseAudio(Server):
                 # monitor, and the recording loses frames.
                 pa.write("load-module module-null-sink sink_name=%s rate=%d channels=%d format=s16le norewinds=1\n"
                          % (self.sink(rate), rate, CHANNELS))
+            pa.write("load-module module-null-sink sink_name=%s rate=%d channels=%d format=s16le\n"
+                     % (self.rewinding_sink, max(self.rates), CHANNELS))
         os.makedirs(os.path.dirname(self.socket), mode=0o700, exist_ok=True)
         env = dict(self.env, PULSE_RUNTIME_PATH=os.path.dirname(self.socket),
                    PULSE_STATE_PATH=os.path.join(self.home, "state"))
@@ -151,10 +156,11 @@ class PulseAudio(Server):
         # A PulseAudio server has no graph quantum to set.
         self.route_to(rate)
 
-    def record(self, rate, path):
+    def record(self, rate, path, sink=None):
         return self.processes.start("parec", [
-            "parec", "-d", self.sink(rate) + ".monitor", "--raw", "--format=s16le", "--rate=%d" % rate,
-            "--channels=%d" % CHANNELS, "--latency-msec=20", "--file-format=wav", path], self.env, self.work)
+            "parec", "-d", (sink or self.sink(rate)) + ".monitor", "--raw", "--format=s16le", "--rate=%d" % rate,
+            "--channels=%d" % CHANNELS, "--latency-msec=%d" % (20 if sink is None else 200), "--file-format=wav",
+            path], self.env, self.work)
 
 
 PIPEWIRE_CONF = """
@@ -203,6 +209,7 @@ PIPEWIRE_SINK = """    { factory = adapter
 class PipeWire(Server):
     name = "PipeWire"
     quantum = QUANTUM
+    rewinding_sink = None  # the graph never takes audio back
 
     def start(self):
         require_programs(["pipewire", "wireplumber", "dbus-daemon", "pw-record", "pw-metadata", "pactl"])
