@@ -3,6 +3,7 @@
 // backend may keep per-device settings (such as the volume) in it across opens.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,13 @@ public:
     virtual PlatformResult open_mixer(WaveDevice &device, std::unique_ptr<MixerDevice> &mixer) = 0;
     // May end early when a signal handler runs on the calling thread.
     virtual void sleep(uint32_t milliseconds) = 0;
+    // A clock for waits that span several calls (such as retries of a busy device),
+    // in milliseconds from any start; it counts the time the calls themselves take.
+    virtual uint64_t monotonic_ms() {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
 };
 
 using SoundSystemFactory = std::unique_ptr<SoundSystem> (*)();

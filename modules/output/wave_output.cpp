@@ -21,7 +21,9 @@ constexpr uint32_t WAIT_MARGIN_MS = 1000;
 // A device or sound server that is busy (many programs starting at once fill a server's
 // queue of connections) is asked again every few milliseconds for up to 2 s.
 constexpr uint32_t BUSY_RETRY_MS = 20;
-constexpr uint32_t OPEN_ATTEMPTS = 2000 / BUSY_RETRY_MS;
+// How long a busy device is asked again, the time its answers take included: a server
+// that has stopped answering makes each attempt last its own time limit.
+constexpr uint64_t BUSY_RETRY_LIMIT_MS = 2000;
 constexpr uint32_t FLUSH_SETTLE_MS = 100;
 constexpr uint32_t QUEUED = 1; // the user word of a header queued on the device
 constexpr char DEVICE_LOST_CATEGORY[] = "cannot write to sound device";
@@ -148,7 +150,7 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels) {
         release_device();
     }
     playback_rate_ = platform::NORMAL_RATE; // a new device plays at normal speed
-    uint32_t attempt = 0;
+    const uint64_t first_attempt_ms = system_->monotonic_ms();
     for (;;) {
         PlatformResult result = open_chosen_device(format);
         if (result == PlatformResult::ok && device_ != nullptr) {
@@ -161,7 +163,7 @@ int32_t WaveOutput::open_device(uint32_t sample_rate, uint32_t channels) {
                 return STATUS_DEVICE_BUSY;
             }
             system_->sleep(BUSY_RETRY_MS);
-            if (++attempt == OPEN_ATTEMPTS || interrupted()) {
+            if (system_->monotonic_ms() - first_attempt_ms >= BUSY_RETRY_LIMIT_MS || interrupted()) {
                 return STATUS_DEVICE_BUSY;
             }
             continue;

@@ -271,6 +271,7 @@ public:
     }
 
     void sleep(uint32_t milliseconds) override { world_.sleep(milliseconds); }
+    uint64_t monotonic_ms() override { return world_.now_ms; }
 
 private:
     FakeSoundWorld &world_;

@@ -1,11 +1,17 @@
 #include "platform/pulse/pulse_connection.h"
 
-#include "platform/sound_server_socket.h"
+#include <sys/eventfd.h>
+
 #include "platform/async_signals_blocked.h"
+#include "platform/sound_server_socket.h"
 
 namespace sotto::platform {
 
 namespace {
+
+// How long a server may take to answer a connection or a request before it counts as
+// busy: one whose queue of connections is full, or that has stopped, never answers.
+constexpr auto ANSWER_LIMIT = std::chrono::milliseconds(500);
 
 bool context_settled(pa_context_state_t state) {
     return state == PA_CONTEXT_READY || state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
@@ -38,15 +44,21 @@ PlatformResult error_result(int error, const std::string &address) {
 PlatformResult PulseConnection::connect(SharedPulseLibrary pulse, const std::string &address,
                                         const std::string &application_name,
                                         std::unique_ptr<PulseConnection> &connection) {
+    const int woken_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (woken_fd < 0) {
+        return PlatformResult::failed;
+    }
     pa_threaded_mainloop *loop = pulse->pa_threaded_mainloop_new();
     if (loop == nullptr) {
+        ::close(woken_fd);
         return PlatformResult::no_memory;
     }
     std::unique_ptr<PulseConnection> made;
     try {
-        made.reset(new PulseConnection(pulse, loop, address));
+        made.reset(new PulseConnection(pulse, loop, address, woken_fd));
     } catch (...) {
         pulse->pa_threaded_mainloop_free(loop);
+        ::close(woken_fd);
         return PlatformResult::no_memory;
     }
     pa_proplist *properties = pulse->pa_proplist_new();
@@ -76,11 +88,12 @@ PlatformResult PulseConnection::connect(SharedPulseLibrary pulse, const std::str
                                       PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             result = made->last_error();
         } else {
-            pa_context_state_t state;
-            while (!context_settled(state = pulse->pa_context_get_state(made->context_))) {
-                made->wait();
-            }
-            if (state != PA_CONTEXT_READY) {
+            pa_context *context = made->context_;
+            result = made->wait_until([&] { return context_settled(pulse->pa_context_get_state(context)); },
+                                      std::chrono::steady_clock::now() + ANSWER_LIMIT);
+            if (result == PlatformResult::timed_out) {
+                result = made->busy_or_gone();
+            } else if (result == PlatformResult::ok && pulse->pa_context_get_state(context) != PA_CONTEXT_READY) {
                 result = made->last_error();
             }
         }
@@ -110,17 +123,25 @@ PlatformResult PulseConnection::find_sink(const std::string &name) const {
     if (lookup == nullptr) {
         return last_error();
     }
-    while (!search.ended && pulse_->pa_operation_get_state(lookup) == PA_OPERATION_RUNNING) {
-        wait();
-    }
+    PlatformResult answered =
+        wait_until([&] { return search.ended || pulse_->pa_operation_get_state(lookup) != PA_OPERATION_RUNNING; },
+                   std::chrono::steady_clock::now() + ANSWER_LIMIT);
     pulse_->pa_operation_cancel(lookup);
     pulse_->pa_operation_unref(lookup);
+    if (answered == PlatformResult::timed_out) {
+        return busy_or_gone();
+    }
+    if (answered != PlatformResult::ok) {
+        return answered;
+    }
     return search.found ? PlatformResult::ok : PlatformResult::bad_device;
 }
 
 PlatformResult PulseConnection::last_error() const {
     return error_result(pulse_->pa_context_errno(context_), address_);
 }
+
+PlatformResult PulseConnection::busy_or_gone() const { return error_result(PA_ERR_TIMEOUT, address_); }
 
 PulseConnection::~PulseConnection() {
     if (running_) {
@@ -132,6 +153,7 @@ PulseConnection::~PulseConnection() {
         pulse_->pa_context_unref(context_);
     }
     pulse_->pa_threaded_mainloop_free(loop_);
+    ::close(woken_fd_);
 }
 
 } // namespace sotto::platform

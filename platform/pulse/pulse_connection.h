@@ -3,6 +3,12 @@
 // it. Everything that touches the context or its streams holds the loop's lock.
 #pragma once
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,9 +33,18 @@ public:
 
     void lock() const { pulse_->pa_threaded_mainloop_lock(loop_); }
     void unlock() const { pulse_->pa_threaded_mainloop_unlock(loop_); }
-    // With the lock held: sleeps until a callback calls signal().
-    void wait() const { pulse_->pa_threaded_mainloop_wait(loop_); }
-    void signal() const { pulse_->pa_threaded_mainloop_signal(loop_, 0); }
+    // Called by the callbacks (on the loop's thread) whenever something a waiter may be
+    // waiting for has happened.
+    void signal() const {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(woken_fd_, &one, sizeof one);
+    }
+    // With the lock held: waits, the lock released meanwhile, until `settled()` holds
+    // (ok), `deadline` passes (timed_out) or a signal handler runs on the calling thread
+    // (interrupted). A server that stops answering, or a stop signal, so never holds up
+    // the caller for longer than it allows.
+    template <typename Settled>
+    PlatformResult wait_until(Settled settled, std::chrono::steady_clock::time_point deadline) const;
 
     // ok when the server has a sink called `name`, bad_device when it has none. (Some
     // servers take a stream for a sink they lack and play it on another.)
@@ -37,14 +52,18 @@ public:
 
     // The result a failed request of the context stands for.
     PlatformResult last_error() const;
+    // What a server that did not answer in time stands for: busy while its socket is
+    // there, else gone.
+    PlatformResult busy_or_gone() const;
 
 private:
-    PulseConnection(SharedPulseLibrary pulse, pa_threaded_mainloop *loop, std::string address)
-        : pulse_(std::move(pulse)), loop_(loop), address_(std::move(address)) {}
+    PulseConnection(SharedPulseLibrary pulse, pa_threaded_mainloop *loop, std::string address, int woken_fd)
+        : pulse_(std::move(pulse)), loop_(loop), address_(std::move(address)), woken_fd_(woken_fd) {}
 
     SharedPulseLibrary pulse_;
     pa_threaded_mainloop *loop_;
     std::string address_;
+    int woken_fd_; // an eventfd that signal() sets
     pa_context *context_ = nullptr;
     bool running_ = false;
 };
@@ -60,5 +79,32 @@ public:
 private:
     const PulseConnection &connection_;
 };
+
+template <typename Settled>
+PlatformResult PulseConnection::wait_until(Settled settled, std::chrono::steady_clock::time_point deadline) const {
+    for (;;) {
+        if (settled()) {
+            return PlatformResult::ok;
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            return PlatformResult::timed_out;
+        }
+        // A signal() after the check above leaves the eventfd set: the poll returns at once.
+        pollfd woken{woken_fd_, POLLIN, 0};
+        unlock();
+        const int ready = ::poll(&woken, 1, static_cast<int>(left));
+        const bool cut_short = ready < 0 && errno == EINTR;
+        lock();
+        if (cut_short) {
+            return PlatformResult::interrupted;
+        }
+        if (ready > 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(woken_fd_, &count, sizeof count);
+        }
+    }
+}
 
 } // namespace sotto::platform

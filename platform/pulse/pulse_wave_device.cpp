@@ -32,6 +32,8 @@ constexpr std::size_t CHUNK_FRAMES = 16384;
 // sink without rewinds, a PipeWire graph of a long quantum) may take it after this, and
 // the drop then cuts it short.
 constexpr uint64_t STOP_WAIT_LIMIT_US = 6000;
+// How long the server may take to make a stream before it counts as busy.
+constexpr auto STREAM_ANSWER_LIMIT = std::chrono::milliseconds(500);
 // How often a stop asks the server whether its sink has taken the fall.
 constexpr uint64_t STOP_POLL_US = 1000;
 
@@ -196,11 +198,14 @@ PlatformResult PulseWaveDevice::connect_stream() {
         close_stream();
         return result;
     }
-    pa_stream_state_t state;
-    while ((state = pulse_.pa_stream_get_state(stream_)) == PA_STREAM_CREATING) {
-        connection_->wait();
+    const PlatformResult answered =
+        connection_->wait_until([&] { return pulse_.pa_stream_get_state(stream_) != PA_STREAM_CREATING; },
+                                std::chrono::steady_clock::now() + STREAM_ANSWER_LIMIT);
+    if (answered != PlatformResult::ok) {
+        close_stream();
+        return answered == PlatformResult::timed_out ? connection_->busy_or_gone() : answered;
     }
-    if (state != PA_STREAM_READY) {
+    if (pulse_.pa_stream_get_state(stream_) != PA_STREAM_READY) {
         const PlatformResult result = connection_->last_error();
         close_stream();
         return result == PlatformResult::device_lost ? PlatformResult::failed : result;
@@ -459,10 +464,12 @@ bool PulseWaveDevice::refresh_timing() {
     if (update == nullptr) {
         return false;
     }
-    while (pulse_.pa_operation_get_state(update) == PA_OPERATION_RUNNING && !broken_) {
-        connection_->wait();
-    }
+    // Only a stop asks: a server that does not answer within the stop's allowance is
+    // not waited for.
+    connection_->wait_until([&] { return broken_ || pulse_.pa_operation_get_state(update) != PA_OPERATION_RUNNING; },
+                            std::chrono::steady_clock::now() + std::chrono::microseconds(STOP_WAIT_LIMIT_US));
     const bool done = pulse_.pa_operation_get_state(update) == PA_OPERATION_DONE;
+    pulse_.pa_operation_cancel(update);
     pulse_.pa_operation_unref(update);
     return done && !broken_;
 }

@@ -20,7 +20,8 @@ mixed-format run ends on time. Then the conditions of a desktop: the last frame 
 stream sounds and the player ends soon after it with a long graph quantum (PipeWire
 forced to 8192 frames at 44100 Hz; 8000 Hz mono at the default quantum); 32 players
 released at the same instant all play (the server's queue of connections overflows);
-SIGTERM mid-stream and during the last frames ends the player within 0.1 s, not after
+SIGTERM mid-stream and during the last frames (and while the server is frozen) ends the
+player within 0.1 s, not after
 the rest has played; on a PulseAudio sink that takes audio back (as a sound card's
 does), and natively on PipeWire at a short quantum, the sound falls to silence rather
 than being cut; with no server at all the player fails at once. The native mode
@@ -61,6 +62,12 @@ BURST = 32
 BURST_SECONDS = 0.5
 # With no server, the player must not spend the 2 s it gives a busy one.
 NO_SERVER_LIMIT = 0.5
+# A server that has stopped answering (frozen, overloaded): a stop still ends the player
+# at once, except while the native PipeWire connection waits (with the stop signals
+# held back) for the server's first answer, which it gives 0.5 s; without a stop the
+# player gives up after its 2 s of retries and a last wait for an answer.
+FROZEN_STOP_LIMIT = {False: STOP_LIMIT, True: 0.7}
+FROZEN_GIVE_UP_LIMIT = 4.0
 # A quantum short enough (1.5 ms at 44100 Hz) that a stop always meets the next two
 # cycles, which take and play its fall to silence.
 RAMP_QUANTUM = 64
@@ -461,6 +468,26 @@ class Checks:
         self.check("no server: exit code 1 at once (%.3f s)" % took, problem)
 
 
+    def frozen_server(self, path):
+        """The server stops answering (SIGSTOP): SIGTERM ends the player at once, and
+        without a signal it fails within its retries instead of waiting for the server."""
+        daemon = self.server.daemon
+        os.kill(daemon.pid, signal.SIGSTOP)
+        try:
+            stopped = self.play([path], stop_after=0.3)
+            unstopped = self.play([path])
+        finally:
+            os.kill(daemon.pid, signal.SIGCONT)
+        code, took, gone = stopped
+        limit = FROZEN_STOP_LIMIT[self.server.native]
+        self.check("frozen server: SIGTERM ends the player within %.1f s (%.3f s)" % (limit, took),
+                   None if code == -signal.SIGTERM and took <= limit and gone
+                   else "exit code %s after %.3f s, marker %s" % (code, took, "removed" if gone else "left"))
+        code, took, gone = unstopped
+        self.check("frozen server: exit code 1 within %.0f s (%.3f s)" % (FROZEN_GIVE_UP_LIMIT, took),
+                   None if code == 1 and took <= FROZEN_GIVE_UP_LIMIT and gone
+                   else "exit code %s after %.3f s, marker %s" % (code, took, "removed" if gone else "left"))
+
     def unknown_device(self, path):
         """A device name that is neither an ALSA PCM nor a sink of the server fails at
         once, printing nothing and removing the marker."""
@@ -614,6 +641,7 @@ def main():
             checks.stop_fall()
         checks.long_quantum()
         checks.many_at_once()
+        checks.frozen_server(short)
         checks.no_server()
     except Skip as reason:
         print("skipped: %s" % reason)

@@ -225,7 +225,7 @@ class PipeWire(Server):
             "--address=" + self.env["DBUS_SESSION_BUS_ADDRESS"]], self.env, self.work)
         wait_until("the private D-Bus session did not start (see dbus-daemon.log)",
                    lambda: os.path.exists(os.path.join(self.runtime, "bus")))
-        self.processes.start("pipewire", ["pipewire", "-c", conf], self.env, self.work)
+        self.daemon = self.processes.start("pipewire", ["pipewire", "-c", conf], self.env, self.work)
         wait_until("the PipeWire server did not start (see pipewire.log)",
                    lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")))
         self.processes.start("wireplumber", ["wireplumber"], self.env, self.work)
