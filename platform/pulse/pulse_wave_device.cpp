@@ -58,8 +58,10 @@ public:
         connection_.reset(); // stops the loop before the descriptor it signals goes
     }
     PulseWaveDevice(const PulseWaveDevice &) = delete;
-    bool returns_buffers() const { return returned_.valid(); }
     PulseWaveDevice &operator=(const PulseWaveDevice &) = delete;
+
+    // False when the descriptor that wakes a waiting caller could not be made.
+    bool returns_buffers() const { return returned_.valid(); }
 
     PlatformResult prepare(WaveHeader &header) override { return prepare_header(header); }
     PlatformResult unprepare(WaveHeader &header) override { return unprepare_header(header); }
@@ -166,14 +168,14 @@ private:
 };
 
 PlatformResult PulseWaveDevice::connect_stream() {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, format_.sample_rate, static_cast<uint8_t>(format_.channels)};
+    const pa_sample_spec sample_format{PA_SAMPLE_S16LE, format_.sample_rate, static_cast<uint8_t>(format_.channels)};
     pa_proplist *properties = pulse_.pa_proplist_new();
     if (properties == nullptr) {
         return PlatformResult::no_memory;
     }
     pulse_.pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, media_name_.c_str());
-    stream_ =
-        pulse_.pa_stream_new_with_proplist(connection_->context(), media_name_.c_str(), &spec, nullptr, properties);
+    stream_ = pulse_.pa_stream_new_with_proplist(connection_->context(), media_name_.c_str(), &sample_format, nullptr,
+                                                 properties);
     pulse_.pa_proplist_free(properties);
     if (stream_ == nullptr) {
         return connection_->last_error();
