@@ -67,9 +67,11 @@ public:
     }
 
     // A device's wait for `header`: done (ok) or the device broken (device_lost), both
-    // read under `mutex`; `awaited` names the header meanwhile, for the thread to know
-    // whom to wake.
-    PlatformResult wait_for(const WaveHeader &header, uint32_t timeout_ms, std::mutex &mutex, const bool &broken,
+    // read under `mutex` (a std::mutex, or any lock with lock() and unlock(), such as a
+    // library's main-loop lock); `awaited` names the header meanwhile, for the thread to
+    // know whom to wake.
+    template <typename Mutex>
+    PlatformResult wait_for(const WaveHeader &header, uint32_t timeout_ms, Mutex &mutex, const bool &broken,
                             const WaveHeader *&awaited) const {
         return wait(
             timeout_ms,

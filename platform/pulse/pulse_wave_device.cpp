@@ -643,21 +643,7 @@ uint64_t PulseWaveDevice::played_source_frames() {
 }
 
 PlatformResult PulseWaveDevice::wait(const WaveHeader &header, uint32_t timeout_ms) {
-    return returned_.wait(
-        timeout_ms,
-        [&]() -> std::optional<PlatformResult> {
-            const PulseLock lock(*connection_);
-            if (broken_ || header.has(HEADER_DONE)) {
-                awaited_ = nullptr;
-                return broken_ ? PlatformResult::device_lost : PlatformResult::ok;
-            }
-            awaited_ = &header;
-            return std::nullopt;
-        },
-        [&] {
-            const PulseLock lock(*connection_);
-            awaited_ = nullptr;
-        });
+    return returned_.wait_for(header, timeout_ms, *connection_, broken_, awaited_);
 }
 
 void PulseWaveDevice::play_out() {
