@@ -1,6 +1,6 @@
 #include "platform/alsa/alsa_library.h"
 
-#include <dlfcn.h>
+#include "platform/library_functions.h"
 
 namespace sotto::platform {
 
@@ -8,11 +8,6 @@ namespace {
 
 // alsa-lib writes its own diagnostics to standard error; this program prints nothing.
 void ignore_alsa_message(const char *, int, const char *, int, const char *, ...) {}
-
-template <typename Function> bool resolve(void *handle, const char *name, Function &function) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
 
 } // namespace
 
@@ -26,7 +21,7 @@ std::shared_ptr<const AlsaLibrary> AlsaLibrary::load(const char *file_name) noex
     // Never unmapped, even after the last close: libasound keeps its parsed
     // configuration in globals and may leave plugin libraries and threads of its own
     // behind, none of which survive an unload.
-    library->handle_ = dlopen(file_name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    library->handle_ = open_library_for_good(file_name);
     if (library->handle_ == nullptr || !library->resolve_all()) {
         return nullptr;
     }
@@ -41,9 +36,9 @@ AlsaLibrary::~AlsaLibrary() {
 }
 
 bool AlsaLibrary::resolve_all() {
-#define SOTTO_ALSA_RESOLVE(name)          \
-    if (!resolve(handle_, #name, name)) { \
-        return false;                     \
+#define SOTTO_ALSA_RESOLVE(name)                   \
+    if (!resolve_function(handle_, #name, name)) { \
+        return false;                              \
     }
     SOTTO_ALSA_FUNCTIONS(SOTTO_ALSA_RESOLVE)
 #undef SOTTO_ALSA_RESOLVE

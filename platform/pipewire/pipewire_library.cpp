@@ -1,19 +1,10 @@
 #include "platform/pipewire/pipewire_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
+#include "platform/library_functions.h"
+
 namespace sotto::platform {
-
-namespace {
-
-template <typename Function> bool resolve(void *handle, const char *name, Function &function) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
-} // namespace
 
 std::shared_ptr<const PipewireLibrary> PipewireLibrary::shared(const char *file_name) noexcept {
     static std::once_flag once;
@@ -30,7 +21,7 @@ std::shared_ptr<const PipewireLibrary> PipewireLibrary::load(const char *file_na
         return nullptr;
     }
     // Never unmapped: libpipewire keeps its plugins, loops and log in globals.
-    void *handle = dlopen(file_name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void *handle = open_library_for_good(file_name);
     if (handle == nullptr || !library->resolve_all(handle)) {
         return nullptr;
     }
@@ -41,9 +32,9 @@ std::shared_ptr<const PipewireLibrary> PipewireLibrary::load(const char *file_na
 }
 
 bool PipewireLibrary::resolve_all(void *handle) {
-#define SOTTO_PIPEWIRE_RESOLVE(name)     \
-    if (!resolve(handle, #name, name)) { \
-        return false;                    \
+#define SOTTO_PIPEWIRE_RESOLVE(name)              \
+    if (!resolve_function(handle, #name, name)) { \
+        return false;                             \
     }
     SOTTO_PIPEWIRE_FUNCTIONS(SOTTO_PIPEWIRE_RESOLVE)
 #undef SOTTO_PIPEWIRE_RESOLVE

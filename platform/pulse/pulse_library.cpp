@@ -1,19 +1,10 @@
 #include "platform/pulse/pulse_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
+#include "platform/library_functions.h"
+
 namespace sotto::platform {
-
-namespace {
-
-template <typename Function> bool resolve(void *handle, const char *name, Function &function) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
-} // namespace
 
 std::shared_ptr<const PulseLibrary> PulseLibrary::load(const char *file_name) noexcept {
     std::shared_ptr<PulseLibrary> library;
@@ -24,7 +15,7 @@ std::shared_ptr<const PulseLibrary> PulseLibrary::load(const char *file_name) no
     }
     // Never unmapped: libpulse keeps process-wide state (its memory pools, the shared
     // memory it set up) that does not survive an unload.
-    library->handle_ = dlopen(file_name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    library->handle_ = open_library_for_good(file_name);
     if (library->handle_ == nullptr || !library->resolve_all()) {
         return nullptr;
     }
@@ -38,9 +29,9 @@ PulseLibrary::~PulseLibrary() {
 }
 
 bool PulseLibrary::resolve_all() {
-#define SOTTO_PULSE_RESOLVE(name)         \
-    if (!resolve(handle_, #name, name)) { \
-        return false;                     \
+#define SOTTO_PULSE_RESOLVE(name)                  \
+    if (!resolve_function(handle_, #name, name)) { \
+        return false;                              \
     }
     SOTTO_PULSE_FUNCTIONS(SOTTO_PULSE_RESOLVE)
 #undef SOTTO_PULSE_RESOLVE
