@@ -26,7 +26,7 @@
 
 #include "platform/alsa/alsa_library.h"
 #include "platform/alsa/played_position.h"
-#include "platform/alsa/recent_frames.h"
+#include "platform/recent_frames.h"
 #include "platform/buffer_return.h"
 #include "platform/queued_buffer.h"
 #include "platform/ring_queue.h"

@@ -12,6 +12,7 @@
 #include "platform/fade_out.h"
 #include "platform/pulse/pulse_connection.h"
 #include "platform/queued_buffer.h"
+#include "platform/recent_frames.h"
 #include "platform/ring_queue.h"
 #include "platform/sample_transform.h"
 #include "platform/stream_naming.h"
@@ -108,7 +109,6 @@ private:
     void close_stream();
     void feed();
     std::size_t convert(std::size_t capacity, std::vector<uint64_t> &ends);
-    void remember(const int16_t *samples, std::size_t frames);
     void drain_if_done_writing();
     void update_played();
     void show_name_playing(uint64_t played_frame);
@@ -157,13 +157,12 @@ private:
     RingQueue<Job> jobs_;                 // not yet fully written; the front one may be partly
     RingQueue<Job> in_flight_;            // written, not yet played
     uint64_t written_ = 0;                // device frame at the stream's write index
-    uint64_t reset_at_ = 0;               // device frame at which the position restarted from 0
     uint64_t source_completed_ = 0;       // frames of the buffers already done since then
     std::vector<int16_t> scratch_;
     std::vector<uint64_t> finished_ends_;
     // The last frames written, by device frame modulo its size: what the server still
     // holds, for the fall to silence of a stop.
-    std::vector<int16_t> history_;
+    RecentFrames history_;      // what was written since the last reset, up to a second of it
     std::vector<int16_t> fall_; // the replacement a stop writes
 };
 
@@ -212,11 +211,9 @@ PlatformResult PulseWaveDevice::connect_stream() {
         close_stream();
         return result == PlatformResult::device_lost ? PlatformResult::failed : result;
     }
-    const std::size_t history_frames = static_cast<std::size_t>(ms_bytes(BUFFER_MS * 2) / frame_bytes());
-    history_.assign(history_frames * format_.channels, 0);
+    history_.reset(static_cast<std::size_t>(ms_bytes(BUFFER_MS * 2) / frame_bytes()), format_.channels);
     scratch_.assign(CHUNK_FRAMES * format_.channels, 0);
     written_ = 0;
-    reset_at_ = 0;
     source_completed_ = 0;
     return PlatformResult::ok;
 }
@@ -292,7 +289,7 @@ void PulseWaveDevice::feed() {
             fail();
             return;
         }
-        remember(scratch_.data(), frames);
+        history_.append(scratch_.data(), frames);
         written_ += frames;
         for (uint64_t end : ends) {
             Job done = jobs_.front();
@@ -328,14 +325,6 @@ std::size_t PulseWaveDevice::convert(std::size_t capacity, std::vector<uint64_t>
         ends.push_back(written_ + frames);
     }
     return frames;
-}
-
-void PulseWaveDevice::remember(const int16_t *samples, std::size_t frames) {
-    const std::size_t slots = history_.size() / format_.channels;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const std::size_t slot = static_cast<std::size_t>((written_ + i) % slots);
-        std::copy_n(samples + i * format_.channels, format_.channels, history_.data() + slot * format_.channels);
-    }
 }
 
 // Once play_out was asked for and everything is written, the server plays the stream out
@@ -494,14 +483,10 @@ bool PulseWaveDevice::read_position(uint64_t &read_frame, uint64_t &unheard_fram
 // Adds to the replacement, at device frame `at`, the audio written there falling to
 // silence.
 void PulseWaveDevice::add_fall(uint64_t from, uint64_t at) {
-    const std::size_t slots = history_.size() / format_.channels;
     const std::size_t fall =
         static_cast<std::size_t>(std::min<uint64_t>(written_ - at, fade_out_frames(format_.sample_rate)));
     int16_t *out = fall_.data() + (at - from) * format_.channels;
-    for (std::size_t i = 0; i < fall; ++i) {
-        const std::size_t slot = static_cast<std::size_t>((at + i) % slots);
-        std::copy_n(history_.data() + slot * format_.channels, format_.channels, out + i * format_.channels);
-    }
+    history_.copy_back(static_cast<std::size_t>(written_ - at), fall, out);
     fade_out(out, fall, format_.channels);
 }
 
@@ -517,9 +502,8 @@ void PulseWaveDevice::fade_out_queued() {
     if (!read_position(read_frame, unheard)) {
         return;
     }
-    const std::size_t slots = history_.size() / format_.channels;
-    const uint64_t oldest = written_ > slots ? written_ - slots : 0;
-    const uint64_t heard = std::max({read_frame - std::min(read_frame, unheard), oldest, reset_at_});
+    const uint64_t oldest = written_ - history_.held(); // the history holds nothing from before a reset
+    const uint64_t heard = std::max(read_frame - std::min(read_frame, unheard), oldest);
     if (heard >= written_) {
         return;
     }
@@ -594,7 +578,7 @@ PlatformResult PulseWaveDevice::reset() {
     paused_ = false;
     playing_out_ = false;
     release_all();
-    reset_at_ = written_;
+    history_.clear();
     source_completed_ = 0;
     return PlatformResult::ok;
 }

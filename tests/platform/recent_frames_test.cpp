@@ -3,7 +3,7 @@
 #include <numeric>
 #include <vector>
 
-#include "platform/alsa/recent_frames.h"
+#include "platform/recent_frames.h"
 
 namespace sotto::platform {
 namespace {
