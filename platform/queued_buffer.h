@@ -23,6 +23,21 @@ struct QueuedBuffer {
     uint64_t device_end = 0; // once fully handed over
 
     bool converted() const { return position >= SourcePosition{frames} << 16; }
+
+    // Converts what follows of the buffer (to playback rate `rate`, then at volume
+    // `volume`) into up to `room` frames at `out`, which the device plays from its frame
+    // `device_frame` on; returns how many frames it made.
+    std::size_t convert_into(int16_t *out, std::size_t room, uint64_t device_frame, uint32_t channels, uint32_t rate,
+                             uint32_t volume) {
+        if (!started) {
+            started = true;
+            device_start = device_frame;
+            source_start = position;
+        }
+        const std::size_t made = resample_frames(header->data, frames, channels, position, rate, out, room);
+        apply_volume(out, made, channels, volume);
+        return made;
+    }
 };
 
 // value x numerator / denominator without overflow; 0 for a denominator of 0.

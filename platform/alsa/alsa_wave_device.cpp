@@ -461,17 +461,9 @@ void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock, std::size_t
     const uint32_t volume = volume_->load();
     while (frames < capacity && finished < jobs_.size()) {
         Job &job = jobs_[finished];
-        if (!job.started) {
-            job.started = true;
-            job.device_start = device_written_ + frames;
-            job.source_start = job.position;
-        }
-        const std::size_t converted =
-            resample_frames(job.header->data, job.frames, format_.channels, job.position, rate,
-                            scratch_.data() + frames * format_.channels, capacity - frames);
-        apply_volume(scratch_.data() + frames * format_.channels, converted, format_.channels, volume);
-        frames += converted;
-        if (job.position < SourcePosition{job.frames} << 16) {
+        frames += job.convert_into(scratch_.data() + frames * format_.channels, capacity - frames,
+                                   device_written_ + frames, format_.channels, rate, volume);
+        if (!job.converted()) {
             break; // the room is full
         }
         ends.push_back(device_written_ + frames);

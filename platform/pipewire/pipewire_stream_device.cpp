@@ -441,12 +441,10 @@ std::size_t PipewireStreamDevice::fill_from_queue(int16_t *out, std::size_t fram
     while (filled < frames && !queued_.empty()) {
         QueuedBuffer &buffer = queued_.front();
         if (!buffer.started) {
-            start_buffer(buffer, handed_ + filled);
+            note_start(buffer);
         }
-        const std::size_t converted = resample_frames(buffer.header->data, buffer.frames, channels, buffer.position,
-                                                      rate, out + filled * channels, frames - filled);
-        apply_volume(out + filled * channels, converted, channels, volume);
-        filled += converted;
+        filled +=
+            buffer.convert_into(out + filled * channels, frames - filled, handed_ + filled, channels, rate, volume);
         if (!buffer.converted()) {
             break; // the cycle's buffer is full
         }
@@ -457,10 +455,8 @@ std::size_t PipewireStreamDevice::fill_from_queue(int16_t *out, std::size_t fram
     return filled;
 }
 
-void PipewireStreamDevice::start_buffer(QueuedBuffer &buffer, uint64_t device_start) {
-    buffer.started = true;
-    buffer.device_start = device_start;
-    buffer.source_start = buffer.position;
+// A buffer begins to play: the stream is renamed if its name changes there.
+void PipewireStreamDevice::note_start(const QueuedBuffer &buffer) {
     if (renames_due_ < renames_.size() && renames_[renames_due_].first == buffer.header) {
         ++renames_due_;
         rename_signalled_ = true;

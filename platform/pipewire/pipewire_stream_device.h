@@ -67,7 +67,7 @@ private:
     void make_stop_ramp();
     void await_stop_ramp(std::unique_lock<std::mutex> &lock);
     void rename_now(const std::string &media_name);
-    void start_buffer(QueuedBuffer &buffer, uint64_t device_start);
+    void note_start(const QueuedBuffer &buffer);
     void fail();
     void release_all();
 

@@ -309,17 +309,9 @@ std::size_t PulseWaveDevice::convert(std::size_t capacity, std::vector<uint64_t>
     const uint32_t volume = volume_->load();
     for (std::size_t next = 0; frames < capacity && next < jobs_.size(); ++next) {
         Job &job = jobs_[next];
-        if (!job.started) {
-            job.started = true;
-            job.device_start = written_ + frames;
-            job.source_start = job.position;
-        }
-        int16_t *out = scratch_.data() + frames * format_.channels;
-        const std::size_t converted = resample_frames(job.header->data, job.frames, format_.channels, job.position,
-                                                      rate_, out, capacity - frames);
-        apply_volume(out, converted, format_.channels, volume);
-        frames += converted;
-        if (job.position < SourcePosition{job.frames} << 16) {
+        frames += job.convert_into(scratch_.data() + frames * format_.channels, capacity - frames, written_ + frames,
+                                   format_.channels, rate_, volume);
+        if (!job.converted()) {
             break; // the room is full
         }
         ends.push_back(written_ + frames);
