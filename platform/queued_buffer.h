@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/platform_result.h"
 #include "platform/ring_queue.h"
@@ -96,6 +97,18 @@ inline QueuedBuffer queue_header(WaveHeader &header, uint32_t channels) {
 inline void give_back(WaveHeader &header) {
     header.clear(HEADER_QUEUED);
     header.set(HEADER_DONE);
+}
+
+// Moves the buffers at the front of `queued` that were converted in full, ending at the
+// device frames `ends` (in order), behind those in flight.
+template <typename Buffer>
+void hand_over_converted(RingQueue<Buffer> &queued, RingQueue<Buffer> &in_flight, const std::vector<uint64_t> &ends) {
+    for (uint64_t end : ends) {
+        Buffer done = queued.front();
+        done.device_end = end;
+        queued.pop_front();
+        in_flight.push_back(done);
+    }
 }
 
 // Gives back every buffer of `queue` and empties it.

@@ -486,12 +486,7 @@ void AlsaWaveDevice::write_chunk(std::unique_lock<std::mutex> &lock, std::size_t
         fail();
         return;
     }
-    for (uint64_t end : ends) {
-        Job done = jobs_.front();
-        done.device_end = end;
-        jobs_.pop_front();
-        in_flight_.push_back(done);
-    }
+    hand_over_converted(jobs_, in_flight_, ends);
     start_if_stopped();
 }
 

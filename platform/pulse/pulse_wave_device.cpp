@@ -291,12 +291,7 @@ void PulseWaveDevice::feed() {
         }
         history_.append(scratch_.data(), frames);
         written_ += frames;
-        for (uint64_t end : ends) {
-            Job done = jobs_.front();
-            done.device_end = end;
-            jobs_.pop_front();
-            in_flight_.push_back(done);
-        }
+        hand_over_converted(jobs_, in_flight_, ends);
     }
     drain_if_done_writing();
     update_played();
